@@ -1,0 +1,113 @@
+#include "kit/core/message.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "kit/core/textmode.h"
+
+FILE* LogFile = nullptr;
+
+namespace {
+
+constexpr size_t kMessageBufferSize = 1024;
+constexpr int kFatalStatus = 255;
+constexpr int kOutOfMemoryStatus = 1;
+
+char* MessageBuffer = nullptr;
+int OutOfMemoryFlag = 0;
+unsigned long FailCountdown = 0;
+
+[[noreturn]] void OutOfMemoryNotice() {
+    FILE* err = KitStderr();
+    fputs("***\n*** Out of memory\n***\n", err);
+    fflush(err);
+    exit(kOutOfMemoryStatus);
+}
+
+void WriteMessage(FILE* stream, const char* prefix, char* text) {
+    fputs(prefix, stream);
+    char* piece = text;
+    for (;;) {
+        char* cr = strchr(piece, '\r');
+        if (!cr) {
+            fputs(piece, stream);
+            fputc('\n', stream);
+            return;
+        }
+        *cr = '\0';
+        fputs(piece, stream);
+        fputc('\n', stream);
+        *cr = '\r';
+        piece = cr + 1;
+    }
+}
+
+}  // namespace
+
+void ReportMessage(const char* prefix, const char* format, va_list args) {
+    if (!MessageBuffer) {
+        if (OutOfMemoryFlag) OutOfMemoryNotice();
+        // A failure here comes back into this function with the flag set.
+        MessageBuffer = static_cast<char*>(AllocZeroed(kMessageBufferSize, 1));
+    }
+    vsnprintf(MessageBuffer, kMessageBufferSize, format ? format : "", args);
+    if (LogFile) WriteMessage(LogFile, prefix, MessageBuffer);
+    WriteMessage(KitStdout(), prefix, MessageBuffer);
+}
+
+void ReportError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ReportMessage("Error: ", format, args);
+    va_end(args);
+}
+
+void ReportWarning(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ReportMessage("Warning: ", format, args);
+    va_end(args);
+}
+
+void ReportInfo(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ReportMessage("", format, args);
+    va_end(args);
+}
+
+void FatalError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ReportMessage("Error: ", format, args);
+    va_end(args);
+    if (LogFile) fflush(LogFile);
+    exit(kFatalStatus);
+}
+
+void KitAssert(const char* module, int line) {
+    FatalError("Assertion failed! File: %s  Line: %d\n", module ? module : "?", line);
+}
+
+void* AllocZeroed(size_t count, size_t size) {
+    if (OutOfMemoryFlag) OutOfMemoryNotice();
+    void* block = nullptr;
+    bool forced = FailCountdown != 0 && --FailCountdown == 0;
+    if (!forced) {
+        // A zero-sized request still yields a distinct block.
+        block = (count == 0 || size == 0) ? calloc(1, 1) : calloc(count, size);
+    }
+    if (!block) {
+        OutOfMemoryFlag = 1;
+        FatalError("out of memory");
+    }
+    return block;
+}
+
+void KitFree(void* block) {
+    free(block);
+}
+
+void SetAllocationFailureForTesting(unsigned long nth) {
+    FailCountdown = nth;
+}

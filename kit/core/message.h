@@ -1,0 +1,49 @@
+// Messages, the log, fatal errors and the kit's memory.
+//
+// Every message goes first to LogFile (once the application has set it) and
+// then to standard output, with a prefix for its kind; a carriage return in a
+// message starts a new line. FatalError and KitAssert end the process with
+// status 255. All kit memory comes from AllocZeroed, which never returns null:
+// the first failure is fatal ("out of memory", 255), any later allocation
+// writes a notice to standard error and ends with status 1.
+//
+// Text taken from a file must always be passed as an argument ("%s"), never
+// as the format. A message is cut at 1023 characters.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+
+// The kit's log stream, lent by the application; null until set.
+extern FILE* LogFile;
+
+// ---- Messages --------------------------------------------------------------
+void ReportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ReportWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ReportInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// "Error: " + message, flush the log, exit status 255; no cleanup runs.
+[[noreturn]] void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Programming fault in `module` (a source file name) at `line`: fatal.
+[[noreturn]] void KitAssert(const char* module, int line);
+// The router behind the four reporters.
+void ReportMessage(const char* prefix, const char* format, va_list args)
+    __attribute__((format(printf, 2, 0)));
+
+// Ends the run through KitAssert naming this source file and line.
+#define KIT_ASSERT_FAIL() KitAssert(__FILE_NAME__, __LINE__)
+// Ends the run through KitAssert unless `cond` holds.
+#define KIT_REQUIRE(cond)                              \
+    do {                                               \
+        if (!(cond)) KitAssert(__FILE_NAME__, __LINE__); \
+    } while (0)
+
+// ---- Memory ----------------------------------------------------------------
+// count x size zero bytes; never returns null.
+void* AllocZeroed(size_t count, size_t size);
+// Releases a block of AllocZeroed; null is ignored.
+void KitFree(void* block);
+
+// Test seam: make the n-th allocation from now fail (1 = the next one);
+// 0 turns it off. Not for use by tools.
+void SetAllocationFailureForTesting(unsigned long nth);

@@ -1,0 +1,23 @@
+// DOS-style text streams for a system whose stdio has only binary ones.
+//
+// A stream opened in text mode drops carriage returns and ends at byte 26 when
+// read, and writes every line feed as carriage return + line feed. Binary mode
+// passes bytes unchanged. Every stream is a plain FILE*, so the usual stdio
+// calls (fgets, fread, fprintf, feof, ferror) work on it; close it with fclose.
+// Everything the kit and the tool write to the console goes through
+// KitStdout() and KitStderr(), which are text streams over fd 1 and fd 2.
+#pragma once
+
+#include <cstdio>
+
+// Opens a file. Mode: "r", "w" or "a", then "t" (text) or "b" (binary).
+// Returns null with errno set when the file cannot be opened.
+FILE* OpenStream(const char* path, const char* mode);
+
+// Wraps an open binary stream in a text-mode stream. The wrapper owns `raw`
+// when `owns` is 1 (fclose closes both), else it only flushes it.
+FILE* WrapTextStream(FILE* raw, int owns);
+
+// Standard output and standard error in text mode; created on first use.
+FILE* KitStdout();
+FILE* KitStderr();

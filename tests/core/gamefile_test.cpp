@@ -1,0 +1,169 @@
+#include "kit/core/gamefile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "kit/core/message.h"
+#include "tests/support/fixture.h"
+#include "tests/support/isolate.h"
+
+namespace {
+
+class GameFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameDirectory = game.c_str();
+        RootDirectory = root.c_str();
+    }
+    void TearDown() override {
+        GameDirectory = ".";
+        RootDirectory = ".";
+    }
+    std::string ReadFirstLine(FILE* f) {
+        char buf[64] = {};
+        if (!f) return "<none>";
+        if (!fgets(buf, sizeof buf, f)) buf[0] = 0;
+        fclose(f);
+        return buf;
+    }
+    GameDir game;
+    GameDir root;
+};
+
+TEST_F(GameFileTest, SearchOrderGameBeforeRootNameBeforeCapitals) {
+    root.WriteText("race.nm", "root lower");
+    EXPECT_EQ(ReadFirstLine(OpenGameFile("race.nm", FO_EITHERDIR)), "root lower");
+    root.WriteText("RACE.NM", "root upper");
+    root.Resize("race.nm", 0);
+    std::remove(root.File("race.nm").c_str());
+    EXPECT_EQ(ReadFirstLine(OpenGameFile("race.nm", FO_EITHERDIR)), "root upper");
+    game.WriteText("RACE.NM", "game upper");
+    EXPECT_EQ(ReadFirstLine(OpenGameFile("race.nm", FO_EITHERDIR)), "game upper");
+    game.WriteText("race.nm", "game lower");
+    EXPECT_EQ(ReadFirstLine(OpenGameFile("race.nm", FO_EITHERDIR)), "game lower");
+    // Only the directory asked for is searched.
+    EXPECT_EQ(ReadFirstLine(OpenGameFile("RACE.NM", FO_ROOTDIR)), "root upper");
+}
+
+TEST_F(GameFileTest, MixedCaseNameIsNotFoundByTheRetry) {
+    game.WriteText("Pdata.hst", "x");
+    EXPECT_EQ(OpenGameFile("pdata.hst", FO_GAMEDIR | FO_OPTIONAL), nullptr);
+}
+
+TEST_F(GameFileTest, TextFlagOpensInTextMode) {
+    game.WriteText("hullfunc.txt", "a\r\nb");
+    EXPECT_EQ(ReadFirstLine(OpenGameFile("hullfunc.txt", FO_GAMEDIR | FO_TEXT)), "a\n");
+    EXPECT_EQ(ReadFirstLine(OpenGameFile("hullfunc.txt", FO_GAMEDIR)), "a\r\n");
+}
+
+TEST_F(GameFileTest, MissingRequiredFileQuotesTheLastPathTried) {
+    struct Case {
+        int flags;
+        std::string expectedDir;
+    };
+    for (const Case& c : {Case{FO_GAMEDIR, game.path()}, Case{FO_EITHERDIR, root.path()},
+                          Case{FO_ROOTDIR, root.path()}}) {
+        ChildResult r = RunIsolated([&] { OpenGameFile("pdata.hst", c.flags); });
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, "Error: unable to open '" + c.expectedDir + "/PDATA.HST' for reading\r\n");
+    }
+}
+
+TEST_F(GameFileTest, TrailingSeparatorIsKept) {
+    std::string dir = game.path() + "/";
+    GameDirectory = dir.c_str();
+    ChildResult r = RunIsolated([] { OpenGameFile("ship.hst", FO_GAMEDIR); });
+    EXPECT_EQ(r.out, "Error: unable to open '" + game.path() + "//SHIP.HST' for reading\r\n");
+}
+
+TEST_F(GameFileTest, OptionalMissingFileGivesNoStreamAndNoMessage) {
+    ChildResult r = RunIsolated([] {
+        if (OpenGameFile("nextturn.hst", FO_GAMEDIR | FO_OPTIONAL) == nullptr) printf("none");
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "none");
+}
+
+TEST_F(GameFileTest, OverlongPathIsNotFoundAndNeverOverflows) {
+    std::string longDir(300, 'd');
+    GameDirectory = longDir.c_str();
+    EXPECT_EQ(OpenGameFile("ship.hst", FO_GAMEDIR | FO_OPTIONAL), nullptr);
+    ChildResult r = RunIsolated([] { OpenGameFile("ship.hst", FO_GAMEDIR); });
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "Error: unable to open '" + longDir + "/SHIP.HST' for reading\r\n");
+    ChildResult w = RunIsolated([] { CreateGameFile("NAVRANK.LOG", FO_GAMEDIR); });
+    EXPECT_EQ(w.status, 255);
+    EXPECT_EQ(w.out, "Error: unable to open '" + longDir + "/NAVRANK.LOG' for writing: File name too long\r\n");
+}
+
+TEST_F(GameFileTest, ProgrammingFaultsAssert) {
+    const std::string longName(40, 'n');
+    for (auto body : std::vector<std::function<void()>>{
+             [] { OpenGameFile(nullptr, FO_GAMEDIR); },
+             [] { OpenGameFile("x", FO_TEXT | FO_OPTIONAL); },
+             [&] { OpenGameFile(longName.c_str(), FO_GAMEDIR | FO_OPTIONAL); },
+             [] { CreateGameFile(nullptr, FO_GAMEDIR); },
+             [] { CreateGameFile("x", FO_TEXT); },
+             [] { CreateGameFile("x", FO_GAMEDIR | FO_EITHERDIR); },
+         }) {
+        ChildResult r = RunIsolated(body);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out.rfind("Error: Assertion failed! File: gamefile.cpp  Line: ", 0), 0u) << r.out;
+    }
+}
+
+TEST_F(GameFileTest, CreateTruncatesOrAppendsInTheChosenDirectory) {
+    game.WriteText("NAVRANK.LOG", "old contents");
+    FILE* f = CreateGameFile("NAVRANK.LOG", FO_GAMEDIR | FO_TEXT);
+    fputs("new\n", f);
+    fclose(f);
+    EXPECT_EQ(game.ReadText("NAVRANK.LOG"), "new\r\n");
+    f = CreateGameFile("NAVRANK.LOG", FO_GAMEDIR | FO_APPEND);
+    fputs("more\n", f);
+    fclose(f);
+    EXPECT_EQ(game.ReadText("NAVRANK.LOG"), "new\r\nmore\n");
+    f = CreateGameFile("out.bin", FO_ROOTDIR);
+    fclose(f);
+    EXPECT_TRUE(root.Exists("out.bin"));
+    f = CreateGameFile("both.bin", FO_ROOTDIR | FO_GAMEDIR);
+    fclose(f);
+    EXPECT_TRUE(game.Exists("both.bin"));
+}
+
+TEST_F(GameFileTest, CreateFailureQuotesPathAndSystemError) {
+    std::string missing = game.path() + "/no/such";
+    GameDirectory = missing.c_str();
+    ChildResult r = RunIsolated([] { CreateGameFile("NAVRANK.TXT", FO_GAMEDIR | FO_TEXT); });
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "Error: unable to open '" + missing + "/NAVRANK.TXT' for writing: No such file or directory\r\n");
+}
+
+TEST(TextHelpers, SkipBlanks) {
+    struct Case {
+        const char* text;
+        int offset;  // -1: none
+    } cases[] = {{"", -1}, {" \t\r\n\v\f", -1}, {"abc", 0}, {"  \tx y", 3}, {"\r\n#", 2}};
+    for (const Case& c : cases) {
+        std::string s = c.text;
+        char* got = SkipBlanks(s.data());
+        char* want = c.offset < 0 ? nullptr : s.data() + c.offset;
+        EXPECT_EQ(got, want) << c.text;
+    }
+    EXPECT_EQ(SkipBlanks(nullptr), nullptr);
+}
+
+TEST(TextHelpers, TrimTrailingBlanks) {
+    struct Case {
+        const char* text;
+        const char* trimmed;
+    } cases[] = {{"", ""}, {"value \r\n", "value"}, {"  a b\t", "  a b"}, {" \t\f ", ""}, {"x", "x"}};
+    for (const Case& c : cases) {
+        std::string s = c.text;
+        TrimTrailingBlanks(s.data());
+        EXPECT_STREQ(s.c_str(), c.trimmed);
+    }
+}
+
+}  // namespace

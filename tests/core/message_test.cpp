@@ -1,0 +1,133 @@
+#include "kit/core/message.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "kit/core/textmode.h"
+#include "tests/support/fixture.h"
+#include "tests/support/isolate.h"
+
+namespace {
+
+// Runs body in a child with a text-mode log file in dir; returns the result.
+ChildResult WithLog(const GameDir& dir, const std::function<void()>& body) {
+    return RunIsolated([&] {
+        LogFile = OpenStream(dir.File("test.log").c_str(), "wt");
+        body();
+    });
+}
+
+TEST(Messages, BeforeLogGoToScreenOnly) {
+    ChildResult r = RunIsolated([] {
+        ReportInfo("generating scores...");
+        ReportWarning("low %s", "fuel");
+        ReportError("%d broken", 3);
+        ReportInfo("%s", "");
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "generating scores...\r\nWarning: low fuel\r\nError: 3 broken\r\n\r\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Messages, LogGetsTheSameLinesAsTheScreen) {
+    GameDir dir;
+    ChildResult r = WithLog(dir, [] {
+        ReportInfo("loading data...");
+        ReportError("Can't read file '%s'", "ship.hst");
+    });
+    const std::string expected = "loading data...\r\nError: Can't read file 'ship.hst'\r\n";
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(dir.ReadText("test.log"), expected);
+}
+
+TEST(Messages, CarriageReturnsSplitLinesWithOnePrefix) {
+    GameDir dir;
+    ChildResult r = WithLog(dir, [] { ReportWarning("one\rtwo\rthree"); });
+    EXPECT_EQ(r.out, "Warning: one\r\ntwo\r\nthree\r\n");
+    EXPECT_EQ(dir.ReadText("test.log"), r.out);
+}
+
+TEST(Messages, FileTextIsQuotedNotInterpreted) {
+    ChildResult r = RunIsolated([] { ReportError("bad value '%s'", "%s%n%d"); });
+    EXPECT_EQ(r.out, "Error: bad value '%s%n%d'\r\n");
+}
+
+TEST(Messages, LongMessageIsCutAt1023Characters) {
+    ChildResult r = RunIsolated([] {
+        std::string big(5000, 'x');
+        ReportInfo("%s", big.c_str());
+    });
+    EXPECT_EQ(r.out, std::string(1023, 'x') + "\r\n");
+}
+
+TEST(Fatal, FatalErrorFlushesLogAndExits255) {
+    GameDir dir;
+    ChildResult r = WithLog(dir, [] {
+        ReportInfo("before");
+        FatalError("unable to open '%s' for reading", "g/PDATA.HST");
+    });
+    EXPECT_EQ(r.status, 255);
+    const std::string expected = "before\r\nError: unable to open 'g/PDATA.HST' for reading\r\n";
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(dir.ReadText("test.log"), expected);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Fatal, AssertionNamesFileAndLineAndLeavesAnEmptyLine) {
+    ChildResult r = RunIsolated([] { KitAssert("ship.cpp", 42); });
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "Error: Assertion failed! File: ship.cpp  Line: 42\r\n\r\n");
+}
+
+TEST(Fatal, RequireMacroNamesThisSourceFile) {
+    ChildResult r = RunIsolated([] {
+        int line = __LINE__ + 1;
+        KIT_REQUIRE(1 == 2);
+        (void)line;
+    });
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.out.find("File: message_test.cpp  Line: "), std::string::npos) << r.out;
+}
+
+TEST(Memory, AllocZeroedGivesZeroBytesAndKitFreeAcceptsNull) {
+    auto* p = static_cast<unsigned char*>(AllocZeroed(100, 3));
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(p[i], 0);
+    KitFree(p);
+    KitFree(nullptr);
+    KitFree(AllocZeroed(0, 8));
+}
+
+TEST(Memory, FirstFailureWithMessageBufferIsFatal255) {
+    ChildResult r = RunIsolated([] {
+        ReportInfo("ready");  // the message buffer now exists
+        SetAllocationFailureForTesting(1);
+        AllocZeroed(1, 16);
+    });
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "ready\r\nError: out of memory\r\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Memory, FailureBeforeAnyMessageEndsWithNoticeAndStatus1) {
+    ChildResult r = RunIsolated([] {
+        SetAllocationFailureForTesting(1);
+        AllocZeroed(1, 16);
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "***\r\n*** Out of memory\r\n***\r\n");
+}
+
+TEST(Memory, MessageBufferAllocationFailureEndsWithStatus1) {
+    ChildResult r = RunIsolated([] {
+        SetAllocationFailureForTesting(1);
+        ReportInfo("never shown");
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "***\r\n*** Out of memory\r\n***\r\n");
+}
+
+}  // namespace

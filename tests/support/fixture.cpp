@@ -1,0 +1,112 @@
+#include "tests/support/fixture.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+GameDir::GameDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "navrank-test-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) {
+        ADD_FAILURE() << "mkdtemp failed";
+        return;
+    }
+    path_ = buf.data();
+}
+
+GameDir::~GameDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+void GameDir::WriteBytes(const std::string& name, const Bytes& bytes) const {
+    std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) ADD_FAILURE() << "cannot write " << File(name);
+}
+
+void GameDir::WriteText(const std::string& name, const std::string& text) const {
+    WriteBytes(name, Bytes(text.begin(), text.end()));
+}
+
+Bytes GameDir::ReadBytes(const std::string& name) const {
+    std::ifstream in(File(name), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string GameDir::ReadText(const std::string& name) const {
+    Bytes b = ReadBytes(name);
+    return std::string(b.begin(), b.end());
+}
+
+bool GameDir::Exists(const std::string& name) const {
+    return std::filesystem::exists(File(name));
+}
+
+void GameDir::Resize(const std::string& name, size_t size) const {
+    std::filesystem::resize_file(File(name), size);
+}
+
+std::string GameDir::Subdir(const std::string& name) const {
+    std::filesystem::create_directories(File(name));
+    return File(name);
+}
+
+RecordFile::RecordFile(const std::string& path) : fp_(fopen(path.c_str(), "wb")) {
+    if (!fp_) ADD_FAILURE() << "cannot create " << path;
+}
+
+RecordFile::~RecordFile() {
+    Close();
+}
+
+void RecordFile::Close() {
+    if (fp_) fclose(fp_);
+    fp_ = nullptr;
+}
+
+RecordFile& RecordFile::Word16(uint16_t value) {
+    uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    return Raw(b, 2);
+}
+
+RecordFile& RecordFile::Raw(const void* data, size_t size) {
+    if (fp_ && size && fwrite(data, 1, size, fp_) != size) ADD_FAILURE() << "write failed";
+    return *this;
+}
+
+RecordFile& RecordFile::Zeros(size_t size) {
+    Bytes zeros(size, 0);
+    return Raw(zeros.data(), size);
+}
+
+void RecordFile::WriteLayout(const FieldDescriptor* table, uint16_t count, const void* record) {
+    if (fp_ && !WriteRecord(table, count, record, fp_)) ADD_FAILURE() << "WriteRecord failed";
+}
+
+Bytes EncodeLayout(const FieldDescriptor* table, uint16_t count, const void* record) {
+    char* data = nullptr;
+    size_t size = 0;
+    FILE* mem = open_memstream(&data, &size);
+    if (!mem) {
+        ADD_FAILURE() << "open_memstream failed";
+        return {};
+    }
+    if (!WriteRecord(table, count, record, mem)) ADD_FAILURE() << "WriteRecord failed";
+    fclose(mem);
+    Bytes out(data, data + size);
+    free(data);
+    return out;
+}
+
+std::string Padded(const std::string& text, size_t width) {
+    std::string s = text.substr(0, width);
+    s.resize(width, ' ');
+    return s;
+}

@@ -1,0 +1,78 @@
+// Test support: temporary game directories built in code.
+//
+// GameDir makes a fresh directory under the system's temp dir and removes it
+// at the end of the test. Binary host files are written through the kit's own
+// record codec and layout tables (RecordFile), text files as given.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kit/core/doscvt.h"
+
+using Bytes = std::vector<uint8_t>;
+
+class GameDir {
+public:
+    GameDir();
+    ~GameDir();
+    GameDir(const GameDir&) = delete;
+    GameDir& operator=(const GameDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    const char* c_str() const { return path_.c_str(); }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+    void WriteBytes(const std::string& name, const Bytes& bytes) const;
+    void WriteText(const std::string& name, const std::string& text) const;
+    Bytes ReadBytes(const std::string& name) const;
+    std::string ReadText(const std::string& name) const;
+    bool Exists(const std::string& name) const;
+    // Cuts or zero-extends a file to `size` bytes.
+    void Resize(const std::string& name, size_t size) const;
+    // A subdirectory, created if needed; returns its path.
+    std::string Subdir(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+// Writes a binary file piece by piece; closed by Close() or the destructor.
+class RecordFile {
+public:
+    explicit RecordFile(const std::string& path);
+    ~RecordFile();
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    RecordFile& Word16(uint16_t value);
+    RecordFile& Raw(const void* data, size_t size);
+    RecordFile& Zeros(size_t size);
+    template <std::size_t N, class R>
+    RecordFile& Record(const std::array<FieldDescriptor, N>& layout, const R& record) {
+        WriteLayout(layout.data(), static_cast<uint16_t>(N), &record);
+        return *this;
+    }
+    void Close();
+
+private:
+    void WriteLayout(const FieldDescriptor* table, uint16_t count, const void* record);
+    FILE* fp_;
+};
+
+// The bytes one record encodes to through a layout.
+template <std::size_t N, class R>
+Bytes EncodeRecord(const std::array<FieldDescriptor, N>& layout, const R& record);
+
+Bytes EncodeLayout(const FieldDescriptor* table, uint16_t count, const void* record);
+
+template <std::size_t N, class R>
+Bytes EncodeRecord(const std::array<FieldDescriptor, N>& layout, const R& record) {
+    return EncodeLayout(layout.data(), static_cast<uint16_t>(N), &record);
+}
+
+// A fixed-width, space-padded text field (no terminator), as host files hold.
+std::string Padded(const std::string& text, size_t width);

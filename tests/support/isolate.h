@@ -1,0 +1,23 @@
+// Test support: running code or programs in a child process, for the paths
+// that end the process (fatal errors, assertions, out of memory) and for
+// end-to-end runs of navrank. Standard output and error are captured as bytes.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ChildResult {
+    int status = -1;  // exit status; 128 + signal number when killed
+    std::string out;  // bytes written to standard output
+    std::string err;  // bytes written to standard error
+};
+
+// Runs `body` in a forked child; a body that returns exits with status 0.
+ChildResult RunIsolated(const std::function<void()>& body);
+
+// Runs a program (argv[0] is its path) with `cwd` as working directory.
+ChildResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd = "");
+
+// The navrank binary under test.
+std::string NavrankBinary();
