@@ -14,7 +14,23 @@ struct TextCookie {
     FILE* raw;
     int owns;
     int ended;  // byte 26 seen: the file ends there for the reader
+    int inUse;
 };
+
+// States live in a fixed table rather than on the heap: a stream that stays
+// open to process exit (the log, the console) then never counts as a leak.
+constexpr int kMaxTextStreams = 32;
+TextCookie CookieTable[kMaxTextStreams];
+
+TextCookie* TakeCookie() {
+    for (TextCookie& c : CookieTable) {
+        if (!c.inUse) {
+            c = TextCookie{nullptr, 0, 0, 1};
+            return &c;
+        }
+    }
+    return nullptr;
+}
 
 ssize_t TextRead(void* cookie, char* buf, size_t size) {
     auto* c = static_cast<TextCookie*>(cookie);
@@ -51,7 +67,7 @@ ssize_t TextWrite(void* cookie, const char* buf, size_t size) {
 int TextClose(void* cookie) {
     auto* c = static_cast<TextCookie*>(cookie);
     int rc = c->owns ? fclose(c->raw) : fflush(c->raw);
-    free(c);
+    c->inUse = 0;
     return rc == 0 ? 0 : EOF;
 }
 
@@ -64,8 +80,11 @@ FILE* ConsoleStream(FILE* raw) {
 }  // namespace
 
 FILE* WrapTextStream(FILE* raw, int owns) {
-    auto* c = static_cast<TextCookie*>(calloc(1, sizeof(TextCookie)));
-    if (!c) return nullptr;
+    TextCookie* c = TakeCookie();
+    if (!c) {
+        errno = EMFILE;
+        return nullptr;
+    }
     c->raw = raw;
     c->owns = owns;
     cookie_io_functions_t io{};
@@ -73,7 +92,7 @@ FILE* WrapTextStream(FILE* raw, int owns) {
     io.write = TextWrite;
     io.close = TextClose;
     FILE* f = fopencookie(c, "r+", io);
-    if (!f) free(c);
+    if (!f) c->inUse = 0;
     return f;
 }
 

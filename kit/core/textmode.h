@@ -11,7 +11,8 @@
 #include <cstdio>
 
 // Opens a file. Mode: "r", "w" or "a", then "t" (text) or "b" (binary).
-// Returns null with errno set when the file cannot be opened.
+// Returns null with errno set when the file cannot be opened. At most 32 text
+// streams (the two console streams included) are open at once.
 FILE* OpenStream(const char* path, const char* mode);
 
 // Wraps an open binary stream in a text-mode stream. The wrapper owns `raw`
