@@ -5,8 +5,8 @@
 // LoadPlanets fills the table once per run; the accessors serve it by planet
 // number 1 to 500. A slot holds a planet when its Number is not 0. Unless a
 // function says otherwise, a number outside 1 to 500, a slot not in use or a
-// value outside a setter's range ends the run through KitAssert. Planet
-// names (planetnm) and coordinates (xyplan) are served here as well.
+// value outside a setter's range ends the run through KitAssert. The planet
+// names of planetnm are served here too, for planets that are present.
 #pragma once
 
 #include <cstddef>
