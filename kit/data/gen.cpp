@@ -74,6 +74,10 @@ void FreeGameHeader() {
     memset(PasswordText, 0, sizeof PasswordText);
 }
 
+const GameHeader* GetGameHeader() {
+    return Block();
+}
+
 uint32_t IsPlayerActive(uint16_t player) {
     size_t index = PlayerIndex(player);
     return Block()->PlayerActive[index];

@@ -44,6 +44,8 @@ int LoadGameHeader();
 void FreeGameHeader();
 
 // ---- Accessors (player 1 to 11) --------------------------------------------
+// The whole block, for a tool that writes gen.hst back through the layout.
+const GameHeader* GetGameHeader();
 // Not 0 when the player takes part.
 uint32_t IsPlayerActive(uint16_t player);
 void SetPlayerActive(uint16_t player, uint32_t value);
