@@ -1,7 +1,6 @@
 #include "kit/ext/worm.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "kit/config/pconfig.h"
 #include "kit/core/gamefile.h"
