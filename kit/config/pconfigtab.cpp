@@ -1,7 +1,7 @@
 // The parameter table of pconfig.src, one row per member of HostConfigBlock.
-#include <cstddef>
-
 #include "kit/config/pconfig.h"
+
+#include <cstddef>
 
 constexpr std::array<ConfigParameter, ConfigParameterCount> ConfigParameterTable = {{
     {"RecycleRate", offsetof(HostConfigBlock, RecycleRate), ConfigUInt16, 1, "75", 0, 0, 100},

@@ -139,6 +139,8 @@ TEST_F(ConfigTest, DefectsEndTheRunWithTheirLine) {
         // A long line is read in pieces of 254 characters, each one counted.
         {comment300, ConfigError("expected assignment at line 2")},
         {"\n\n" + comment300, ConfigError("expected assignment at line 4")},
+        {"#" + std::string(252, 'c') + "\nbad\n", ConfigError("expected assignment at line 2")},
+        {"#" + std::string(253, 'c') + "\nbad\n", ConfigError("expected assignment at line 3")},
         {std::string(400, 'x') + "= 1\n", ConfigError("expected assignment at line 1")},
         {"RecycleRate = " + std::string(500, '1') + "\n",
          ConfigError("illegal 16-bit unsigned quantity '2147483647'") + ParameterError(1)},
