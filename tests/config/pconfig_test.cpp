@@ -221,7 +221,7 @@ TEST(MatchKeyword, AbbreviationsDownToTheFirstLowerCaseLetter) {
         {"d", languages, 5},       {"Ru", languages, 6},    {"englishx", languages, -1},
         {"ABC", "ABC", 0},         {"AB", "ABC", -1},       {"abc", "XY ABC", 1},    {"a", "", -1},
         {"", "lower", 0},          {"", "A  B", 1},         {"b", "A\tB", 1},        {"NONE", "None Compatible", 0},
-        {"c", "None Compatible", 1},
+        {"c", "None Compatible", 1},    {"Ab", "AbCd", 0},       {"abc", "AbCd", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(MatchKeyword(c.word, c.list), c.want) << c.word << " in " << c.list;
 }
