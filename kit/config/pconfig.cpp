@@ -1,0 +1,388 @@
+#include "kit/config/pconfig.h"
+
+#include <cstring>
+
+#include "kit/config/cfgfile.h"
+#include "kit/core/gamefile.h"
+#include "kit/core/lifecycle.h"
+#include "kit/core/message.h"
+
+namespace {
+
+constexpr const char* kConfigFileName = "pconfig.src";
+constexpr const char* kSectionName = "korvan";
+constexpr size_t kDefaultBufferSize = 1024;
+
+constexpr const char* kBoolWords = "False True No Yes";
+constexpr const char* kLanguageWords = "ENglish German French Spanish Italian Dutch Russian EStonian";
+constexpr const char* kScoringWords = "None Compatible";
+
+struct ConfigState {
+    HostConfigBlock* target;  // the block the value parsers write
+    int ConfigDefaultsMode;   // set while the defaults are applied
+    uint8_t assigned[ConfigParameterCount];
+};
+
+ConfigState* State = nullptr;
+
+void FreeConfigState() {
+    KitFree(State);
+    State = nullptr;
+}
+
+ConfigState* GetState() {
+    if (!State) {
+        State = static_cast<ConfigState*>(AllocZeroed(1, sizeof(ConfigState)));
+        AddCleanup(FreeConfigState);
+        State->target = HostConfig;
+    }
+    return State;
+}
+
+bool IsWhite(char c) {
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+
+bool IsLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+
+char FoldCase(char c) {
+    return IsLower(c) ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool EqualIgnoringCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        if (FoldCase(*a) != FoldCase(*b)) return false;
+    }
+    return *a == *b;
+}
+
+bool IsObsolete(const char* name) {
+    return strcmp(name, "RaceTaxRate") == 0 || strcmp(name, "ColonialFighterSweepRate") == 0 ||
+           strcmp(name, "ColonialFighterSweepRange") == 0;
+}
+
+uint32_t ValueWidth(uint32_t type) {
+    switch (type) {
+        case ConfigUInt8:
+        case ConfigString: return 1;
+        case ConfigUInt16:
+        case ConfigInt16:
+        case ConfigScoring: return 2;
+        case ConfigInt32:
+        case ConfigBool:
+        case ConfigLanguage: return 4;
+        default: KIT_ASSERT_FAIL();
+    }
+}
+
+// The first byte of the row's values in the target block; a row reaching
+// past the block is a programming fault.
+unsigned char* FieldOf(const ConfigParameter* row) {
+    KIT_REQUIRE(row && row->count >= 1);
+    uint64_t end = row->field + static_cast<uint64_t>(row->count) * ValueWidth(row->type);
+    KIT_REQUIRE(end <= sizeof(HostConfigBlock));
+    HostConfigBlock* target = GetState()->target;
+    KIT_REQUIRE(target);
+    return reinterpret_cast<unsigned char*>(target) + row->field;
+}
+
+void Store16(unsigned char* field, uint32_t element, uint16_t value) {
+    memcpy(field + 2 * element, &value, sizeof value);
+}
+
+void Store32(unsigned char* field, uint32_t element, int32_t value) {
+    memcpy(field + 4 * element, &value, sizeof value);
+}
+
+// Tokens are separated by runs of commas, blanks and tabs.
+bool IsTokenDelimiter(char c) {
+    return c == ',' || c == ' ' || c == '\t';
+}
+
+char* NextToken(char** cursor) {
+    char* p = *cursor;
+    while (IsTokenDelimiter(*p)) ++p;
+    if (*p == '\0') {
+        *cursor = p;
+        return nullptr;
+    }
+    char* token = p;
+    while (*p && !IsTokenDelimiter(*p)) ++p;
+    if (*p) *p++ = '\0';
+    *cursor = p;
+    return token;
+}
+
+// Nothing more, or only a "#" comment, may follow the last value.
+int CheckNothingMore(char** cursor) {
+    char* extra = NextToken(cursor);
+    if (extra && *extra != '#') {
+        ReportError("%s: extraneous data beyond assignment", kConfigFileName);
+        return 0;
+    }
+    return 1;
+}
+
+int NotEnoughElements() {
+    ReportError("%s: not enough elements in assignment", kConfigFileName);
+    return 0;
+}
+
+unsigned DigitValue(char c) {
+    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+    return 99;
+}
+
+// Sign, then hexadecimal after 0x, octal after 0, else decimal; saturates to
+// the signed 32-bit range. False when any character is left over.
+bool ConvertNumber(const char* token, long* result) {
+    constexpr uint64_t kBeyond = 0x80000000u;  // magnitude of the 32-bit minimum
+    const char* p = token;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    unsigned base = 10;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        base = 16;
+        p += 2;
+    } else if (p[0] == '0') {
+        base = 8;
+    }
+    const char* digits = p;
+    uint64_t magnitude = 0;
+    for (unsigned d; (d = DigitValue(*p)) < base; ++p) {
+        magnitude = magnitude * base + d;
+        if (magnitude > kBeyond) magnitude = kBeyond;
+    }
+    if (p == digits || *p != '\0') return false;
+    // Worked out in 64 bits so that a 32-bit long never overflows.
+    int64_t signedValue = negative ? -static_cast<int64_t>(magnitude)
+                                   : static_cast<int64_t>(magnitude < kBeyond ? magnitude : kBeyond - 1);
+    *result = static_cast<long>(signedValue);
+    return true;
+}
+
+// The type's own limits, with its message.
+int CheckNumberType(uint32_t type, long value) {
+    switch (type) {
+        case ConfigUInt8:
+            if (value < 0 || value > 255) {
+                ReportError("%s: illegal 8-bit quantity '%ld'", kConfigFileName, value);
+                return 0;
+            }
+            return 1;
+        case ConfigUInt16:
+            if (value < 0 || value > 65535) {
+                ReportError("%s: illegal 16-bit unsigned quantity '%ld'", kConfigFileName, value);
+                return 0;
+            }
+            return 1;
+        case ConfigInt16:
+            if (value < -32767 || value > 32767) {
+                ReportError("%s: illegal 16-bit signed quantity '%ld'", kConfigFileName, value);
+                return 0;
+            }
+            return 1;
+        case ConfigInt32: return 1;
+        default: KIT_ASSERT_FAIL();
+    }
+}
+
+void StoreNumber(unsigned char* field, uint32_t type, uint32_t element, long value) {
+    switch (type) {
+        case ConfigUInt8: field[element] = static_cast<unsigned char>(value); break;
+        case ConfigUInt16:
+        case ConfigInt16: Store16(field, element, static_cast<uint16_t>(value)); break;
+        default: Store32(field, element, static_cast<int32_t>(value)); break;
+    }
+}
+
+// Shared by booleans and languages: keyword positions stored as 32 bits.
+int ParseKeywordValue(const ConfigParameter* row, char* value, const char* list, const char* message,
+                      int modulo) {
+    unsigned char* field = FieldOf(row);
+    char* cursor = value;
+    int32_t first = 0;
+    bool fillAll = false;
+    for (uint32_t element = 0; element < row->count; ++element) {
+        if (!fillAll) {
+            char* token = NextToken(&cursor);
+            if (!token) {
+                if (element != 1 || !row->fillFromOne) return NotEnoughElements();
+                fillAll = true;
+            } else {
+                int position = MatchKeyword(token, list);
+                if (position < 0) {
+                    ReportError(message, kConfigFileName, token);
+                    return 0;
+                }
+                int32_t v = modulo ? position % modulo : position;
+                if (element == 0) first = v;
+                Store32(field, element, v);
+                continue;
+            }
+        }
+        Store32(field, element, first);
+    }
+    return CheckNothingMore(&cursor);
+}
+
+}  // namespace
+
+// ---- Value parsers ---------------------------------------------------------
+
+int ParseNumberValue(const ConfigParameter* row, char* value) {
+    unsigned char* field = FieldOf(row);
+    KIT_REQUIRE(value);
+    char* cursor = value;
+    long first = 0;
+    bool fillAll = false;
+    for (uint32_t element = 0; element < row->count; ++element) {
+        if (!fillAll) {
+            char* token = NextToken(&cursor);
+            if (!token) {
+                if (element != 1) return NotEnoughElements();
+                fillAll = true;
+            } else {
+                long number = 0;
+                if (!ConvertNumber(token, &number)) {
+                    ReportError("%s: illegal numeric value '%s'", kConfigFileName, token);
+                    return 0;
+                }
+                if (!CheckNumberType(row->type, number)) return 0;
+                if (number < row->minimum || number > row->maximum) return 0;
+                if (element == 0) first = number;
+                StoreNumber(field, row->type, element, number);
+                continue;
+            }
+        }
+        StoreNumber(field, row->type, element, first);
+    }
+    return CheckNothingMore(&cursor);
+}
+
+int ParseBoolValue(const ConfigParameter* row, char* value) {
+    KIT_REQUIRE(value);
+    return ParseKeywordValue(row, value, kBoolWords, "%s: illegal boolean parameter '%s'", 2);
+}
+
+int ParseLanguageValue(const ConfigParameter* row, char* value) {
+    KIT_REQUIRE(value);
+    return ParseKeywordValue(row, value, kLanguageWords, "%s: illegal language '%s'", 0);
+}
+
+int ParseScoringValue(const ConfigParameter* row, char* value) {
+    unsigned char* field = FieldOf(row);
+    KIT_REQUIRE(value);
+    char* cursor = value;
+    for (uint32_t element = 0; element < row->count; ++element) {
+        char* token = NextToken(&cursor);
+        if (!token) return NotEnoughElements();
+        int position = MatchKeyword(token, kScoringWords);
+        if (position < 0) {
+            ReportError("%s: illegal scoring method '%s'", kConfigFileName, token);
+            return 0;
+        }
+        Store16(field, element, static_cast<uint16_t>(position));
+    }
+    return CheckNothingMore(&cursor);
+}
+
+int ParseStringValue(const ConfigParameter* row, char* value) {
+    unsigned char* field = FieldOf(row);
+    KIT_REQUIRE(value);
+    size_t room = row->count - 1;
+    size_t length = strlen(value);
+    if (length > room) {
+        ReportWarning("%s: assignment to '%s' exceeds string length", kConfigFileName, row->name);
+        length = room;
+    }
+    memset(field, 0, row->count);
+    memcpy(field, value, length);
+    return 1;
+}
+
+// ---- Reading pconfig.src ---------------------------------------------------
+
+int AssignConfigParameter(const char* name, char* value, const char* /*line*/) {
+    if (!name || !value) return 1;
+    ConfigState* state = GetState();
+    int index = 0;
+    while (index < ConfigParameterCount && !EqualIgnoringCase(name, ConfigParameterTable[index].name)) ++index;
+    if (index == ConfigParameterCount) {
+        ReportError("%s: Parameter '%s' is not recognized", kConfigFileName, name);
+        return 0;
+    }
+    const ConfigParameter* row = &ConfigParameterTable[index];
+    if (!state->ConfigDefaultsMode && state->assigned[index]) {
+        ReportError("%s: Parameter '%s' is being assigned twice", kConfigFileName, row->name);
+        return 0;
+    }
+    state->assigned[index] = 1;
+    if (!state->ConfigDefaultsMode && IsObsolete(row->name)) {
+        ReportError("%s: the '%s' parameter is obsolete", kConfigFileName, row->name);
+        return 0;
+    }
+    switch (row->type) {
+        case ConfigUInt8:
+        case ConfigUInt16:
+        case ConfigInt16:
+        case ConfigInt32: return ParseNumberValue(row, value);
+        case ConfigBool: return ParseBoolValue(row, value);
+        case ConfigLanguage: return ParseLanguageValue(row, value);
+        case ConfigScoring: return ParseScoringValue(row, value);
+        case ConfigString: return ParseStringValue(row, value);
+        default: KIT_ASSERT_FAIL();
+    }
+}
+
+void ApplyConfigDefaults() {
+    ConfigState* state = GetState();
+    state->ConfigDefaultsMode = 1;
+    char work[kDefaultBufferSize];
+    for (const ConfigParameter& row : ConfigParameterTable) {
+        snprintf(work, sizeof work, "%s", row.defaultText);
+        AssignConfigParameter(row.name, work, nullptr);
+    }
+    memset(state->assigned, 0, sizeof state->assigned);
+    state->ConfigDefaultsMode = 0;
+}
+
+void LoadHostConfig() {
+    FILE* file = OpenGameFile(kConfigFileName, FO_GAMEDIR);
+    GetState()->target = HostConfig;
+    ApplyConfigDefaults();
+    ParseConfigFile(file, kConfigFileName, kSectionName, 1, AssignConfigParameter);
+    fclose(file);
+}
+
+// ---- Keywords and players --------------------------------------------------
+
+int MatchKeyword(const char* word, const char* list) {
+    KIT_REQUIRE(word && list);
+    const char* keyword = list;
+    for (int position = 0; *keyword; ++position) {
+        size_t i = 0;
+        bool lowerReached = false;
+        while (word[i] && keyword[i] && !IsWhite(keyword[i]) && FoldCase(word[i]) == FoldCase(keyword[i])) {
+            if (IsLower(keyword[i])) lowerReached = true;
+            ++i;
+        }
+        if (word[i] == '\0') {
+            char next = keyword[i];
+            if (next == '\0' || IsWhite(next) || lowerReached || IsLower(next)) return position;
+        }
+        while (*keyword && !IsWhite(*keyword)) ++keyword;
+        if (*keyword) ++keyword;
+    }
+    return -1;
+}
+
+uint16_t GetPlayerRace(uint16_t player) {
+    if (player < 1 || player > 11) return 0;
+    KIT_REQUIRE(HostConfig);
+    return HostConfig->PlayerRace[player];
+}

@@ -1,0 +1,200 @@
+// Ships: the 500 ship slots of the game, loaded from ship.hst.
+//
+// A slot holds a ship exactly when its owner is not 0. Every accessor takes a
+// ship number 1 to 500 first and ends the run through KitAssert for a number
+// out of range, an empty slot or a value outside a setter's range (values are
+// checked before the number, the number before the slot). IsShipInUse answers
+// 0 instead. The table is created on first use and freed at kit shutdown.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kit/core/doscvt.h"
+
+// Cargo kinds of the cargo-by-type accessors.
+enum CargoType : uint16_t {
+    CARGO_NEUTRONIUM = 0,
+    CARGO_TRITANIUM = 1,
+    CARGO_DURANIUM = 2,
+    CARGO_MOLYBDENUM = 3,
+    CARGO_COLONISTS = 4,
+    CARGO_SUPPLIES = 5,
+    CARGO_MONEY = 6,
+};
+
+// One slot of ship.hst. Texts are space-padded and carry no terminator.
+struct ShipRecord {
+    uint16_t ShipNumber;  // as read; not used to place the record
+    uint32_t Owner;       // 0 = slot free
+    char FriendlyCode[3];
+    uint16_t Warp;
+    int16_t WaypointDx;
+    int16_t WaypointDy;
+    uint16_t X;
+    uint16_t Y;
+    uint16_t Engine;
+    uint16_t Hull;
+    uint16_t BeamType;
+    uint16_t BeamCount;
+    uint16_t BayCount;
+    uint16_t TorpedoType;
+    uint16_t Ammo;
+    uint16_t LauncherCount;
+    uint32_t Mission;
+    uint32_t Enemy;
+    uint16_t TowTarget;
+    uint16_t Damage;
+    uint16_t Crew;
+    uint16_t Colonists;
+    char Name[20];
+    uint16_t Neutronium;
+    uint16_t Tritanium;
+    uint16_t Duranium;
+    uint16_t Molybdenum;
+    uint16_t Supplies;
+    uint16_t Unload[6];  // by CargoType, neutronium to supplies
+    uint16_t UnloadPlanet;
+    uint16_t Transfer[6];  // by CargoType, neutronium to supplies
+    uint16_t TransferShip;
+    uint16_t InterceptTarget;
+    uint16_t Money;
+};
+
+inline constexpr auto ShipRecordLayout = LayoutBuilder<44>()
+                                             .Int16(offsetof(ShipRecord, ShipNumber))
+                                             .Int16As32(offsetof(ShipRecord, Owner))
+                                             .Bytes(offsetof(ShipRecord, FriendlyCode), 3)
+                                             .Int16(offsetof(ShipRecord, Warp))
+                                             .Int16(offsetof(ShipRecord, WaypointDx))
+                                             .Int16(offsetof(ShipRecord, WaypointDy))
+                                             .Int16(offsetof(ShipRecord, X))
+                                             .Int16(offsetof(ShipRecord, Y))
+                                             .Int16(offsetof(ShipRecord, Engine))
+                                             .Int16(offsetof(ShipRecord, Hull))
+                                             .Int16(offsetof(ShipRecord, BeamType))
+                                             .Int16(offsetof(ShipRecord, BeamCount))
+                                             .Int16(offsetof(ShipRecord, BayCount))
+                                             .Int16(offsetof(ShipRecord, TorpedoType))
+                                             .Int16(offsetof(ShipRecord, Ammo))
+                                             .Int16(offsetof(ShipRecord, LauncherCount))
+                                             .Int16As32(offsetof(ShipRecord, Mission))
+                                             .Int16As32(offsetof(ShipRecord, Enemy))
+                                             .Int16(offsetof(ShipRecord, TowTarget))
+                                             .Int16(offsetof(ShipRecord, Damage))
+                                             .Int16(offsetof(ShipRecord, Crew))
+                                             .Int16(offsetof(ShipRecord, Colonists))
+                                             .Bytes(offsetof(ShipRecord, Name), 20)
+                                             .Int16(offsetof(ShipRecord, Neutronium))
+                                             .Int16(offsetof(ShipRecord, Tritanium))
+                                             .Int16(offsetof(ShipRecord, Duranium))
+                                             .Int16(offsetof(ShipRecord, Molybdenum))
+                                             .Int16(offsetof(ShipRecord, Supplies))
+                                             .Int16(offsetof(ShipRecord, Unload), 6)
+                                             .Int16(offsetof(ShipRecord, UnloadPlanet))
+                                             .Int16(offsetof(ShipRecord, Transfer), 6)
+                                             .Int16(offsetof(ShipRecord, TransferShip))
+                                             .Int16(offsetof(ShipRecord, InterceptTarget))
+                                             .Int16(offsetof(ShipRecord, Money))
+                                             .Build();
+static_assert(LayoutFileSize(ShipRecordLayout) == 107);
+
+// ---- Loading ---------------------------------------------------------------
+// Reads ship.hst from the game directory; the file's leading word goes to
+// *leadingWord (required). 1 on success, 0 when the file is short (the ships
+// read before the end stay stored).
+int LoadShips(uint16_t* leadingWord);
+
+// ---- Slots -----------------------------------------------------------------
+// 1 for a number 1 to 500 whose slot is in use, else 0; never ends the run.
+int IsShipInUse(uint16_t ship);
+// The stored record itself, for reading and writing in place.
+ShipRecord* ShipRecordOf(uint16_t ship);
+// Copies a whole record into the slot, in use or not; owner 0 frees it.
+void PutShipRecord(uint16_t ship, const ShipRecord* record);
+// Lowest free slot, zero-filled with its number and `owner`; 0 when all are used.
+uint16_t CreateShip(uint32_t owner);
+void DeleteShip(uint16_t ship);
+// Empties all slots.
+void ClearShips();
+
+// ---- Fields ----------------------------------------------------------------
+uint32_t ShipOwner(uint16_t ship);
+void SetShipOwner(uint16_t ship, uint32_t owner);
+// The 3 characters and a terminator into `dest` (4 bytes), or into a buffer
+// that the next call overwrites when `dest` is null; returns the buffer written.
+char* ShipFriendlyCode(uint16_t ship, char* dest);
+// At most 3 characters, stored padded with spaces.
+void SetShipFriendlyCode(uint16_t ship, const char* code);
+uint16_t ShipWarp(uint16_t ship);
+void SetShipWarp(uint16_t ship, uint16_t warp);  // 0 to 9
+
+uint16_t ShipX(uint16_t ship);
+uint16_t ShipY(uint16_t ship);
+int16_t ShipWaypointDx(uint16_t ship);
+int16_t ShipWaypointDy(uint16_t ship);
+// Position plus waypoint distance, as a 16-bit sum.
+uint16_t ShipWaypointX(uint16_t ship);
+uint16_t ShipWaypointY(uint16_t ship);
+uint16_t ShipWaypoint(uint16_t ship, uint16_t axis);  // axis 0 = x, 1 = y
+// Store the distance from the position, without map reduction.
+void SetShipWaypointX(uint16_t ship, uint16_t x);
+void SetShipWaypointY(uint16_t ship, uint16_t y);
+void SetShipWaypoint(uint16_t ship, uint16_t axis, uint16_t coordinate);
+
+uint16_t ShipEngine(uint16_t ship);
+void SetShipEngine(uint16_t ship, uint16_t engine);  // 1 to 9
+uint16_t ShipHull(uint16_t ship);
+void SetShipHull(uint16_t ship, uint16_t hull);  // 1 to 105
+uint16_t ShipBeamType(uint16_t ship);
+void SetShipBeamType(uint16_t ship, uint16_t type);  // 1 to 10
+// 0 whenever the beam type is 0.
+uint16_t ShipBeamCount(uint16_t ship);
+void SetShipBeamCount(uint16_t ship, uint16_t count);  // 0 to 20
+uint16_t ShipTorpedoType(uint16_t ship);
+void SetShipTorpedoType(uint16_t ship, uint16_t type);  // 0 to 10
+// 0 whenever the torpedo type is 0.
+uint16_t ShipLauncherCount(uint16_t ship);
+void SetShipLauncherCount(uint16_t ship, uint16_t count);  // 0 to 20
+uint16_t ShipBayCount(uint16_t ship);
+void SetShipBayCount(uint16_t ship, uint16_t count);  // 0 to 20
+uint16_t ShipAmmo(uint16_t ship);
+void SetShipAmmo(uint16_t ship, uint16_t ammo);
+
+uint32_t ShipMission(uint16_t ship);
+void SetShipMission(uint16_t ship, uint32_t mission);
+uint32_t ShipEnemy(uint16_t ship);
+void SetShipEnemy(uint16_t ship, uint32_t enemy);
+uint16_t ShipTowTarget(uint16_t ship);
+void SetShipTowTarget(uint16_t ship, uint16_t target);  // 0 to 500
+uint16_t ShipInterceptTarget(uint16_t ship);
+void SetShipInterceptTarget(uint16_t ship, uint16_t target);  // 0 to 500
+uint16_t ShipDamage(uint16_t ship);
+void SetShipDamage(uint16_t ship, uint16_t damage);  // 0 to 150
+uint16_t ShipCrew(uint16_t ship);
+void SetShipCrew(uint16_t ship, uint16_t crew);
+
+// ---- Cargo by type ---------------------------------------------------------
+// Cargo aboard; a type above 6 ends the run.
+uint16_t ShipCargo(uint16_t ship, uint16_t type);
+// A type above 6 does nothing.
+void SetShipCargo(uint16_t ship, uint16_t type, uint16_t amount);
+// Unload and transfer fields of types 0 to 5. Type 6 (money) has none: the
+// getters give 0 and the setters do nothing, without checking the ship. A
+// type above 6 ends the run in the getters and does nothing in the setters.
+uint16_t ShipUnloadCargo(uint16_t ship, uint16_t type);
+void SetShipUnloadCargo(uint16_t ship, uint16_t type, uint16_t amount);
+uint16_t ShipUnloadPlanet(uint16_t ship);
+void SetShipUnloadPlanet(uint16_t ship, uint16_t planet);  // 0 to 500
+uint16_t ShipTransferCargo(uint16_t ship, uint16_t type);
+void SetShipTransferCargo(uint16_t ship, uint16_t type, uint16_t amount);
+uint16_t ShipTransferShip(uint16_t ship);
+void SetShipTransferShip(uint16_t ship, uint16_t target);  // 0 to 500
+
+// ---- Name ------------------------------------------------------------------
+// The 20 characters (trailing spaces kept) and a terminator into `dest`
+// (21 bytes), or into a buffer that the next call overwrites when `dest` is
+// null; returns the buffer written.
+char* ShipName(uint16_t ship, char* dest);
+// The first 20 characters at most, stored padded with spaces.
+void SetShipName(uint16_t ship, const char* name);

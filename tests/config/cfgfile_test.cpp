@@ -1,0 +1,182 @@
+// The line reader of pconfig.src: sections, comments, pieces of long lines,
+// line numbers, the fatal messages, and the handler that assigns parameters.
+#include "kit/config/cfgfile.h"
+
+#include <string>
+#include <vector>
+
+#include "kit/config/pconfig.h"
+#include "kit/core/textmode.h"
+#include "tests/config/configtest.h"
+
+namespace {
+
+struct Call {
+    std::string name, value, line;
+    bool passThrough;
+    bool operator==(const Call&) const = default;
+};
+
+std::vector<Call> Calls;
+
+int Record(const char* name, char* value, const char* line) {
+    if (!name && !value) {
+        Calls.push_back({"", "", line, true});
+    } else {
+        Calls.push_back({name, value, line, false});
+    }
+    return 1;
+}
+
+int Refuse(const char*, char*, const char*) {
+    return 0;
+}
+
+class ConfigReader : public ConfigTest {
+protected:
+    void Parse(const std::string& text, int startInSection, ConfigLineHandler handler = Record) {
+        game.WriteText("any.cfg", text);
+        FILE* f = OpenStream(game.File("any.cfg").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        Calls.clear();
+        ParseConfigFile(f, "any.cfg", "Korvan", startInSection, handler);
+        fclose(f);
+    }
+};
+
+TEST_F(ConfigReader, HandsAssignmentsOverTrimmedAndEverythingElseThrough) {
+    Parse("# note\n"
+          "   \n"
+          "  Name  =  some value = more \r\n"
+          "%other host\n"
+          "Skipped = 1\n"
+          "no assignment here\n"
+          "% KORVAN\n"
+          "Last=x",
+          1);
+    const std::vector<Call> want = {
+        {"", "", "# note\n", true},
+        {"", "", "   \n", true},
+        {"Name", "some value = more", "  Name  =  some value = more \r\n", false},
+        {"", "", "%other host\n", true},
+        {"", "", "Skipped = 1\n", true},
+        {"", "", "no assignment here\n", true},
+        {"", "", "% KORVAN\n", true},
+        {"Last", "x", "Last=x", false},
+    };
+    EXPECT_EQ(Calls, want);
+}
+
+TEST_F(ConfigReader, StartingOutsideTheSectionIgnoresLinesBeforeItsMarker) {
+    Parse("A = 1\n%korvan\nB = 2\n", 0);
+    ASSERT_EQ(Calls.size(), 3u);
+    EXPECT_TRUE(Calls[0].passThrough);
+    EXPECT_EQ(Calls[2], (Call{"B", "2", "B = 2\n", false}));
+}
+
+TEST_F(ConfigReader, MessagesNameTheGivenFile) {
+    ChildResult r = RunIsolated([&] { Parse("ok = 1\nbad\n", 1); });
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "Error: any.cfg: expected assignment at line 2\r\n");
+    r = RunIsolated([&] { Parse("\n# c\nrefused = 1\n", 1, Refuse); });
+    EXPECT_EQ(r.out, "Error: any.cfg: parameter error at line 3\r\n");
+}
+
+TEST_F(ConfigReader, ReadFailureIsFatalWithTheLineNumber) {
+    ChildResult r = RunIsolated([&] {
+        FILE* f = OpenStream(game.File("out.cfg").c_str(), "wb");  // cannot be read
+        ParseConfigFile(f, "pconfig.src", "korvan", 1, Record);
+    });
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "Error: pconfig.src: unable to read file at line 1\r\n");
+}
+
+// Sections and comments through pconfig.src: each file must end with
+// RecycleRate holding `want`.
+TEST_F(ConfigTest, SectionsDecideWhichAssignmentsCount) {
+    struct Case {
+        std::string file;
+        long want;
+    };
+    const Case cases[] = {
+        {"", 75},
+        {"RecycleRate = 5", 5},
+        {"RecycleRate = 5\r\nScanRange = 7\r\n", 5},
+        {"%korvan\nRecycleRate = 6\n", 6},
+        {"%KORVAN\nRecycleRate = 6\n", 6},
+        {"%   korvan with further words\nRecycleRate = 6\n", 6},
+        {"%\tkorvan\r\nRecycleRate = 6\r\n", 6},
+        {"%other\nRecycleRate = junk\nno equals\n=\n = 5\nBogus = 1\n%korvan\nRecycleRate = 7\n", 7},
+        {"%other\n%\nRecycleRate = junk\n%korvan\nRecycleRate = 8\n", 8},
+        {"%korvan\n%\nRecycleRate = 9\n", 9},
+        {"%korvanx\nRecycleRate = junk\n", 75},
+        {"RecycleRate = 10\n%other\nRecycleRate = 11\n", 10},
+        {"%other\n" + std::string(300, 'j') + "\n", 75},
+        {"# RecycleRate = 1\n   # also a comment\n\n \t \nRecycleRate = 12\n", 12},
+        {"recyclerate = 13 # a comment\n", 13},
+        {"RecycleRate=14", 14},
+    };
+    for (const Case& c : cases) {
+        Load(c.file);
+        EXPECT_EQ(HostConfig->RecycleRate, c.want) << c.file;
+    }
+}
+
+TEST_F(ConfigTest, DefectsEndTheRunWithTheirLine) {
+    const std::string comment300 = "#" + std::string(299, 'c') + "\n";
+    struct Case {
+        std::string file;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"RecycleRate 5\n", ConfigError("expected assignment at line 1")},
+        {"\n\nRecycleRate = 5\n=\n", ConfigError("expecting value to assign at line 4")},
+        {"RecycleRate =  \t\r\n", ConfigError("expecting value to assign at line 1")},
+        {" = 5\n", ConfigError("expecting parameter name to assign to at line 1")},
+        {"\x1a\n", ConfigError("expected assignment at line 1")},
+        {"RecycleRate = 5\n\x1a", ConfigError("expected assignment at line 2")},
+        {std::string("RecycleRate\0= 6\n", 16), ConfigError("expected assignment at line 1")},
+        // A long line is read in pieces of 254 characters, each one counted.
+        {comment300, ConfigError("expected assignment at line 2")},
+        {"\n\n" + comment300, ConfigError("expected assignment at line 4")},
+        {"#" + std::string(252, 'c') + "\nbad\n", ConfigError("expected assignment at line 2")},
+        {"#" + std::string(253, 'c') + "\nbad\n", ConfigError("expected assignment at line 3")},
+        {std::string(400, 'x') + "= 1\n", ConfigError("expected assignment at line 1")},
+        {"RecycleRate = " + std::string(500, '1') + "\n",
+         ConfigError("illegal 16-bit unsigned quantity '2147483647'") + ParameterError(1)},
+        {"GameName = " + std::string(400, 'g') + "\n",
+         "Warning: pconfig.src: assignment to 'GameName' exceeds string length\r\n" +
+             ConfigError("expected assignment at line 2")},
+        {"Bogus = 5\n", ConfigError("Parameter 'Bogus' is not recognized") + ParameterError(1)},
+        {"ScanRange = 1\nscanrange = 2\n", ConfigError("Parameter 'ScanRange' is being assigned twice") + ParameterError(2)},
+        {"ScanRange = 1\n%korvan\nScanRange = 2\n",
+         ConfigError("Parameter 'ScanRange' is being assigned twice") + ParameterError(3)},
+        {"RaceTaxRate = 100\n", ConfigError("the 'RaceTaxRate' parameter is obsolete") + ParameterError(1)},
+        {"racetaxrate = 100\n", ConfigError("the 'RaceTaxRate' parameter is obsolete") + ParameterError(1)},
+        {"ColonialFighterSweepRate = 0\n",
+         ConfigError("the 'ColonialFighterSweepRate' parameter is obsolete") + ParameterError(1)},
+        {"ColonialFighterSweepRange = 0\n",
+         ConfigError("the 'ColonialFighterSweepRange' parameter is obsolete") + ParameterError(1)},
+    };
+    for (const Case& c : cases) {
+        ChildResult r = LoadInChild(c.file);
+        EXPECT_EQ(r.status, 255) << c.file;
+        EXPECT_EQ(r.out, c.out) << c.file;
+    }
+}
+
+TEST_F(ConfigTest, ConfigurationIsRequiredInTheGameDirectory) {
+    root.WriteText("pconfig.src", "RecycleRate = 5\n");
+    ChildResult r = RunIsolated([] { LoadHostConfig(); });
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "Error: unable to open '" + game.path() + "/PCONFIG.SRC' for reading\r\n");
+}
+
+TEST_F(ConfigTest, RepeatedLoadsStartFromTheDefaults) {
+    Load("RecycleRate = 5\nGameName = First\n");
+    Load("RecycleRate = 6\n");
+    EXPECT_EQ(HostConfig->RecycleRate, 6);
+    EXPECT_STREQ(HostConfig->GameName, "KORVAN Game");
+}
+
+}  // namespace
