@@ -158,7 +158,10 @@ TEST_F(RaceNameTest, SetterBeforeLoadingCreatesTheNameAndLoadReplacesIt) {
     EXPECT_STREQ(RaceAdjective(5, nullptr), "Second");
     // A failed load keeps what was there.
     game.Resize("race.nm", 100);
-    ChildResult r = RunIsolated([] { printf("[%d %s]", LoadRaceNames(), RaceAdjective(5, nullptr)); });
+    ChildResult r = RunIsolated([] {
+        int result = LoadRaceNames();
+        printf("[%d %s]", result, RaceAdjective(5, nullptr));
+    });
     EXPECT_EQ(r.out, "Error: Can't read file 'race.nm'\r\n[0 Second]");
 }
 
