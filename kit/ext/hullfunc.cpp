@@ -27,11 +27,10 @@ enum Keyword { KW_HULL = 0, KW_FUNCTION, KW_RACES_ALLOWED, KW_PLAYERS_ALLOWED, K
 
 // By function number; a name value selects the first that begins with it.
 constexpr const char* kFunctionNames[HullFunctionCount] = {
-    "Alchemy",       "Refinery",        "AdvancedRefinery", "HeatsTo50",
-    "CoolsTo50",     "HeatsTo100",      "Hyperdrive",       "Gravitonic",
-    "ScansAllWormholes", "Gambling",    "AntiCloak",        "ImperialAssault",
-    "Chunneling",    "Ramscoop",        "FullBioscan",      "AdvancedCloak",
-    "Cloak",         "Bioscan",         "GloryDeviceLowDamage", "GloryDeviceHighDamage",
+    "Alchemy",    "Refinery",   "AdvancedRefinery", "HeatsTo50",         "CoolsTo50",
+    "HeatsTo100", "Hyperdrive", "Gravitonic",       "ScansAllWormholes", "Gambling",
+    "AntiCloak",  "ImperialAssault", "Chunneling",  "Ramscoop",          "FullBioscan",
+    "AdvancedCloak", "Cloak",   "Bioscan",          "GloryDeviceLowDamage", "GloryDeviceHighDamage",
 };
 
 struct HullFunctionTable {
