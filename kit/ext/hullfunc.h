@@ -1,0 +1,86 @@
+// Hull functions: which special abilities each hull has, and for which players.
+//
+// The table holds, per hull 1 to 105, either nothing or 20 player masks, one
+// per HullFunction (bit p set: player p has the function on that hull). It is
+// filled by LoadHullFunctions from hullfunc.txt (game directory, then root)
+// or, when there is no such file, from the built-in defaults. The ship queries
+// read a ship's owner and hull from the ship module and answer 1 or 0; a hull
+// outside 1 to 105, an owner above 15 or a hull without functions gives 0.
+// The table is created on first use and freed with its masks at kit shutdown.
+#pragma once
+
+#include <cstdint>
+
+enum HullFunction : uint16_t {
+    HF_ALCHEMY = 0,
+    HF_REFINERY = 1,
+    HF_ADVANCED_REFINERY = 2,
+    HF_HEATS_TO_50 = 3,
+    HF_COOLS_TO_50 = 4,
+    HF_HEATS_TO_100 = 5,
+    HF_HYPERDRIVE = 6,
+    HF_GRAVITONIC = 7,
+    HF_SCANS_ALL_WORMHOLES = 8,
+    HF_GAMBLING = 9,
+    HF_ANTI_CLOAK = 10,
+    HF_IMPERIAL_ASSAULT = 11,
+    HF_CHUNNELING = 12,
+    HF_RAMSCOOP = 13,
+    HF_FULL_BIOSCAN = 14,
+    HF_ADVANCED_CLOAK = 15,
+    HF_CLOAK = 16,
+    HF_BIOSCAN = 17,
+    HF_GLORY_DEVICE_LOW_DAMAGE = 18,
+    HF_GLORY_DEVICE_HIGH_DAMAGE = 19,
+};
+
+inline constexpr uint16_t HullFunctionCount = 20;
+
+// One pair of the built-in assignment; every player gets the function.
+struct DefaultHullFunction {
+    uint16_t Hull;
+    uint16_t Function;
+};
+
+inline constexpr int DefaultHullFunctionCount = 40;
+extern const DefaultHullFunction DefaultHullFunctions[DefaultHullFunctionCount];
+
+// ---- Loading ---------------------------------------------------------------
+// hullfunc.txt, or the defaults when the file is absent. A malformed
+// assignment ends the run with its line number; a read error is reported and
+// keeps what was assigned before it.
+void LoadHullFunctions();
+// Sets the mask of every default pair to all players; other masks stay.
+void ApplyDefaultHullFunctions();
+// Cleanup: frees every hull's masks and the table, marks it absent and forgets
+// the current hull and function of the reader.
+void FreeHullFunctions();
+
+// ---- Masks -----------------------------------------------------------------
+// Player mask of (hull, function); 0 for a hull without functions. A hull
+// outside 1 to 105 or a function above 19 ends the run.
+uint16_t HullFunctionMask(uint16_t hull, uint16_t function);
+
+// ---- Ship queries ----------------------------------------------------------
+int ShipHasAlchemy(uint16_t ship);
+int ShipHasRefinery(uint16_t ship);
+int ShipHasAdvancedRefinery(uint16_t ship);
+int ShipHasHeatsTo50(uint16_t ship);
+int ShipHasCoolsTo50(uint16_t ship);
+int ShipHasHeatsTo100(uint16_t ship);
+int ShipHasHyperdrive(uint16_t ship);
+int ShipHasGravitonic(uint16_t ship);
+int ShipHasScansAllWormholes(uint16_t ship);
+int ShipHasGambling(uint16_t ship);
+int ShipHasAntiCloak(uint16_t ship);
+int ShipHasImperialAssault(uint16_t ship);
+int ShipHasChunneling(uint16_t ship);
+int ShipHasRamscoop(uint16_t ship);
+int ShipHasFullBioscan(uint16_t ship);
+int ShipHasAdvancedCloak(uint16_t ship);
+// Cloak, or else AdvancedCloak.
+int ShipCanCloak(uint16_t ship);
+// Bioscan, or else FullBioscan.
+int ShipCanBioscan(uint16_t ship);
+int ShipHasGloryDeviceLowDamage(uint16_t ship);
+int ShipHasGloryDeviceHighDamage(uint16_t ship);
