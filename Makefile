@@ -1,6 +1,6 @@
 # Front door: `make run` builds navrank and runs it on a generated sample game,
 # `make test` builds and runs every test. Both drive the CMake presets.
-.PHONY: all build run test test-sanitize clean
+.PHONY: all build run test test-sanitize install-check clean
 
 all: build
 
@@ -9,7 +9,8 @@ build:
 	cmake --build --preset normal
 
 run: build
-	@echo "navrank built: build/normal/app/navrank"
+	./build/normal/tools/mksample build/sample-game
+	./build/normal/app/navrank build/sample-game
 
 test: build
 	ctest --preset normal
@@ -18,6 +19,14 @@ test-sanitize:
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 	ctest --preset sanitize
+
+# Installs into build/install and builds a small tool against the installed kit.
+install-check: build
+	cmake --install build/normal --prefix build/install
+	cmake -S tests/consumer -B build/consumer -G Ninja -DCMAKE_PREFIX_PATH=$(CURDIR)/build/install
+	cmake --build build/consumer
+	./build/normal/tools/mksample build/consumer/game
+	./build/consumer/consumer build/consumer/game
 
 clean:
 	rm -rf build

@@ -1,15 +1,86 @@
 #include "app/navrank.h"
 
-#include <cstdio>
+#include <cstdlib>
 
+#include "app/score.h"
+#include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
+#include "kit/core/message.h"
 #include "kit/core/textmode.h"
+#include "kit/data/loadseq.h"
+
+int UseAltFormula = 0;
+int WriteScoreFile = 0;
+int TotalOnly = 0;
+FILE* ReportFile = nullptr;
+
+void ShowUsage() {
+    fputs(
+        "Usage: navrank [options] [GameDirectory [RootDirectory]]\n\n"
+        "Valid options are:\n"
+        "   -h    print help screen\n"
+        "   -v    print version and exit\n"
+        "   -f    write scores to navrank.txt\n"
+        "   -a    use alternative formula\n"
+        "   -t    write total score only\n",
+        KitStdout());
+}
+
+void ShowVersion() {
+    fprintf(KitStdout(), "Version %s (%s)\n", ProductBuild, ProductDate);
+    fputs("\n", KitStdout());
+}
+
+int ParseOptions(int argc, char** argv) {
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+        // Only the second character counts: -abc is -a, -help is -h.
+        switch (argv[i][1]) {
+            case '?':
+            case 'H':
+            case 'h':
+                ShowUsage();
+                exit(0);
+            case 'v':
+                ShowVersion();
+                exit(0);
+            case 'a': UseAltFormula = 1; break;
+            case 'f': WriteScoreFile = 1; break;
+            case 't': TotalOnly = 1; break;
+            default:
+                ReportError("command-line error: unknown option %s", argv[i]);
+                return 0;
+        }
+    }
+    int n = argc - i;
+    if (n != 1 && n != 2) {
+        ReportError("command-line error: parameter expected");
+        return 0;
+    }
+    GameDirectory = argv[i];
+    if (n == 2) RootDirectory = argv[i + 1];
+    if (WriteScoreFile) {
+        ReportFile = CreateGameFile("NAVRANK.TXT", FO_GAMEDIR | FO_TEXT);
+        if (!ReportFile) return 0;
+    }
+    return 1;
+}
+
+int OpenToolLog() {
+    LogFile = CreateGameFile("NAVRANK.LOG", FO_GAMEDIR | FO_TEXT);
+    return LogFile != nullptr;
+}
 
 int NavrankMain(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    fprintf(KitStdout(), "\nArmadex Score %s, written by the navrank developers\n\n", "1.02");
+    ReportFile = KitStdout();
+    fprintf(KitStdout(), "\nArmadex Score %s, written by the navrank developers\n\n", ProductVersion);
     KitStartup();
+    if (!ParseOptions(argc, argv)) return -1;
+    if (!OpenToolLog()) return -1;
+    ReportInfo("loading data...");
+    if (!LoadGlobalData()) return -1;
+    if (!LoadGameData()) return -1;
+    ComputeScores();
     KitShutdown();
     return 0;
 }

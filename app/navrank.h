@@ -1,5 +1,29 @@
 // The navrank run: banner, kit start, command line, log, loading, scores.
+//
+// NavrankMain is the whole run; main() only calls it. The run state below is
+// set by ParseOptions and read by the tally (score.h).
 #pragma once
 
+#include <cstdio>
+
+// ---- Run state -------------------------------------------------------------
+extern int UseAltFormula;   // -a: score adds the square of each hull tech level
+extern int WriteScoreFile;  // -f: table to NAVRANK.TXT instead of the screen
+extern int TotalOnly;       // -t: ships and score only
+extern FILE* ReportFile;    // where the table goes; standard output until -f
+
+// Version texts shown by the banner and by -v.
+inline constexpr const char* ProductVersion = "1.02";
+inline constexpr const char* ProductBuild = "1.02.002";
+inline constexpr const char* ProductDate = "Jan 19 2000";
+
+// ---- Run flow --------------------------------------------------------------
 // The whole run; returns the exit status (0, or -1 which the system sees as 255).
 int NavrankMain(int argc, char** argv);
+// 1 when the run may go on, 0 after a reported command-line error. Ends the
+// process with status 0 for -h, -H, -? and -v.
+int ParseOptions(int argc, char** argv);
+void ShowUsage();
+void ShowVersion();
+// Creates NAVRANK.LOG in the game directory and makes it the kit's LogFile.
+int OpenToolLog();
