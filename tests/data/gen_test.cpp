@@ -43,27 +43,19 @@ class GameHeaderTest : public KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
-        log = tmpfile();
-        LogFile = log;
+        captured.Start();
     }
     void TearDown() override {
         KitTest::TearDown();
-        if (log) fclose(log);
+        captured.Stop();
     }
-    std::string Log() {
-        fflush(log);
-        rewind(log);
-        std::string text;
-        for (int c; (c = fgetc(log)) != EOF;) text += static_cast<char>(c);
-        fseek(log, 0, SEEK_END);
-        return text;
-    }
+    std::string Log() { return captured.All(); }
     void WriteHeader(const GameHeader& h, size_t extra = 0) {
         Bytes bytes = Encoded(h);
         bytes.resize(bytes.size() + extra, 0xEE);
         game.WriteBytes("gen.hst", bytes);
     }
-    FILE* log = nullptr;
+    CapturedLog captured;
 };
 
 void ExpectAssert(const std::function<void()>& body, const std::string& secret = "") {
@@ -96,7 +88,7 @@ TEST_F(GameHeaderTest, FileLengthDecidesTheResult) {
         SCOPED_TRACE(c.size);
         WriteHeader(SampleHeader(), 12);
         game.Resize("gen.hst", c.size);
-        long before = ftell(log);
+        long before = ftell(captured.stream());
         EXPECT_EQ(LoadGameHeader(), c.result);
         EXPECT_EQ(Log().substr(static_cast<size_t>(before)), c.result ? "" : "Error: Can't read file 'gen.hst'\n");
     }

@@ -19,21 +19,13 @@ class MinefieldTest : public KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
-        log = tmpfile();
-        LogFile = log;
+        captured.Start();
     }
     void TearDown() override {
         KitTest::TearDown();
-        if (log) fclose(log);
+        captured.Stop();
     }
-    std::string Log() {
-        fflush(log);
-        rewind(log);
-        std::string text;
-        for (int c; (c = fgetc(log)) != EOF;) text += static_cast<char>(c);
-        fseek(log, 0, SEEK_END);
-        return text;
-    }
+    std::string Log() { return captured.All(); }
     // Slot n holds values derived from n; every third slot has no units but
     // keeps its other fields.
     static MinefieldRecord Sample(uint16_t n) {
@@ -45,7 +37,7 @@ protected:
         for (uint16_t n = 1; n <= 500; ++n) f.Record(MinefieldRecordLayout, Sample(n));
         f.Zeros(extraBytes);
     }
-    FILE* log = nullptr;
+    CapturedLog captured;
 };
 
 void ExpectAssert(const std::function<void()>& body) {
@@ -95,7 +87,7 @@ TEST_F(MinefieldTest, FileLengthDecidesTheResult) {
         SCOPED_TRACE(c.size);
         WriteSampleFile(13);
         game.Resize("mines.hst", c.size);
-        long before = ftell(log);
+        long before = ftell(captured.stream());
         EXPECT_EQ(LoadMinefields(), c.result);
         std::string message = Log().substr(static_cast<size_t>(before));
         EXPECT_EQ(message, c.result ? "" : "Error: Can't read file 'mines.hst'\n");

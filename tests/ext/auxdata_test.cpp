@@ -117,21 +117,13 @@ protected:
         turn.TurnNumber = kTurn;
         RecordFile(game.File("nextturn.hst")).Record(TurnHeaderLayout, turn);
         LoadTurnHeader();
-        log = tmpfile();
-        LogFile = log;
+        captured.Start();
     }
     void TearDown() override {
         KitTest::TearDown();
-        if (log) fclose(log);
+        captured.Stop();
     }
-    std::string NewLog() {
-        fflush(log);
-        fseek(log, seen, SEEK_SET);
-        std::string text;
-        for (int c; (c = fgetc(log)) != EOF;) text += static_cast<char>(c);
-        seen = ftell(log);
-        return text;
-    }
+    std::string NewLog() { return captured.New(); }
     // A fresh kit, as if the process had just started.
     static void Restart() {
         KitShutdown();
@@ -166,8 +158,7 @@ protected:
         s.Mission = mission;
         PutShipRecord(ship, &s);
     }
-    FILE* log = nullptr;
-    long seen = 0;
+    CapturedLog captured;
 };
 
 // ---- Loading ---------------------------------------------------------------

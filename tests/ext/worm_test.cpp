@@ -31,22 +31,14 @@ protected:
     void SetUp() override {
         KitTest::SetUp();
         HostConfig->AllowWormholes = 1;
-        log = tmpfile();
-        LogFile = log;
+        captured.Start();
     }
     void TearDown() override {
         KitTest::TearDown();
-        if (log) fclose(log);
+        captured.Stop();
     }
     // Messages written since the last call.
-    std::string NewLog() {
-        fflush(log);
-        fseek(log, seen, SEEK_SET);
-        std::string text;
-        for (int c; (c = fgetc(log)) != EOF;) text += static_cast<char>(c);
-        seen = ftell(log);
-        return text;
-    }
+    std::string NewLog() { return captured.New(); }
     int Load(const std::string& text) {
         game.WriteText("wormhole.txt", text);
         return LoadWormholes();
@@ -56,8 +48,7 @@ protected:
         SetWormholeMass(i, mass);
         return i;
     }
-    FILE* log = nullptr;
-    long seen = 0;
+    CapturedLog captured;
 };
 
 void ExpectAssert(const std::function<void()>& body) {

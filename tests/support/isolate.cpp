@@ -60,9 +60,9 @@ ChildResult Collect(pid_t pid, const CaptureFiles& files) {
     return r;
 }
 
-}  // namespace
-
-ChildResult RunIsolated(const std::function<void()>& body) {
+// Forks; the child's standard output and error go to files, then `child` runs
+// (and must end the process); the parent collects the result.
+ChildResult ForkCaptured(const std::function<void()>& child) {
     CaptureFiles files;
     fflush(nullptr);
     pid_t pid = fork();
@@ -72,31 +72,31 @@ ChildResult RunIsolated(const std::function<void()>& body) {
     }
     if (pid == 0) {
         files.Redirect();
-        body();
-        fflush(nullptr);
-        _exit(0);
+        child();
+        _exit(96);
     }
     return Collect(pid, files);
 }
 
+}  // namespace
+
+ChildResult RunIsolated(const std::function<void()>& body) {
+    return ForkCaptured([&] {
+        body();
+        fflush(nullptr);
+        _exit(0);
+    });
+}
+
 ChildResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd) {
-    CaptureFiles files;
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) {
-        ADD_FAILURE() << "fork failed";
-        return {};
-    }
-    if (pid == 0) {
-        files.Redirect();
+    return ForkCaptured([&] {
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(98);
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execv(args[0], args.data());
         _exit(97);
-    }
-    return Collect(pid, files);
+    });
 }
 
 std::string NavrankBinary() {

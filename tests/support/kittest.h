@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
 #include "kit/core/message.h"
@@ -25,4 +28,38 @@ protected:
     }
     GameDir game;
     GameDir root;
+};
+
+// The kit's log sent to a temporary file, so a test can read what was reported.
+class CapturedLog {
+public:
+    void Start() {
+        fp_ = tmpfile();
+        LogFile = fp_;
+    }
+    void Stop() {
+        if (fp_) fclose(fp_);
+        fp_ = nullptr;
+    }
+    FILE* stream() const { return fp_; }
+    // Everything written so far.
+    std::string All() { return ReadFrom(0); }
+    // What was written since the last call of New.
+    std::string New() {
+        std::string text = ReadFrom(seen_);
+        seen_ = ftell(fp_);
+        return text;
+    }
+
+private:
+    std::string ReadFrom(long offset) {
+        fflush(fp_);
+        fseek(fp_, offset, SEEK_SET);
+        std::string text;
+        for (int c; (c = fgetc(fp_)) != EOF;) text += static_cast<char>(c);
+        fseek(fp_, 0, SEEK_END);
+        return text;
+    }
+    FILE* fp_ = nullptr;
+    long seen_ = 0;
 };
