@@ -51,3 +51,7 @@ void AddCleanup(CleanupFunction cleanup) {
     if (!cleanup) KIT_ASSERT_FAIL();  // would crash at shutdown
     CleanupRegistry[CleanupCount++] = cleanup;
 }
+
+void SuppressKitBanner() {
+    KitBannerPending = 0;
+}

@@ -14,5 +14,8 @@ using CleanupFunction = void (*)();
 extern HostConfigBlock* HostConfig;
 
 void KitStartup();
+// Keeps the kit's banner off standard output for the rest of the process;
+// call it before the first KitStartup (tools writing machine-readable output).
+void SuppressKitBanner();
 void KitShutdown();
 void AddCleanup(CleanupFunction cleanup);

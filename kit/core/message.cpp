@@ -16,12 +16,18 @@ constexpr int kOutOfMemoryStatus = 1;
 char* MessageBuffer = nullptr;
 int OutOfMemoryFlag = 0;
 unsigned long FailCountdown = 0;
+FatalHandler InstalledFatalHandler = nullptr;
+
+[[noreturn]] void EndProcess(int status) {
+    if (InstalledFatalHandler) InstalledFatalHandler(status);
+    exit(status);
+}
 
 [[noreturn]] void OutOfMemoryNotice() {
     FILE* err = KitStderr();
     fputs("***\n*** Out of memory\n***\n", err);
     fflush(err);
-    exit(kOutOfMemoryStatus);
+    EndProcess(kOutOfMemoryStatus);
 }
 
 void WriteMessage(FILE* stream, const char* prefix, char* text) {
@@ -82,7 +88,7 @@ void FatalError(const char* format, ...) {
     ReportMessage("Error: ", format, args);
     va_end(args);
     if (LogFile) fflush(LogFile);
-    exit(kFatalStatus);
+    EndProcess(kFatalStatus);
 }
 
 void KitAssert(const char* module, int line) {
@@ -110,4 +116,10 @@ void KitFree(void* block) {
 
 void SetAllocationFailureForTesting(unsigned long nth) {
     FailCountdown = nth;
+}
+
+FatalHandler SetFatalHandler(FatalHandler handler) {
+    FatalHandler previous = InstalledFatalHandler;
+    InstalledFatalHandler = handler;
+    return previous;
 }

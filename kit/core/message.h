@@ -26,6 +26,13 @@ void ReportInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Programming fault in `module` (a source file name) at `line`: fatal.
 [[noreturn]] void KitAssert(const char* module, int line);
+// Called where the kit would end the process (fatal error, assertion, out of
+// memory), after the message is written and the log flushed, with the exit
+// status (255, or 1 for the second out-of-memory). It may leave by longjmp or
+// by throwing; if it returns, the process ends as without it.
+using FatalHandler = void (*)(int status);
+// Installs `handler` (null: the default, end the process); returns the old one.
+FatalHandler SetFatalHandler(FatalHandler handler);
 // The router behind the four reporters.
 void ReportMessage(const char* prefix, const char* format, va_list args)
     __attribute__((format(printf, 2, 0)));
