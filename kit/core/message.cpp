@@ -17,6 +17,7 @@ char* MessageBuffer = nullptr;
 int OutOfMemoryFlag = 0;
 unsigned long FailCountdown = 0;
 FatalHandler InstalledFatalHandler = nullptr;
+FILE* MessageConsole = nullptr;
 
 [[noreturn]] void EndProcess(int status) {
     if (InstalledFatalHandler) InstalledFatalHandler(status);
@@ -58,7 +59,7 @@ void ReportMessage(const char* prefix, const char* format, va_list args) {
     }
     vsnprintf(MessageBuffer, kMessageBufferSize, format ? format : "", args);
     if (LogFile) WriteMessage(LogFile, prefix, MessageBuffer);
-    WriteMessage(KitStdout(), prefix, MessageBuffer);
+    WriteMessage(MessageConsole ? MessageConsole : KitStdout(), prefix, MessageBuffer);
 }
 
 void ReportError(const char* format, ...) {
@@ -121,5 +122,11 @@ void SetAllocationFailureForTesting(unsigned long nth) {
 FatalHandler SetFatalHandler(FatalHandler handler) {
     FatalHandler previous = InstalledFatalHandler;
     InstalledFatalHandler = handler;
+    return previous;
+}
+
+FILE* SetMessageConsole(FILE* stream) {
+    FILE* previous = MessageConsole;
+    MessageConsole = stream;
     return previous;
 }

@@ -33,6 +33,10 @@ void ReportInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
 using FatalHandler = void (*)(int status);
 // Installs `handler` (null: the default, end the process); returns the old one.
 FatalHandler SetFatalHandler(FatalHandler handler);
+// Where messages go besides the log: standard output (null, the default) or
+// another stream, such as KitStderr() for a tool whose standard output is
+// data. Returns the previous stream (null for the default).
+FILE* SetMessageConsole(FILE* stream);
 // The router behind the four reporters.
 void ReportMessage(const char* prefix, const char* format, va_list args)
     __attribute__((format(printf, 2, 0)));
