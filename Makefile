@@ -1,6 +1,8 @@
 # Front door: `make run` builds navrank and runs it on a generated sample game,
 # `make test` builds and runs every test. Both drive the CMake presets.
-.PHONY: all build run test test-sanitize install-check clean
+.PHONY: all build run test test-sanitize install install-check docs clean
+
+PREFIX ?= /usr/local
 
 all: build
 
@@ -20,13 +22,35 @@ test-sanitize:
 	cmake --build --preset sanitize
 	ctest --preset sanitize
 
-# Installs into build/install and builds a small tool against the installed kit.
+install: build
+	cmake --install build/normal --prefix $(PREFIX)
+
+# Installs the kit, moves the installed tree elsewhere (it must not depend on
+# its prefix), and builds the examples against it twice: through the CMake
+# package and through pkg-config. Then runs them on the sample game.
 install-check: build
+	rm -rf build/install build/install-moved build/examples build/examples-pc
 	cmake --install build/normal --prefix build/install
-	cmake -S tests/consumer -B build/consumer -G Ninja -DCMAKE_PREFIX_PATH=$(CURDIR)/build/install
-	cmake --build build/consumer
-	./build/normal/tools/mksample build/consumer/game
-	./build/consumer/consumer build/consumer/game
+	mv build/install build/install-moved
+	tools/check-readme-sample.sh
+	cmake -S examples -B build/examples -G Ninja -DCMAKE_PREFIX_PATH=$(CURDIR)/build/install-moved
+	cmake --build build/examples
+	mkdir -p build/examples-pc
+	for e in fleets planets scoremany; do \
+	  PKG_CONFIG_PATH=$(CURDIR)/build/install-moved/lib/pkgconfig \
+	    sh -c 'c++ -o build/examples-pc/$$0 examples/$$0.cpp $$(pkg-config --cflags --libs hostkit)' $$e || exit 1; \
+	done
+	./build/normal/tools/mksample build/examples/game
+	./build/examples/fleets build/examples/game
+	./build/examples-pc/planets 1 build/examples/game
+	./build/examples-pc/scoremany . build/examples/game build/examples/no-such-game; test $$? -eq 1
+
+# The API reference from the header comments; an undocumented public
+# declaration fails it.
+docs:
+	mkdir -p build/docs
+	HOSTKIT_VERSION=$$(sed -n 's/^set(HOSTKIT_VERSION \(.*\))$$/\1/p' kit/CMakeLists.txt) \
+	  DOXYGEN_OUTPUT=build/docs doxygen docs/Doxyfile
 
 clean:
 	rm -rf build
