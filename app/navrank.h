@@ -12,9 +12,11 @@ extern int WriteScoreFile;  // -f: table to NAVRANK.TXT instead of the screen
 extern int TotalOnly;       // -t: ships and score only
 extern FILE* ReportFile;    // where the table goes; standard output until -f
 
-// Version texts shown by the banner and by -v.
-inline constexpr const char* ProductVersion = "1.02";
-inline constexpr const char* ProductBuild = "1.02.002";
+// Version texts shown by the banner and by -v; the build reads
+// NAVRANK_VERSION from here for the man page.
+#define NAVRANK_VERSION "1.02"
+inline constexpr const char* ProductVersion = NAVRANK_VERSION;
+inline constexpr const char* ProductBuild = NAVRANK_VERSION ".002";
 inline constexpr const char* ProductDate = "Jan 19 2000";
 
 // ---- Run flow --------------------------------------------------------------

@@ -6,13 +6,13 @@
 #include "kit/core/gamefile.h"
 #include "kit/core/message.h"
 #include "kit/core/textmode.h"
+#include "kit/core/version.h"
 
 HostConfigBlock* HostConfig = nullptr;
 
 namespace {
 
 constexpr int kRegistrySize = 32;
-constexpr unsigned kKitVersion[4] = {3, 2, 3, 2};
 
 CleanupFunction* CleanupRegistry = nullptr;
 int CleanupCount = 0;
@@ -61,8 +61,8 @@ void KitStartup() {
     if (KitBannerPending) {
         KitBannerPending = 0;
         FILE* out = KitStdout();
-        fprintf(out, "KORVAN Development Kit Version %u.%u.%u.%u\n", kKitVersion[0], kKitVersion[1],
-                kKitVersion[2], kKitVersion[3]);
+        fprintf(out, "KORVAN Development Kit Version %u.%u.%u.%u\n", HOSTKIT_VERSION_MAJOR,
+                HOSTKIT_VERSION_MINOR, HOSTKIT_VERSION_PATCH, HOSTKIT_VERSION_TWEAK);
         fputs("Written by the host kit developers; free for use by game tools.\n\n", out);
     }
     if (HostConfig) KIT_ASSERT_FAIL();
