@@ -1,6 +1,6 @@
 # Front door: `make run` builds navrank and runs it on a generated sample game,
 # `make test` builds and runs every test. Both drive the CMake presets.
-.PHONY: all build run test test-sanitize install-check clean
+.PHONY: all build run test test-sanitize install-check fuzz clean
 
 all: build
 
@@ -27,6 +27,10 @@ install-check: build
 	cmake --build build/consumer
 	./build/normal/tools/mksample build/consumer/game
 	./build/consumer/consumer build/consumer/game
+
+# Every fuzz target for FUZZ_SECONDS each (clang 14 with libFuzzer); fails on a finding.
+fuzz:
+	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),25) fuzz/run.sh
 
 clean:
 	rm -rf build
