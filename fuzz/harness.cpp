@@ -165,6 +165,10 @@ void RestoreGameFiles() {
 }
 
 int RunInKit(const std::function<void()>& body, int startKit) {
+    // The message buffer outlives a normal shutdown (not a fatal one): make
+    // it exist before counting, so that the counts may only fall.
+    ReportInfo("input");
+    const unsigned long blocks = LiveBlockCountForTesting();
     const int descriptors = OpenDescriptors();
     const size_t allocated = __sanitizer_get_current_allocated_bytes();
     volatile int returned = 0;
@@ -192,9 +196,13 @@ int RunInKit(const std::function<void()>& body, int startKit) {
     }
     FatalArmed = 0;
     Tracking = 0;
+    if (LiveBlockCountForTesting() > blocks) {
+        DescribeSurvivors();
+        Finding("a kit block survived KitShutdown");
+    }
     const int descriptorsAfter = OpenDescriptors();
     const size_t allocatedAfter = __sanitizer_get_current_allocated_bytes();
-    if (descriptorsAfter != descriptors || allocatedAfter != allocated) {
+    if (descriptorsAfter != descriptors || allocatedAfter > allocated) {
         fprintf(stderr, "==fuzz finding== descriptors %d -> %d, bytes allocated %zu -> %zu\n", descriptors,
                 descriptorsAfter, allocated, allocatedAfter);
         DescribeSurvivors();
