@@ -196,12 +196,15 @@ INSTANTIATE_TEST_SUITE_P(EveryBinaryFile, LoaderCutSweep, ::testing::ValuesIn(kB
 
 // Whole runs at record boundaries: a short file ends the run with 255 after
 // its messages, a complete one (or one byte more) lets it succeed.
-TEST_F(CutSweep, WholeRunsAtRecordBoundaries) {
+class RunCutSweep : public CutSweep, public ::testing::WithParamInterface<BinaryFile> {};
+
+TEST_P(RunCutSweep, EndsAsTheCutDemands) {
+    const BinaryFile& f = GetParam();
     GameDir fresh;
     ASSERT_TRUE(WriteSampleGame(fresh.path(), MakeSampleGame(200)));
     const ChildResult good = RunProgram({NavrankBinary(), fresh.path(), fresh.path()}, fresh.path());
     ASSERT_EQ(good.status, 0) << good.out;
-    for (const BinaryFile& f : kBinaryFiles) {
+    {
         const Bytes original = game.ReadBytes(f.name);
         const size_t whole = std::string(f.name) == "auxdata.hst" ? original.size() : f.record;
         const size_t records = (original.size() - f.header) / whole;
@@ -234,6 +237,8 @@ TEST_F(CutSweep, WholeRunsAtRecordBoundaries) {
         game.WriteBytes(f.name, original);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryBinaryFile, RunCutSweep, ::testing::ValuesIn(kBinaryFiles), FileTestName);
 
 // The n-th allocation of a complete run fails, for every n. Before the
 // message buffer exists the run ends with the notice on standard error and
