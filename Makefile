@@ -1,6 +1,6 @@
 # Front door: `make run` builds navrank and runs it on a generated sample game,
 # `make test` builds and runs every test. Both drive the CMake presets.
-.PHONY: all build run test test-sanitize install install-check docs clean
+.PHONY: all build run test test-sanitize install install-check docs fuzz clean
 
 PREFIX ?= /usr/local
 
@@ -51,6 +51,10 @@ docs:
 	mkdir -p build/docs
 	HOSTKIT_VERSION=$$(sed -n 's/^set(HOSTKIT_VERSION \(.*\))$$/\1/p' kit/CMakeLists.txt) \
 	  DOXYGEN_OUTPUT=build/docs doxygen docs/Doxyfile
+
+# Every fuzz target for FUZZ_SECONDS each (clang 14 with libFuzzer); fails on a finding.
+fuzz:
+	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),25) fuzz/run.sh
 
 clean:
 	rm -rf build
