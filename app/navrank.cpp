@@ -40,10 +40,10 @@ int ParseOptions(int argc, char** argv) {
             case 'H':
             case 'h':
                 ShowUsage();
-                exit(0);
+                exit(FinishRun(0));
             case 'v':
                 ShowVersion();
-                exit(0);
+                exit(FinishRun(0));
             case 'a': UseAltFormula = 1; break;
             case 'f': WriteScoreFile = 1; break;
             case 't': TotalOnly = 1; break;
@@ -71,16 +71,28 @@ int OpenToolLog() {
     return LogFile != nullptr;
 }
 
+int FinishRun(int status) {
+    int ok = 1;
+    if (ReportFile && ReportFile != KitStdout()) {
+        ok = CloseGameFile(ReportFile) && ok;
+        ReportFile = KitStdout();
+    }
+    ok = FlushConsole() && ok;
+    // The log last, so it records the other failures while it still works.
+    if (LogFile) ok = CloseGameFile(LogFile) && ok;
+    return ok ? status : -1;
+}
+
 int NavrankMain(int argc, char** argv) {
     ReportFile = KitStdout();
     fprintf(KitStdout(), "\nArmadex Score %s, written by the navrank developers\n\n", ProductVersion);
     KitStartup();
-    if (!ParseOptions(argc, argv)) return -1;
-    if (!OpenToolLog()) return -1;
+    if (!ParseOptions(argc, argv)) return FinishRun(-1);
+    if (!OpenToolLog()) return FinishRun(-1);
     ReportInfo("loading data...");
-    if (!LoadGlobalData()) return -1;
-    if (!LoadGameData()) return -1;
+    if (!LoadGlobalData()) return FinishRun(-1);
+    if (!LoadGameData()) return FinishRun(-1);
     ComputeScores();
     KitShutdown();
-    return 0;
+    return FinishRun(0);
 }

@@ -27,3 +27,7 @@ void ShowUsage();
 void ShowVersion();
 // Creates NAVRANK.LOG in the game directory and makes it the kit's LogFile.
 int OpenToolLog();
+// Every end the program chooses goes through here: the report file, the
+// console and the log are flushed and closed (the files cut at the length
+// written), and a failed write turns `status` into -1 after its message.
+int FinishRun(int status);

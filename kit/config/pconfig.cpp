@@ -33,7 +33,7 @@ void FreeConfigState() {
 ConfigState* GetState() {
     if (!State) {
         State = static_cast<ConfigState*>(AllocZeroed(1, sizeof(ConfigState)));
-        AddCleanup(FreeConfigState);
+        AddCleanupOnce(FreeConfigState);
         State->target = HostConfig;
     }
     return State;

@@ -1,6 +1,12 @@
 #include "kit/core/gamefile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "kit/core/message.h"
@@ -14,26 +20,243 @@ namespace {
 
 constexpr size_t kPathSize = 256;
 constexpr size_t kNameSize = 32;
+constexpr const char* kNotRegular = "not a regular file";
 
 bool IsBlank(char c) {
     return c == ' ' || (c >= 9 && c <= 13);
 }
 
-// A path that does not fit the buffer is never opened: it counts as not found.
-FILE* TryOpen(const char* dir, const char* name, const char* mode) {
+// ---- Tracked streams -------------------------------------------------------
+// Every game file is a stdio stream over a descriptor of ours (fopencookie),
+// so the kit sees each close: an input stream still open after a fatal end
+// is one the kit may close, and a created file is cut at the length written.
+
+enum StreamKind : int { STREAM_FREE = 0, STREAM_INPUT, STREAM_CREATED, STREAM_APPENDED };
+
+struct GameStream {
+    int kind;
+    int fd;
+    FILE* outer;    // what the caller holds (the text layer, or `raw`)
+    FILE* raw;      // the stream over `fd`
+    off_t position;
+    off_t written;  // end of the furthest byte written
+    int error;      // errno of the first failed write, cut or close
+    int noCut;      // set when the open itself fails: leave the file alone
     char path[kPathSize];
-    int n = snprintf(path, sizeof path, "%s/%s", dir, name);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof path) return nullptr;
-    return OpenStream(path, mode);
+};
+
+// A fixed table, like the text layer's: a stream open until exit is no leak.
+constexpr int kMaxGameStreams = 64;
+GameStream Streams[kMaxGameStreams];
+int LastCloseError = 0;
+int ProcessEndStepRegistered = 0;
+unsigned long ReadFailCountdown = 0;
+
+void NoteError(GameStream* s, int error) {
+    if (!s->error) s->error = error ? error : EIO;
 }
 
+ssize_t StreamRead(void* cookie, char* buf, size_t size) {
+    auto* s = static_cast<GameStream*>(cookie);
+    if (ReadFailCountdown != 0 && --ReadFailCountdown == 0) {
+        errno = EIO;
+        return -1;
+    }
+    for (;;) {
+        ssize_t n = read(s->fd, buf, size);
+        if (n >= 0) {
+            s->position += n;
+            return n;
+        }
+        if (errno != EINTR) return -1;
+    }
+}
+
+ssize_t StreamWrite(void* cookie, const char* buf, size_t size) {
+    auto* s = static_cast<GameStream*>(cookie);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(s->fd, buf + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            NoteError(s, n < 0 ? errno : ENOSPC);
+            return done ? static_cast<ssize_t>(done) : -1;
+        }
+        done += static_cast<size_t>(n);
+        s->position += n;
+        if (s->position > s->written) s->written = s->position;
+    }
+    return static_cast<ssize_t>(done);
+}
+
+int StreamSeek(void* cookie, off64_t* offset, int whence) {
+    auto* s = static_cast<GameStream*>(cookie);
+    off_t to = lseek(s->fd, static_cast<off_t>(*offset), whence);
+    if (to < 0) return -1;
+    s->position = to;
+    *offset = to;
+    return 0;
+}
+
+// Drops what an older, longer file held beyond this run's bytes.
+void CutAtWritten(GameStream* s) {
+    if (s->kind != STREAM_CREATED || s->noCut) return;
+    struct stat st;
+    if (fstat(s->fd, &st) != 0) {
+        NoteError(s, errno);
+        return;
+    }
+    if (st.st_size > s->written && ftruncate(s->fd, s->written) != 0) NoteError(s, errno);
+}
+
+int StreamClose(void* cookie) {
+    auto* s = static_cast<GameStream*>(cookie);
+    CutAtWritten(s);
+    if (close(s->fd) != 0) NoteError(s, errno);
+    LastCloseError = s->error;
+    *s = GameStream{};
+    return LastCloseError ? -1 : 0;
+}
+
+GameStream* FindStream(FILE* stream) {
+    if (!stream) return nullptr;
+    for (GameStream& s : Streams) {
+        if (s.kind != STREAM_FREE && s.outer == stream) return &s;
+    }
+    return nullptr;
+}
+
+bool IsNonRegularPath(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+// Opens `path` without ever blocking (a FIFO would wait for a writer) and
+// keeps it only if it is a regular file. Null with errno set otherwise;
+// `*notRegular` tells a refused file from one that is not there.
+FILE* OpenTracked(const char* path, int kind, int text, int* notRegular) {
+    *notRegular = 0;
+    int oflags = O_RDONLY;
+    if (kind == STREAM_CREATED) oflags = O_WRONLY | O_CREAT;
+    if (kind == STREAM_APPENDED) oflags = O_WRONLY | O_CREAT | O_APPEND;
+    int fd = open(path, oflags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        int saved = errno;
+        // A socket, or a FIFO without a reader, fails here rather than at fstat.
+        if (saved != ENOENT && IsNonRegularPath(path)) *notRegular = 1;
+        errno = saved;
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        *notRegular = 1;
+        errno = EINVAL;
+        return nullptr;
+    }
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    GameStream* s = nullptr;
+    for (GameStream& candidate : Streams) {
+        if (candidate.kind == STREAM_FREE) {
+            s = &candidate;
+            break;
+        }
+    }
+    if (!s) {
+        close(fd);
+        errno = EMFILE;
+        return nullptr;
+    }
+    *s = GameStream{};
+    s->kind = kind;
+    s->fd = fd;
+    snprintf(s->path, sizeof s->path, "%s", path);
+    cookie_io_functions_t io{};
+    io.read = StreamRead;
+    io.write = StreamWrite;
+    io.seek = StreamSeek;
+    io.close = StreamClose;
+    s->raw = fopencookie(s, kind == STREAM_INPUT ? "r" : "w", io);
+    if (!s->raw) {
+        close(fd);
+        *s = GameStream{};
+        errno = ENOMEM;
+        return nullptr;
+    }
+    s->outer = s->raw;
+    if (!text) return s->raw;
+    FILE* wrapped = WrapTextStream(s->raw, 1);
+    if (!wrapped) {
+        int saved = errno ? errno : ENOMEM;
+        s->noCut = 1;
+        fclose(s->raw);
+        errno = saved;
+        return nullptr;
+    }
+    s->outer = wrapped;
+    return wrapped;
+}
+
+// Both layers of a text stream; 0 when a write has failed.
+int FlushTracked(GameStream* s) {
+    int ok = fflush(s->outer) == 0 && !ferror(s->outer);
+    if (s->raw != s->outer) ok = (fflush(s->raw) == 0 && !ferror(s->raw)) && ok;
+    if (!ok) NoteError(s, errno);
+    return ok;
+}
+
+// At process end, however it comes (exit from a fatal error, the
+// out-of-memory notice, or the program's return): created files are flushed
+// and cut at their written length, and a failure is reported. The streams
+// stay open, since later exit steps may still write to them.
+void FinishGameFilesAtExit() {
+    GameStream* log = FindStream(LogFile);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (GameStream& s : Streams) {
+            if (s.kind != STREAM_CREATED && s.kind != STREAM_APPENDED) continue;
+            // The log last, so it can still record the others' failures.
+            if ((pass == 0) == (&s == log)) continue;
+            int hadError = s.error;
+            FlushTracked(&s);
+            CutAtWritten(&s);
+            if (s.error && !hadError) ReportOutputFailure("unable to write '%s': %s", s.path, strerror(s.error));
+        }
+    }
+    FlushConsole();
+}
+
+void RegisterProcessEndStep() {
+    if (ProcessEndStepRegistered) return;
+    ProcessEndStepRegistered = 1;
+    atexit(FinishGameFilesAtExit);
+}
+
+enum TryResult { TRY_ABSENT, TRY_OPENED, TRY_REFUSED };
+
 struct SearchResult {
+    TryResult result;
     FILE* stream;
     const char* lastName;  // the name in capitals, last one tried
 };
 
-SearchResult SearchDirectory(const char* dir, const char* name, const char* mode, char* upper) {
-    if (FILE* f = TryOpen(dir, name, mode)) return {f, nullptr};
+// A path that does not fit the buffer is never opened: it counts as not found.
+TryResult TryOpen(const char* dir, const char* name, int text, FILE** stream, char* refusedPath) {
+    char path[kPathSize];
+    int n = snprintf(path, sizeof path, "%s/%s", dir, name);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof path) return TRY_ABSENT;
+    int notRegular = 0;
+    *stream = OpenTracked(path, STREAM_INPUT, text, &notRegular);
+    if (*stream) return TRY_OPENED;
+    if (!notRegular) return TRY_ABSENT;
+    memcpy(refusedPath, path, sizeof path);
+    return TRY_REFUSED;
+}
+
+SearchResult SearchDirectory(const char* dir, const char* name, int text, char* upper, char* refusedPath) {
+    FILE* f = nullptr;
+    TryResult r = TryOpen(dir, name, text, &f, refusedPath);
+    if (r != TRY_ABSENT) return {r, f, nullptr};
     if (strlen(name) > kNameSize - 1) KIT_ASSERT_FAIL();
     size_t i = 0;
     for (; name[i]; ++i) {
@@ -41,25 +264,35 @@ SearchResult SearchDirectory(const char* dir, const char* name, const char* mode
         upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }
     upper[i] = '\0';
-    return {TryOpen(dir, upper, mode), upper};
+    r = TryOpen(dir, upper, text, &f, refusedPath);
+    return {r, f, upper};
 }
 
 }  // namespace
 
 FILE* OpenGameFile(const char* name, int flags) {
-    const char* mode = (flags & FO_TEXT) ? "rt" : "rb";
+    const int text = (flags & FO_TEXT) != 0;
     if (!name || !(flags & (FO_GAMEDIR | FO_ROOTDIR | FO_EITHERDIR))) KIT_ASSERT_FAIL();
     char upper[kNameSize];
+    char refused[kPathSize];
     const char* lastDir = nullptr;
-    if (flags & (FO_GAMEDIR | FO_EITHERDIR)) {
-        SearchResult r = SearchDirectory(GameDirectory, name, mode, upper);
-        if (r.stream) return r.stream;
-        lastDir = GameDirectory;
-    }
-    if (flags & (FO_ROOTDIR | FO_EITHERDIR)) {
-        SearchResult r = SearchDirectory(RootDirectory, name, mode, upper);
-        if (r.stream) return r.stream;
-        lastDir = RootDirectory;
+    const char* dirs[2] = {nullptr, nullptr};
+    if (flags & (FO_GAMEDIR | FO_EITHERDIR)) dirs[0] = GameDirectory;
+    if (flags & (FO_ROOTDIR | FO_EITHERDIR)) dirs[1] = RootDirectory;
+    for (const char* dir : dirs) {
+        if (!dir) continue;
+        SearchResult r = SearchDirectory(dir, name, text, upper, refused);
+        if (r.result == TRY_OPENED) return r.stream;
+        if (r.result == TRY_REFUSED) {
+            // Something else stands where the file should be: never waited
+            // on, and no other place is searched in its stead.
+            if (flags & FO_OPTIONAL) {
+                ReportWarning("ignoring '%s': %s", refused, kNotRegular);
+                return nullptr;
+            }
+            FatalError("unable to open '%s' for reading: %s", refused, kNotRegular);
+        }
+        lastDir = dir;
     }
     if (flags & FO_OPTIONAL) return nullptr;
     FatalError("unable to open '%s/%s' for reading", lastDir, upper);
@@ -67,18 +300,57 @@ FILE* OpenGameFile(const char* name, int flags) {
 
 FILE* CreateGameFile(const char* name, int flags) {
     if (!name || !(flags & (FO_GAMEDIR | FO_ROOTDIR)) || (flags & FO_EITHERDIR)) KIT_ASSERT_FAIL();
-    char mode[3] = {(flags & FO_APPEND) ? 'a' : 'w', (flags & FO_TEXT) ? 't' : 'b', '\0'};
+    const int kind = (flags & FO_APPEND) ? STREAM_APPENDED : STREAM_CREATED;
     const char* dir = (flags & FO_GAMEDIR) ? GameDirectory : RootDirectory;
     char path[kPathSize];
     int n = snprintf(path, sizeof path, "%s/%s", dir, name);
     FILE* f = nullptr;
+    int notRegular = 0;
+    RegisterProcessEndStep();
     if (n >= 0 && static_cast<size_t>(n) < sizeof path) {
-        f = OpenStream(path, mode);
+        f = OpenTracked(path, kind, (flags & FO_TEXT) != 0, &notRegular);
     } else {
         errno = ENAMETOOLONG;
     }
-    if (!f) FatalError("unable to open '%s/%s' for writing: %s", dir, name, strerror(errno));
+    if (!f)
+        FatalError("unable to open '%s/%s' for writing: %s", dir, name, notRegular ? kNotRegular : strerror(errno));
     return f;
+}
+
+int CloseGameFile(FILE* stream) {
+    if (!stream) KIT_ASSERT_FAIL();
+    if (stream == LogFile) LogFile = nullptr;
+    GameStream* s = FindStream(stream);
+    if (!s) return fclose(stream) == 0;
+    if (s->kind == STREAM_INPUT) {
+        fclose(stream);
+        return 1;
+    }
+    char path[kPathSize];
+    memcpy(path, s->path, sizeof path);
+    FlushTracked(s);
+    CutAtWritten(s);
+    int error = s->error;
+    if (fclose(stream) != 0 && !error) error = LastCloseError ? LastCloseError : errno;
+    if (!error) return 1;
+    ReportOutputFailure("unable to write '%s': %s", path, strerror(error));
+    return 0;
+}
+
+void CloseGameFilesAfterFatalEnd() {
+    for (GameStream& s : Streams) {
+        if (s.kind == STREAM_INPUT) fclose(s.outer);
+    }
+}
+
+void SetReadFailureForTesting(unsigned long nth) {
+    ReadFailCountdown = nth;
+}
+
+int OpenGameFileCount() {
+    int n = 0;
+    for (const GameStream& s : Streams) n += s.kind != STREAM_FREE;
+    return n;
 }
 
 char* SkipBlanks(char* text) {

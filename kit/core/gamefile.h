@@ -4,7 +4,13 @@
 // first with the name as given and then with the name in capitals; a file
 // found nowhere is fatal unless FO_OPTIONAL is given. CreateGameFile opens
 // for writing in exactly one directory; failure is always fatal. The caller
-// owns the returned stream and closes it with fclose.
+// owns the returned stream and closes it with fclose (or CloseGameFile).
+//
+// Only regular files are opened: a FIFO, socket, device or directory in a
+// file's place is refused at once, never waited on (fatal for a required
+// file, a warning and no stream for an optional one). A created file is not
+// truncated when opened: it is written from the start and cut at the length
+// written when it is closed or when the process ends, however it ends.
 #pragma once
 
 #include <cstdio>
@@ -32,6 +38,19 @@ enum : int {
 FILE* OpenGameFile(const char* name, int flags);
 // An output stream; never null.
 FILE* CreateGameFile(const char* name, int flags);
+// Flushes and closes a stream of either; 1 when everything written reached
+// the file, 0 after a failed write, flush, cut or close, reported as
+// "unable to write '%s': %s" (ReportOutputFailure). Closing LogFile unsets it.
+int CloseGameFile(FILE* stream);
+// Part of the restart after a fatal end: closes every stream of OpenGameFile
+// still open (a loader's, cut short). Streams of CreateGameFile are left to
+// their owner.
+void CloseGameFilesAfterFatalEnd();
+// Test seam: streams of OpenGameFile and CreateGameFile now open.
+int OpenGameFileCount();
+// Test seam: the n-th read of a game file from now (1 = the next) fails with
+// an input/output error; 0 turns it off. Not for use by tools.
+void SetReadFailureForTesting(unsigned long nth);
 
 // ---- Text helpers (white space: space and bytes 9 to 13) -------------------
 // First non-blank character of `text`, or null when it is empty or all blank.

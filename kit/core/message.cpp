@@ -1,5 +1,6 @@
 #include "kit/core/message.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,9 +19,16 @@ int OutOfMemoryFlag = 0;
 unsigned long FailCountdown = 0;
 FatalHandler InstalledFatalHandler = nullptr;
 FILE* MessageConsole = nullptr;
+int FatalEndSeen = 0;
+unsigned long LiveBlocks = 0;
+int ConsoleFailureReported = 0;
 
 [[noreturn]] void EndProcess(int status) {
-    if (InstalledFatalHandler) InstalledFatalHandler(status);
+    if (InstalledFatalHandler) {
+        // Set first: the handler may never come back.
+        FatalEndSeen = 1;
+        InstalledFatalHandler(status);
+    }
     exit(status);
 }
 
@@ -108,11 +116,66 @@ void* AllocZeroed(size_t count, size_t size) {
         OutOfMemoryFlag = 1;
         FatalError("out of memory");
     }
+    ++LiveBlocks;
     return block;
 }
 
 void KitFree(void* block) {
+    if (block) --LiveBlocks;
     free(block);
+}
+
+unsigned long LiveBlockCountForTesting() {
+    return LiveBlocks;
+}
+
+int FatalEndPending() {
+    return FatalEndSeen;
+}
+
+void ResetMessagesAfterFatalEnd() {
+    KitFree(MessageBuffer);
+    MessageBuffer = nullptr;
+    OutOfMemoryFlag = 0;
+    FailCountdown = 0;
+    FatalEndSeen = 0;
+}
+
+void ReportOutputFailure(const char* format, ...) {
+    // Not the shared buffer: this must work when memory or the log is gone.
+    char text[kMessageBufferSize];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format ? format : "", args);
+    va_end(args);
+    if (LogFile && !ferror(LogFile)) {
+        WriteMessage(LogFile, "Error: ", text);
+        fflush(LogFile);
+    }
+    FILE* err = KitStderr();
+    WriteMessage(err, "Error: ", text);
+    fflush(err);
+    if (err != stderr) fflush(stderr);
+}
+
+int FlushConsole() {
+    int error = 0;
+    int failed = 0;
+    FILE* streams[2] = {KitStdout(), stdout};
+    for (FILE* s : streams) {
+        if (fflush(s) != 0) {
+            failed = 1;
+            if (!error) error = errno;
+        }
+        if (ferror(s)) failed = 1;
+    }
+    if (!failed) return 1;
+    if (!ConsoleFailureReported) {
+        ConsoleFailureReported = 1;
+        // A failure in an earlier automatic flush leaves no errno behind.
+        ReportOutputFailure("unable to write to standard output: %s", strerror(error ? error : EIO));
+    }
+    return 0;
 }
 
 void SetAllocationFailureForTesting(unsigned long nth) {

@@ -29,10 +29,27 @@ void ReportInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Called where the kit would end the process (fatal error, assertion, out of
 // memory), after the message is written and the log flushed, with the exit
 // status (255, or 1 for the second out-of-memory). It may leave by longjmp or
-// by throwing; if it returns, the process ends as without it.
+// by throwing; if it returns, the process ends as without it. After it has
+// left, KitShutdown and KitStartup give a kit as in a fresh process: blocks
+// freed, streams of OpenGameFile closed, flags and cached values reset.
 using FatalHandler = void (*)(int status);
 // Installs `handler` (null: the default, end the process); returns the old one.
 FatalHandler SetFatalHandler(FatalHandler handler);
+// 1 from a fatal end handed to the handler until the restart has put the kit
+// back (KitShutdown); the lifecycle asks it.
+int FatalEndPending();
+// Part of that restart: frees the message buffer and clears the out-of-memory
+// state, the allocation-failure countdown and the pending fatal end.
+void ResetMessagesAfterFatalEnd();
+
+// ---- Output failures -------------------------------------------------------
+// "Error: " + message on standard error, and in the log unless the log itself
+// has failed; for a failed write, where standard output may be what failed.
+void ReportOutputFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Flushes the console streams; 1 when everything written to standard output
+// reached it, else 0 after "unable to write to standard output: %s" (reported
+// once per process).
+int FlushConsole();
 // Where messages go besides the log: standard output (null, the default) or
 // another stream, such as KitStderr() for a tool whose standard output is
 // data. Returns the previous stream (null for the default).
@@ -58,3 +75,5 @@ void KitFree(void* block);
 // Test seam: make the n-th allocation from now fail (1 = the next one);
 // 0 turns it off. Not for use by tools.
 void SetAllocationFailureForTesting(unsigned long nth);
+// Test seam: blocks of AllocZeroed not yet released with KitFree.
+unsigned long LiveBlockCountForTesting();

@@ -21,7 +21,7 @@ void FreeBeamSpecs() {
 void EnsureBeams() {
     if (Beams) return;
     Beams = static_cast<BeamSpec*>(AllocZeroed(kBeamCount + 1, sizeof(BeamSpec)));
-    AddCleanup(FreeBeamSpecs);
+    AddCleanupOnce(FreeBeamSpecs);
 }
 
 const BeamSpec& Beam(uint16_t beam) {

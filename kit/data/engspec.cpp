@@ -22,7 +22,7 @@ void FreeEngineSpecs() {
 void EnsureEngines() {
     if (Engines) return;
     Engines = static_cast<EngineSpec*>(AllocZeroed(kEngineCount + 1, sizeof(EngineSpec)));
-    AddCleanup(FreeEngineSpecs);
+    AddCleanupOnce(FreeEngineSpecs);
 }
 
 const EngineSpec& Engine(uint16_t engine) {

@@ -20,7 +20,7 @@ char PasswordText[kPasswordSize + 1];
 GameHeader* Block() {
     if (!Header) {
         Header = static_cast<GameHeader*>(AllocZeroed(1, sizeof(GameHeader)));
-        AddCleanup(FreeGameHeader);
+        AddCleanupOnce(FreeGameHeader);
     }
     return Header;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kit/core/gamefile.h"
+#include "kit/core/lifecycle.h"
 #include "kit/core/message.h"
 
 int TurnHeaderMissing = 0;
@@ -11,9 +12,16 @@ namespace {
 
 TurnHeader CurrentTurn;
 
+// After a fatal end the next kit start reads its game as a fresh process.
+void ResetTurnHeader() {
+    TurnHeaderMissing = 0;
+    memset(&CurrentTurn, 0, sizeof CurrentTurn);
+}
+
 }  // namespace
 
 int LoadTurnHeader() {
+    AddRestartReset(ResetTurnHeader);
     FILE* fp = OpenGameFile("nextturn.hst", FO_GAMEDIR | FO_OPTIONAL);
     if (fp) {
         if (!ReadRecord(TurnHeaderLayout.data(), TurnHeaderLayout.size(), &CurrentTurn, fp))

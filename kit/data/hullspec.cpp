@@ -26,7 +26,7 @@ void EnsureHulls() {
     if (Hulls) return;
     Hulls = static_cast<HullSpec*>(AllocZeroed(kHullCount + 1, sizeof(HullSpec)));
     memset(TrueHulls, 0, sizeof TrueHulls);
-    AddCleanup(FreeHullSpecs);
+    AddCleanupOnce(FreeHullSpecs);
 }
 
 const HullSpec& Hull(uint16_t hull) {

@@ -1,6 +1,7 @@
 #include "kit/data/loadseq.h"
 
 #include "kit/config/pconfig.h"
+#include "kit/core/lifecycle.h"
 #include "kit/core/message.h"
 #include "kit/data/beamspec.h"
 #include "kit/data/engspec.h"
@@ -24,6 +25,17 @@ uint16_t ShipsLeadingWord = 0;
 uint16_t StarbasesLeadingWord = 0;
 uint16_t StarbasesTrailingWord = 0;
 
+namespace {
+
+void ResetLeadingWords() {
+    PlanetsLeadingWord = 0;
+    ShipsLeadingWord = 0;
+    StarbasesLeadingWord = 0;
+    StarbasesTrailingWord = 0;
+}
+
+}  // namespace
+
 int LoadGlobalData() {
     // A loader counts only when it returns exactly 1.
     if (LoadBeamSpecs() == 1 && LoadTorpedoSpecs() == 1 && LoadRaceNames() == 1 && LoadHullSpecs() == 1 &&
@@ -35,6 +47,7 @@ int LoadGlobalData() {
 }
 
 int LoadGameData() {
+    AddRestartReset(ResetLeadingWords);
     LoadHostConfig();
     // Wormholes fail only with 0; the auxiliary data belongs to the turn header.
     bool ok = LoadTurnHeader() == 1 && LoadPlanets(&PlanetsLeadingWord) == 1 &&

@@ -19,7 +19,7 @@ MinefieldRecord* Minefields = nullptr;
 MinefieldRecord* Table() {
     if (!Minefields) {
         Minefields = static_cast<MinefieldRecord*>(AllocZeroed(kMaxMinefields + 1, sizeof(MinefieldRecord)));
-        AddCleanup(FreeMinefields);
+        AddCleanupOnce(FreeMinefields);
     }
     return Minefields;
 }

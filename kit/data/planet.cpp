@@ -29,7 +29,7 @@ char NameBuffer[PlanetNameLength + 1];
 PlanetRecord* Table() {
     if (!Planets) {
         Planets = static_cast<PlanetRecord*>(AllocZeroed(kPlanetCount + 1, sizeof(PlanetRecord)));
-        AddCleanup(FreePlanets);
+        AddCleanupOnce(FreePlanets);
     }
     return Planets;
 }

@@ -18,7 +18,7 @@ PlanetNameField* Names = nullptr;
 PlanetNameField* PlanetNameTable() {
     if (!Names) {
         Names = static_cast<PlanetNameField*>(AllocZeroed(kPlanetCount + 1, sizeof(PlanetNameField)));
-        AddCleanup(FreePlanetNames);
+        AddCleanupOnce(FreePlanetNames);
     }
     return Names;
 }

@@ -31,13 +31,14 @@ void FreeRaceNames() {
 void SetUpRaceNames() {
     if (RaceNamesSetUp) return;
     memset(RaceNames, 0, sizeof RaceNames);
-    AddCleanup(FreeRaceNames);
+    AddCleanupOnce(FreeRaceNames);
     RaceNamesSetUp = 1;
 }
 
 // A fresh zero-filled entry, replacing whatever the race held.
 char* NewName(int group, uint16_t race) {
     KitFree(RaceNames[group][race]);
+    RaceNames[group][race] = nullptr;  // a failed allocation must not leave it dangling
     RaceNames[group][race] = static_cast<char*>(AllocZeroed(kWidth[group] + 1, 1));
     return RaceNames[group][race];
 }

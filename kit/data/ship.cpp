@@ -23,7 +23,7 @@ void FreeShips() {
 void EnsureShips() {
     if (Ships) return;
     Ships = static_cast<ShipRecord*>(AllocZeroed(kShipCount + 1, sizeof(ShipRecord)));
-    AddCleanup(FreeShips);
+    AddCleanupOnce(FreeShips);
 }
 
 // Number and slot checks shared by the accessors; the table exists already.

@@ -26,7 +26,7 @@ StarbaseRecord** Bases = nullptr;
 StarbaseRecord** Table() {
     if (!Bases) {
         Bases = static_cast<StarbaseRecord**>(AllocZeroed(kPlanetCount + 1, sizeof(StarbaseRecord*)));
-        AddCleanup(FreeStarbases);
+        AddCleanupOnce(FreeStarbases);
     }
     return Bases;
 }

@@ -21,7 +21,7 @@ void FreeTorpedoSpecs() {
 void EnsureTorpedoes() {
     if (Torpedoes) return;
     Torpedoes = static_cast<TorpedoSpec*>(AllocZeroed(kTorpedoCount + 1, sizeof(TorpedoSpec)));
-    AddCleanup(FreeTorpedoSpecs);
+    AddCleanupOnce(FreeTorpedoSpecs);
 }
 
 const TorpedoSpec& Torpedo(uint16_t torpedo) {

@@ -16,7 +16,7 @@ PlanetLocation* Locations = nullptr;
 PlanetLocation* PlanetLocationTable() {
     if (!Locations) {
         Locations = static_cast<PlanetLocation*>(AllocZeroed(kPlanetCount + 1, sizeof(PlanetLocation)));
-        AddCleanup(FreePlanetCoordinates);
+        AddCleanupOnce(FreePlanetCoordinates);
     }
     return Locations;
 }

@@ -51,13 +51,21 @@ uint32_t AuxLongTable[kLongTableSize];
 uint16_t* RemoteControlWords = nullptr;
 uint16_t* RemoteOwnerWords = nullptr;
 
-// Registered once per kit start, however often the blocks are freed and
-// created again in between; FreeAuxData itself insists on existing blocks.
-bool CleanupRegistered = false;
-
+// FreeAuxData itself insists on existing blocks; this also takes the blocks
+// of an InitAuxData that a fatal end cut short.
 void CleanupAuxData() {
-    CleanupRegistered = false;
     if (Initialised) FreeAuxData();
+    KitFree(ShipStatusWords);
+    KitFree(ShipAuxBytes);
+    KitFree(BuildQueue);
+    KitFree(RemoteControlWords);
+    KitFree(RemoteOwnerWords);
+    ShipStatusWords = nullptr;
+    ShipAuxBytes = nullptr;
+    BuildQueue = nullptr;
+    RemoteControlWords = nullptr;
+    RemoteOwnerWords = nullptr;
+    AuxDataAbsent = 0;
 }
 
 void Ensure() {
@@ -218,6 +226,7 @@ int LoadAuxData() {
 
 void InitAuxData() {
     KIT_REQUIRE(!RemoteControlWords && !RemoteOwnerWords);
+    AddCleanupOnce(CleanupAuxData);
     ShipStatusWords = static_cast<uint16_t*>(AllocZeroed(kShipSlots, sizeof(uint16_t)));
     ShipAuxBytes = static_cast<uint8_t*>(AllocZeroed(kShipSlots, 1));
     BuildQueue = static_cast<BuildQueueEntry*>(AllocZeroed(BuildQueueSize, sizeof(BuildQueueEntry)));
@@ -231,8 +240,6 @@ void InitAuxData() {
     VersionMinor = 0;
     AuxDataAbsent = 0;
     QueueCount = 0;
-    if (!CleanupRegistered) AddCleanup(CleanupAuxData);
-    CleanupRegistered = true;
     Initialised = true;
 }
 

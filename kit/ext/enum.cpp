@@ -85,7 +85,7 @@ struct ResultWriter {
     ResultWriter() : list(Results) {
         if (!list) {
             list = Results = static_cast<uint16_t*>(AllocZeroed(kObjectCount + 1, sizeof(uint16_t)));
-            AddCleanup(FreeQueryResultList);
+            AddCleanupOnce(FreeQueryResultList);
         }
     }
     void Add(uint16_t number) {

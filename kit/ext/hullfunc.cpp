@@ -47,7 +47,7 @@ int CurrentFunction = kNoFunction;
 HullFunctionTable* Table() {
     if (!Functions) {
         Functions = static_cast<HullFunctionTable*>(AllocZeroed(1, sizeof(HullFunctionTable)));
-        AddCleanup(FreeHullFunctions);
+        AddCleanupOnce(FreeHullFunctions);
     }
     return Functions;
 }

@@ -39,7 +39,7 @@ uint32_t SquaredSum(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 void InitMapGeometry() {
     if (GeometryComputed) return;
     GeometryComputed = 1;
-    AddCleanup(ResetMapGeometry);
+    AddCleanupOnce(ResetMapGeometry);
     KIT_REQUIRE(HostConfig);
     Geometry = MapGeometry{};
     Geometry.WrapEnabled = HostConfig->AllowWraparoundMap != 0;

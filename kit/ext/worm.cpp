@@ -29,7 +29,7 @@ WormholeRecord* Table() {
     if (!Wormholes) {
         Wormholes = static_cast<WormholeTable*>(AllocZeroed(1, sizeof(WormholeTable)));
         Count = 0;
-        AddCleanup(FreeWormholes);
+        AddCleanupOnce(FreeWormholes);
     }
     return Wormholes->Slots;
 }

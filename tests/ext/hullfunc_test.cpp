@@ -261,10 +261,11 @@ TEST_F(HullFunctionTest, TheCurrentHullAndFunctionLastFromOneLoadToTheNext) {
 }
 
 TEST_F(HullFunctionTest, AReadErrorKeepsWhatWasRead) {
-    // A directory opens but cannot be read.
-    game.Subdir("hullfunc.txt");
+    // The file opens but its first read fails.
+    game.WriteText("hullfunc.txt", "Hull = 29\r\nFunction = AdvancedCloak\r\n");
     ChildResult r = RunIsolated([] {
         LogFile = nullptr;
+        SetReadFailureForTesting(1);
         LoadHullFunctions();
         printf("%04x\n", HullFunctionMask(29, HF_ADVANCED_CLOAK));
     });

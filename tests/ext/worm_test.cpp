@@ -233,8 +233,11 @@ TEST_F(WormholeTest, NameInCapitalsIsFound) {
 }
 
 TEST_F(WormholeTest, ReadErrorIsFatal) {
-    game.Subdir("wormhole.txt");
-    ChildResult r = RunIsolated([] { LoadWormholes(); });
+    game.WriteText("wormhole.txt", "1000, 1000, 2000, 2000\r\n");
+    ChildResult r = RunIsolated([] {
+        SetReadFailureForTesting(1);
+        LoadWormholes();
+    });
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "Error: Error in reading 'wormhole.txt'\r\n\r\n");
 }
