@@ -42,6 +42,7 @@ struct GameStream {
     off_t written;  // end of the furthest byte written
     int error;      // errno of the first failed write, cut or close
     int noCut;      // set when the open itself fails: leave the file alone
+    int reported;   // the failure has had its message
     char path[kPathSize];
 };
 
@@ -217,10 +218,12 @@ void FinishGameFilesAtExit() {
             if (s.kind != STREAM_CREATED && s.kind != STREAM_APPENDED) continue;
             // The log last, so it can still record the others' failures.
             if ((pass == 0) == (&s == log)) continue;
-            int hadError = s.error;
             FlushTracked(&s);
             CutAtWritten(&s);
-            if (s.error && !hadError) ReportOutputFailure("unable to write '%s': %s", s.path, strerror(s.error));
+            if (s.error && !s.reported) {
+                s.reported = 1;
+                ReportOutputFailure("unable to write '%s': %s", s.path, strerror(s.error));
+            }
         }
     }
     FlushConsole();

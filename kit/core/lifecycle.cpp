@@ -113,6 +113,10 @@ void AddRestartReset(CleanupFunction reset) {
     Remember(reset, KNOWN_RESET);
 }
 
+int RegisteredCleanupCount() {
+    return CleanupCount;
+}
+
 void SuppressKitBanner() {
     KitBannerPending = 0;
 }

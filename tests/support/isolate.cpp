@@ -89,14 +89,31 @@ ChildResult RunIsolated(const std::function<void()>& body) {
 }
 
 ChildResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd) {
+    return RunProgramWith(argv, cwd, ProgramOptions{});
+}
+
+ChildResult RunProgramWith(const std::vector<std::string>& argv, const std::string& cwd,
+                           const ProgramOptions& options) {
     return ForkCaptured([&] {
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(98);
+        if (!options.stdoutPath.empty()) {
+            int fd = open(options.stdoutPath.c_str(), O_WRONLY);
+            if (fd < 0 || dup2(fd, 1) < 0) _exit(95);
+            close(fd);
+        }
+        if (options.beforeExec) options.beforeExec();
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execv(args[0], args.data());
         _exit(97);
     });
+}
+
+int OpenDescriptorCount() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
 }
 
 std::string NavrankBinary() {

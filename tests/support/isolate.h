@@ -19,5 +19,16 @@ ChildResult RunIsolated(const std::function<void()>& body);
 // Runs a program (argv[0] is its path) with `cwd` as working directory.
 ChildResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd = "");
 
+// How RunProgramWith starts the program.
+struct ProgramOptions {
+    std::string stdoutPath;             // standard output opened here (e.g. /dev/full); empty: captured
+    std::function<void()> beforeExec;   // runs in the child just before exec (limits, signals)
+};
+ChildResult RunProgramWith(const std::vector<std::string>& argv, const std::string& cwd,
+                           const ProgramOptions& options);
+
 // The navrank binary under test.
 std::string NavrankBinary();
+
+// Descriptors this process has open now (entries of /proc/self/fd).
+int OpenDescriptorCount();

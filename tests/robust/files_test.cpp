@@ -1,0 +1,217 @@
+// Odd things in a file's place are refused at once, never waited on; the log
+// and the report file hold exactly this run's bytes however the run ends.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/navrank.h"
+#include "kit/core/gamefile.h"
+#include "kit/core/message.h"
+#include "tests/support/fixture.h"
+#include "tests/support/isolate.h"
+#include "tools/samplegame.h"
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+enum Kind { FIFO, SOCKET, DEVICE, DIRECTORY };
+const char* const kKindNames[] = {"FIFO", "socket", "device", "directory"};
+
+// Puts a non-regular file of `kind` at `path` (replacing a file there).
+bool PutOddFile(const std::string& path, Kind kind) {
+    std::remove(path.c_str());
+    switch (kind) {
+        case FIFO: return mkfifo(path.c_str(), 0644) == 0;
+        case SOCKET: {
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            if (path.size() >= sizeof addr.sun_path) return false;
+            memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+            int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            bool ok = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+            if (fd >= 0) close(fd);  // the socket file stays
+            return ok;
+        }
+        case DEVICE: return symlink("/dev/null", path.c_str()) == 0;
+        case DIRECTORY: return mkdir(path.c_str(), 0755) == 0;
+    }
+    return false;
+}
+
+// A hang would be the fault; the alarm only turns one into a failed test.
+ChildResult Navrank(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {NavrankBinary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    GameDir cwd;
+    return RunProgramWith(argv, cwd.path(), ProgramOptions{"", [] { alarm(60); }});
+}
+
+TEST(NonRegularFiles, RefusedAtOnceInEveryPlace) {
+    struct Place {
+        const char* name;
+        const char* flag;      // "-f" when the place needs it
+        int status;            // how the run ends
+        const char* message;   // %s: the path
+    };
+    const Place places[] = {
+        {"pdata.hst", "", 255, "Error: unable to open '%s' for reading: not a regular file\r\n"},
+        {"beamspec.dat", "", 255, "Error: unable to open '%s' for reading: not a regular file\r\n"},
+        {"pconfig.src", "", 255, "Error: unable to open '%s' for reading: not a regular file\r\n"},
+        {"nextturn.hst", "", 0, "Warning: ignoring '%s': not a regular file\r\n"},
+        {"hullfunc.txt", "", 0, "Warning: ignoring '%s': not a regular file\r\n"},
+        {"NAVRANK.LOG", "", 255, "Error: unable to open '%s' for writing: not a regular file\r\n"},
+        {"NAVRANK.TXT", "-f", 255, "Error: unable to open '%s' for writing: not a regular file\r\n"},
+    };
+    for (Kind kind : {FIFO, SOCKET, DEVICE, DIRECTORY}) {
+        for (const Place& p : places) {
+            SCOPED_TRACE(std::string(kKindNames[kind]) + " as " + p.name);
+            GameDir dir;
+            SampleGame g = MakeSampleGame(20);
+            g.HullFunctions = "Hull = 1\r\nFunction = Cloak\r\n";
+            ASSERT_TRUE(WriteSampleGame(dir.path(), g));
+            ASSERT_TRUE(PutOddFile(dir.File(p.name), kind));
+            std::vector<std::string> args;
+            if (*p.flag) args.push_back(p.flag);
+            args.push_back(dir.path());
+            ChildResult r = Navrank(args);
+            EXPECT_EQ(r.status, p.status) << r.out;
+            char expected[512];
+            snprintf(expected, sizeof expected, p.message, dir.File(p.name).c_str());
+            EXPECT_TRUE(Contains(r.out, expected)) << r.out;
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+TEST(NonRegularFiles, ARegularFileBehindASymlinkIsFine) {
+    GameDir dir;
+    GameDir elsewhere;
+    ASSERT_TRUE(WriteSampleGame(dir.path(), MakeSampleGame(20)));
+    ASSERT_EQ(rename(dir.File("pdata.hst").c_str(), elsewhere.File("pdata.hst").c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.File("pdata.hst").c_str(), dir.File("pdata.hst").c_str()), 0);
+    EXPECT_EQ(Navrank({dir.path()}).status, 0);
+}
+
+// ---- This run's bytes only -------------------------------------------------
+
+const std::string kOlder(70000, 'o');
+
+struct Outcome {
+    int status;
+    std::string out, log, txt;
+    bool operator==(const Outcome&) const = default;
+};
+
+[[maybe_unused]] std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+    return os << "status " << o.status << " log [" << o.log << "] txt [" << o.txt.size() << " bytes]";
+}
+
+Outcome Collect(const ChildResult& r, const GameDir& dir, const std::string& gamePath) {
+    auto text = [&dir](const char* name) {
+        return std::filesystem::is_regular_file(dir.File(name)) ? dir.ReadText(name) : std::string("<none>");
+    };
+    Outcome o{r.status, r.out, text("NAVRANK.LOG"), text("NAVRANK.TXT")};
+    // The directories differ between the two runs; compare the rest.
+    for (std::string* s : {&o.out, &o.log}) {
+        for (size_t at; (at = s->find(gamePath)) != std::string::npos;) s->replace(at, gamePath.size(), "GAME");
+    }
+    return o;
+}
+
+// Each end the program controls, run once over older, longer files and once
+// in a directory without them: the files must come out the same.
+TEST(CreatedFiles, HoldExactlyThisRunsBytes) {
+    struct Case {
+        const char* what;
+        void (*damage)(const GameDir&);
+        std::vector<std::string> options;
+        unsigned long failAllocation;  // in-process run with this allocation failing; 0: the program
+    };
+    const Case cases[] = {
+        {"success", [](const GameDir&) {}, {"-f"}, 0},
+        {"success, table on screen", [](const GameDir&) {}, {}, 0},
+        {"fatal error", [](const GameDir& d) { std::remove(d.File("ship.hst").c_str()); }, {"-f"}, 0},
+        {"load failure", [](const GameDir& d) { d.Resize("ship.hst", 100); }, {"-f"}, 0},
+        {"fatal error after NAVRANK.TXT", [](const GameDir& d) { d.Subdir("NAVRANK.LOG"); }, {"-f"}, 0},
+        {"out of memory", [](const GameDir&) {}, {"-f"}, 12},
+        {"out of memory before any message", [](const GameDir&) {}, {"-f"}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome outcomes[2];
+        for (int older = 0; older < 2; ++older) {
+            GameDir dir;
+            ASSERT_TRUE(WriteSampleGame(dir.path(), MakeSampleGame(60)));
+            c.damage(dir);
+            if (older) {
+                if (!dir.Exists("NAVRANK.LOG")) dir.WriteText("NAVRANK.LOG", kOlder);
+                dir.WriteText("NAVRANK.TXT", kOlder);
+            }
+            std::vector<std::string> args = {NavrankBinary()};
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            args.push_back(dir.path());
+            ChildResult r;
+            if (c.failAllocation) {
+                r = RunIsolated([&] {
+                    std::vector<char*> argv;
+                    for (auto& a : args) argv.push_back(a.data());
+                    ResetMessagesAfterFatalEnd();  // no message buffer yet, as in a fresh process
+                    SetAllocationFailureForTesting(c.failAllocation);
+                    exit(NavrankMain(static_cast<int>(argv.size()), argv.data()));
+                });
+            } else {
+                r = RunProgram(args, dir.path());
+            }
+            outcomes[older] = Collect(r, dir, dir.path());
+            if (!older && std::string(c.what) != "success, table on screen") {
+                EXPECT_NE(outcomes[0].txt, "<none>");
+            }
+        }
+        EXPECT_EQ(outcomes[1].txt == "<none>" ? kOlder : outcomes[1].txt,
+                  outcomes[0].txt == "<none>" ? kOlder : outcomes[0].txt);
+        EXPECT_EQ(outcomes[1].status, outcomes[0].status);
+        EXPECT_EQ(outcomes[1].log, outcomes[0].log);
+        EXPECT_EQ(outcomes[1].out, outcomes[0].out);
+        EXPECT_NE(outcomes[1].status, -1);
+    }
+}
+
+// An assertion ends the process inside the kit; the file keeps only what was
+// written before it.
+TEST(CreatedFiles, AnAssertionLeavesTheWrittenBytes) {
+    GameDir dir;
+    dir.WriteText("out.txt", kOlder);
+    dir.WriteText("out.bin", kOlder);
+    ChildResult r = RunIsolated([&] {
+        GameDirectory = dir.c_str();
+        FILE* text = CreateGameFile("out.txt", FO_GAMEDIR | FO_TEXT);
+        FILE* binary = CreateGameFile("out.bin", FO_GAMEDIR);
+        fputs("first line\nsecond", text);
+        fputs("raw\n", binary);
+        KitAssert("here.cpp", 7);
+    });
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(dir.ReadText("out.txt"), "first line\r\nsecond");
+    EXPECT_EQ(dir.ReadText("out.bin"), "raw\n");
+    // Appending keeps what was there.
+    r = RunIsolated([&] {
+        GameDirectory = dir.c_str();
+        fputs("+", CreateGameFile("out.bin", FO_GAMEDIR | FO_APPEND));
+        KitAssert("here.cpp", 8);
+    });
+    EXPECT_EQ(dir.ReadText("out.bin"), "raw\n+");
+}
+
+}  // namespace
