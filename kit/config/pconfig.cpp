@@ -351,6 +351,11 @@ void ApplyConfigDefaults() {
     state->ConfigDefaultsMode = 0;
 }
 
+int IsConfigParameterSet(int index) {
+    if (index < 0 || index >= ConfigParameterCount) return 0;
+    return GetState()->assigned[index];
+}
+
 void LoadHostConfig() {
     FILE* file = OpenGameFile(kConfigFileName, FO_GAMEDIR);
     GetState()->target = HostConfig;

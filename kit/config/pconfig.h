@@ -279,6 +279,9 @@ int AssignConfigParameter(const char* name, char* value, const char* line);
 // Every row's default text through AssignConfigParameter; no row counts as
 // assigned afterwards.
 void ApplyConfigDefaults();
+// 1 when pconfig.src assigned row `index` of ConfigParameterTable since the
+// defaults were applied; 0 for a default or an index out of the table.
+int IsConfigParameterSet(int index);
 
 // ---- Value parsers ---------------------------------------------------------
 // Each parses `value` (cut into pieces in place) into the row's field of the

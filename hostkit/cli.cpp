@@ -1,0 +1,90 @@
+// The command line of hostkit: subcommands, help, version and statuses.
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <iostream>
+
+#include "hostkit/guard.h"
+#include "hostkit/hostkit.h"
+
+namespace hkcmd {
+namespace {
+
+constexpr const char* kVersion = "hostkit 1.0 (host kit 3.2.3.2)";
+
+constexpr const char* kStatusText =
+    "\nExit status:\n"
+    "  0  success (dump: every file read; check: nothing wrong)\n"
+    "  1  dump: a file could not be read; check: problems were found\n"
+    "  2  command-line error\n";
+
+int RunDump(const DumpRequest& request) {
+    std::string json;
+    std::string messages;
+    int status = Dump(request, &json, &messages);
+    fputs(messages.c_str(), stderr);
+    fputs(json.c_str(), stdout);
+    return status;
+}
+
+int RunCheck(const CheckRequest& request) {
+    std::vector<Problem> problems;
+    int status = Check(request, &problems);
+    if (request.Json) {
+        nlohmann::ordered_json out = nlohmann::ordered_json::array();
+        for (const Problem& p : problems) out.push_back({{"file", p.File}, {"problem", p.What}});
+        fputs((out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n").c_str(), stdout);
+    } else {
+        for (const Problem& p : problems) printf("%s: %s\n", p.File.c_str(), p.What.c_str());
+    }
+    return status;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+    CLI::App app{"Inspect the host files of a game and check a whole game directory."};
+    app.name("hostkit");
+    app.footer(kStatusText);
+    app.set_version_flag("--version", kVersion);
+    app.require_subcommand(1);
+
+    DumpRequest dump;
+    CLI::App* dumpCmd = app.add_subcommand("dump", "Decode host files and print them as JSON.");
+    dumpCmd->footer(kStatusText);
+    dumpCmd->add_option("--root", dump.RootDir, "Directory of the shared specification files (default: .)");
+    dumpCmd->add_flag("--all", dump.All, "Show empty slots too");
+    dumpCmd->add_option("GAMEDIR", dump.GameDir, "The game directory")->required();
+    dumpCmd->add_option("FILE", dump.Files, "Host files to decode, e.g. ship.hst pconfig.src")
+        ->required()
+        ->check([](const std::string& name) {
+            return FindHostFile(name) < 0 ? "not a host file the kit reads: " + name : std::string();
+        });
+
+    CheckRequest check;
+    CLI::App* checkCmd = app.add_subcommand("check", "Load a game as navrank does and list every problem.");
+    checkCmd->footer(kStatusText);
+    checkCmd->add_flag("--json", check.Json, "Print the problems as a JSON array");
+    checkCmd->add_option("GAMEDIR", check.GameDir, "The game directory")->required();
+    checkCmd->add_option("ROOTDIR", check.RootDir, "Directory of the shared specification files (default: .)");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e, std::cout, std::cerr);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e, std::cout, std::cerr);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e, std::cout, std::cerr);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e, std::cerr, std::cerr);
+        return kStatusUsage;
+    }
+
+    PrepareKit();
+    if (*dumpCmd) return RunDump(dump);
+    return RunCheck(check);
+}
+
+}  // namespace hkcmd

@@ -1,0 +1,109 @@
+#include "hostkit/guard.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "hostkit/hostkit.h"
+#include "kit/core/gamefile.h"
+#include "kit/core/lifecycle.h"
+#include "kit/core/message.h"
+
+namespace hkcmd {
+namespace {
+
+struct KitFatal {
+    int status;
+};
+
+[[noreturn]] void ThrowFatal(int status) {
+    throw KitFatal{status};
+}
+
+// The directory texts must outlive the kit's use of them.
+std::string CurrentGameDir = ".";
+std::string CurrentRootDir = ".";
+bool KitPrepared = false;
+
+// Kit messages go into a memory stream for the time of one guarded call.
+class Capture {
+public:
+    Capture() : fp_(open_memstream(&data_, &size_)) { previous_ = SetMessageConsole(fp_); }
+    ~Capture() {
+        SetMessageConsole(previous_);
+        if (fp_) fclose(fp_);
+        free(data_);
+    }
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+    void AppendTo(std::string* out) {
+        if (!fp_) return;
+        fflush(fp_);
+        if (out && data_) out->append(data_, size_);
+    }
+
+private:
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    FILE* fp_;
+    FILE* previous_ = nullptr;
+};
+
+}  // namespace
+
+void PrepareKit() {
+    if (KitPrepared) return;
+    KitPrepared = true;
+    SuppressKitBanner();
+    KitStartup();
+}
+
+void RestartKit(const std::string& gameDir, const std::string& rootDir) {
+    PrepareKit();
+    KitShutdown();
+    KitStartup();
+    CurrentGameDir = gameDir;
+    CurrentRootDir = rootDir;
+    GameDirectory = CurrentGameDir.c_str();
+    RootDirectory = CurrentRootDir.c_str();
+    LogFile = nullptr;
+    WarnMissingOptionalFiles = 0;
+}
+
+int RunGuarded(const std::function<int()>& body, std::string* messages) {
+    Capture capture;
+    FatalHandler previous = SetFatalHandler(ThrowFatal);
+    int result;
+    try {
+        result = body();
+    } catch (const KitFatal& fatal) {
+        result = -1;
+        // A second out-of-memory leaves nothing to carry on with.
+        if (fatal.status != 255) {
+            capture.AppendTo(messages);
+            SetFatalHandler(previous);
+            fputs("hostkit: out of memory\n", stderr);
+            exit(fatal.status);
+        }
+    }
+    SetFatalHandler(previous);
+    capture.AppendTo(messages);
+    return result;
+}
+
+std::vector<std::string> MessageLines(const std::string& messages) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < messages.size()) {
+        size_t end = messages.find('\n', start);
+        if (end == std::string::npos) end = messages.size();
+        std::string line = messages.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("Error: ", 0) == 0) line.erase(0, 7);
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace hkcmd

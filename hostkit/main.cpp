@@ -1,0 +1,5 @@
+#include "hostkit/hostkit.h"
+
+int main(int argc, char** argv) {
+    return hkcmd::Main(argc, argv);
+}

@@ -1,0 +1,6 @@
+// Test support: the hostkit binary under test.
+#pragma once
+
+#include <string>
+
+std::string HostkitBinary();
