@@ -49,7 +49,7 @@ install-check: build
 # declaration fails it.
 docs:
 	mkdir -p build/docs
-	HOSTKIT_VERSION=$$(sed -n 's/^set(HOSTKIT_VERSION \(.*\))$$/\1/p' kit/CMakeLists.txt) \
+	HOSTKIT_VERSION=$$(sed -n 's/^set(HOSTKIT_VERSION \(.*\))$$/\1/p' kit/version.cmake) \
 	  DOXYGEN_OUTPUT=build/docs doxygen docs/Doxyfile
 
 # Every fuzz target for FUZZ_SECONDS each (clang 14 with libFuzzer); fails on a finding.

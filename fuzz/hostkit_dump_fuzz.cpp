@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "hostkit/hostkit.h"
+#include "hostkit/command.h"
 
 namespace {
 

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${FUZZ_SECONDS:-25}"
-targets="${FUZZ_TARGETS:-config values hullfunc wormhole names auxdata binary run}"
+targets="${FUZZ_TARGETS:-config values hullfunc wormhole names auxdata binary run hostkit_dump}"
 out=build/fuzz
 
 cmake -S fuzz -B "$out" -G Ninja -DCMAKE_CXX_COMPILER="${FUZZ_CXX:-clang++-14}" >/dev/null

@@ -96,6 +96,15 @@ int main(int argc, char** argv) {
     for (int i = 0; i < static_cast<int>(std::size(kBinaryFiles)); ++i)
         ok &= Put(binary / kBinaryFiles[i], Byte(i) + Slurp(game / kBinaryFiles[i]));
 
+    // hostkit dump: byte 0 picks the file in that target's own order.
+    constexpr const char* kDumpFiles[] = {"ship.hst",     "pdata.hst",    "bdata.hst",    "mines.hst",
+                                          "gen.hst",      "nextturn.hst", "auxdata.hst",  "hullspec.dat",
+                                          "engspec.dat",  "beamspec.dat", "torpspec.dat", "truehull.dat",
+                                          "race.nm",      "xyplan.dat",   "planet.nm"};
+    fs::path dump = dir("hostkit_dump");
+    for (int i = 0; i < static_cast<int>(std::size(kDumpFiles)); ++i)
+        ok &= Put(dump / kDumpFiles[i], Byte(i) + Slurp(game / kDumpFiles[i]));
+
     // Whole runs: every file removed, cut in half, and as it is.
     fs::path run = dir("run");
     for (int i = 0; i < static_cast<int>(std::size(kRunFiles)); ++i) {

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "hostkit/guard.h"
-#include "hostkit/hostkit.h"
+#include "hostkit/command.h"
 #include "kit/config/pconfig.h"
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"

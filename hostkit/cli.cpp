@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "hostkit/guard.h"
-#include "hostkit/hostkit.h"
+#include "hostkit/command.h"
 
 namespace hkcmd {
 namespace {

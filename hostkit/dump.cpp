@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "hostkit/guard.h"
-#include "hostkit/hostkit.h"
+#include "hostkit/command.h"
 #include "kit/config/pconfig.h"
 #include "kit/core/cp437.h"
 #include "kit/core/gamefile.h"

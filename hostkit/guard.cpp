@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "hostkit/hostkit.h"
+#include "hostkit/command.h"
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
 #include "kit/core/message.h"

@@ -1,4 +1,4 @@
-#include "hostkit/hostkit.h"
+#include "hostkit/command.h"
 
 int main(int argc, char** argv) {
     return hkcmd::Main(argc, argv);
