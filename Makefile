@@ -1,6 +1,6 @@
 # Front door: `make run` builds navrank and runs it on a generated sample game,
 # `make test` builds and runs every test. Both drive the CMake presets.
-.PHONY: all build run test test-sanitize install-check clean
+.PHONY: all build run test test-sanitize install-check bench clean
 
 all: build
 
@@ -27,6 +27,11 @@ install-check: build
 	cmake --build build/consumer
 	./build/normal/tools/mksample build/consumer/game
 	./build/consumer/consumer build/consumer/game
+
+# Release build, a full-size game, and navrank measured against cat, an empty
+# program, longer text files and cat's memory; then the Google Benchmarks.
+bench:
+	bash bench/run.sh
 
 clean:
 	rm -rf build

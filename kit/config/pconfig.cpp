@@ -381,7 +381,10 @@ void ApplyConfigDefaults() {
     char work[kDefaultBufferSize];
     // Row by row: the names are unique, so each row is the one its name finds.
     for (int index = 0; index < ConfigParameterCount; ++index) {
-        snprintf(work, sizeof work, "%s", ConfigParameterTable[index].defaultText);
+        const char* text = ConfigParameterTable[index].defaultText;
+        size_t length = strnlen(text, sizeof work - 1);
+        memcpy(work, text, length);
+        work[length] = '\0';
         AssignRow(state, index, work);
     }
     memset(state->assigned, 0, sizeof state->assigned);

@@ -132,6 +132,15 @@ const RecordPlan* PlanFor(const FieldDescriptor* table, uint16_t count) {
     return &slot;
 }
 
+// The kit runs on one thread, so the stream's lock is not needed.
+size_t ReadBlock(unsigned char* buffer, size_t size, FILE* stream) {
+#ifdef __GLIBC__
+    return fread_unlocked(buffer, 1, size, stream);
+#else
+    return fread(buffer, 1, size, stream);
+#endif
+}
+
 uint16_t Load16(const unsigned char* b) {
     return static_cast<uint16_t>(b[0] | (b[1] << 8));
 }
@@ -304,7 +313,7 @@ int ReadRecord(const FieldDescriptor* table, uint16_t count, void* record, FILE*
     const RecordPlan* plan = PlanFor(table, count);
     if (!plan) return ReadUnplanned(table, count, base, stream);
     unsigned char buffer[kMaxBufferedRecord];
-    size_t got = fread(buffer, 1, plan->size, stream);
+    size_t got = ReadBlock(buffer, plan->size, stream);
     if (got == plan->size) {
         Decode(*plan, buffer, base);
         return 1;
