@@ -54,25 +54,37 @@ ratio() { awk -v a="$1" -v b="$2" -v f="${3:-%.3f}" 'BEGIN {printf f, a / b}'; }
 
 echo
 echo "== navrank, cat of the same files and the empty static program ($ROUNDS rounds of $RUNS runs each)"
+# Every command gets a preparation step, so all of them run under the same
+# conditions; the second navrank starts without the previous run's log, which
+# shows what the truncating open of NAVRANK.LOG costs.
 ratios_cat=()
+ratios_fresh=()
 ratios_empty=()
 for round in $(seq 1 "$ROUNDS"); do
     hyperfine -N --warmup 100 --runs "$RUNS" --export-csv "$work/round$round.csv" \
-        "$navrank $work/game" "$cat_cmd" "$bin/bench/bench_empty" >/dev/null 2>&1
+        --prepare true "$navrank $work/game" \
+        --prepare "rm -f $work/game/NAVRANK.LOG" "$navrank $work/game" \
+        --prepare true "$cat_cmd" \
+        --prepare true "$bin/bench/bench_empty" >/dev/null 2>&1
     mapfile -t m < <(medians "$work/round$round.csv")
     read -r nav_med nav_mean <<<"${m[0]}"
-    read -r cat_med cat_mean <<<"${m[1]}"
-    read -r empty_med empty_mean <<<"${m[2]}"
+    read -r fresh_med fresh_mean <<<"${m[1]}"
+    read -r cat_med cat_mean <<<"${m[2]}"
+    read -r empty_med empty_mean <<<"${m[3]}"
     rc=$(ratio "$nav_med" "$cat_med")
+    rf=$(ratio "$fresh_med" "$cat_med")
     re=$(ratio "$nav_med" "$empty_med")
     ratios_cat+=("$rc")
+    ratios_fresh+=("$rf")
     ratios_empty+=("$re")
-    printf 'round %d: median navrank %.3f ms, cat %.3f ms, empty %.3f ms; navrank/cat %s, navrank/empty %s (means %.3f / %.3f / %.3f ms)\n' \
-        "$round" "$nav_med" "$cat_med" "$empty_med" "$rc" "$re" "$nav_mean" "$cat_mean" "$empty_mean"
+    printf 'round %d: medians navrank %.3f ms, without an old log %.3f ms, cat %.3f ms, empty %.3f ms (means %.3f / %.3f / %.3f / %.3f)\n' \
+        "$round" "$nav_med" "$fresh_med" "$cat_med" "$empty_med" "$nav_mean" "$fresh_mean" "$cat_mean" "$empty_mean"
+    printf '         navrank/cat %s, without an old log/cat %s, navrank/empty %s\n' "$rc" "$rf" "$re"
 done
 middle() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-echo "navrank / cat:   $(middle "${ratios_cat[@]}") (median of the rounds; goal <= 0.9)"
-echo "navrank / empty: $(middle "${ratios_empty[@]}")"
+echo "navrank / cat:                    $(middle "${ratios_cat[@]}") (median of the rounds; goal <= 0.9)"
+echo "navrank without an old log / cat: $(middle "${ratios_fresh[@]}")"
+echo "navrank / empty:                  $(middle "${ratios_empty[@]}")"
 
 instructions() {  # instructions of one run of the command
     valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$@" >/dev/null 2>"$work/cg.err"
