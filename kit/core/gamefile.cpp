@@ -155,8 +155,7 @@ FILE* OpenTracked(const char* path, int kind, int text, int* notRegular) {
         errno = EINVAL;
         return nullptr;
     }
-    int fl = fcntl(fd, F_GETFL);
-    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    // O_NONBLOCK stays: it has no effect on a regular file.
     GameStream* s = nullptr;
     for (GameStream& candidate : Streams) {
         if (candidate.kind == STREAM_FREE) {
