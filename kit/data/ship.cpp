@@ -181,7 +181,9 @@ uint16_t ShipBeamCount(uint16_t ship) {
 
 void SetShipBeamCount(uint16_t ship, uint16_t count) { ShipForValue(ship, count, 0, 20).BeamCount = count; }
 uint16_t ShipTorpedoType(uint16_t ship) { return Ship(ship).TorpedoType; }
-void SetShipTorpedoType(uint16_t ship, uint16_t type) { ShipForValue(ship, type, 0, MaxTorpedoTypes).TorpedoType = type; }
+void SetShipTorpedoType(uint16_t ship, uint16_t type) {
+    ShipForValue(ship, type, 0, MaxTorpedoTypes).TorpedoType = type;
+}
 
 uint16_t ShipLauncherCount(uint16_t ship) {
     const ShipRecord& s = Ship(ship);

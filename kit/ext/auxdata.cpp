@@ -144,7 +144,8 @@ bool ReadAuxFile(FILE* f) {
     }
     return ReadBlock(f, Aux.HeaderExtra, sizeof Aux.HeaderExtra) && ReadBlock(f, Aux.ShipAuxBytes, ShipSlots) &&
            ReadWords(f, &Aux.AllianceMatrix[0][0], size_t{kPlayerSlots} * kPlayerSlots) &&
-           ReadWords(f, Aux.ShipStatusWords, ShipSlots) && ReadQueue(f) && ReadLongs(f, Aux.LongTable, kLongTableSize) &&
+           ReadWords(f, Aux.ShipStatusWords, ShipSlots) && ReadQueue(f) &&
+           ReadLongs(f, Aux.LongTable, kLongTableSize) &&
            ReadWords(f, Aux.RemoteControlWords, ShipSlots) && ReadWords(f, Aux.RemoteOwnerWords, ShipSlots);
 }
 
