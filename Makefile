@@ -1,6 +1,6 @@
 # Front door: `make run` builds navrank and runs it on a generated sample game,
 # `make test` builds and runs every test. Both drive the CMake presets.
-.PHONY: all build run test test-sanitize install install-check docs fuzz clean
+.PHONY: all build run test test-sanitize install install-check docs fuzz bench clean
 
 PREFIX ?= /usr/local
 
@@ -55,6 +55,11 @@ docs:
 # Every fuzz target for FUZZ_SECONDS each (clang 14 with libFuzzer); fails on a finding.
 fuzz:
 	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),25) fuzz/run.sh
+
+# Release build, a full-size game, and navrank measured against cat, an empty
+# program, longer text files and cat's memory; then the Google Benchmarks.
+bench:
+	bash bench/run.sh
 
 clean:
 	rm -rf build

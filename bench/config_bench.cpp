@@ -64,6 +64,8 @@ void BM_LoadHostConfig(benchmark::State& state) {
     if (!f || fwrite(text.data(), 1, text.size(), f) != text.size()) {
         state.SkipWithError("cannot write pconfig.src");
         if (f) fclose(f);
+        std::error_code ec;
+        fs::remove_all(pattern, ec);
         return;
     }
     fclose(f);

@@ -1,4 +1,4 @@
-// Loading a whole game: both load sequences over the sample game, and the tally.
+// Loading a whole game: both load sequences over the full-size game, and the tally.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,18 +14,36 @@
 
 namespace {
 
-std::string SampleDirectory() {
-    static std::string dir = [] {
+// The full-size game in a temporary folder, removed with the object.
+class GameFolder {
+public:
+    GameFolder() {
         std::string path = (std::filesystem::temp_directory_path() / "navrank-bench-XXXXXX").string();
-        if (!mkdtemp(path.data())) std::abort();
-        if (!WriteSampleGame(path, MakeSampleGame(500))) std::abort();
-        return path;
-    }();
-    return dir;
-}
+        if (!mkdtemp(path.data())) return;
+        path_ = path;
+        ok_ = WriteSampleGame(path_, MakeFullGame()) != 0;
+    }
+    ~GameFolder() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    GameFolder(const GameFolder&) = delete;
+    GameFolder& operator=(const GameFolder&) = delete;
+    bool ok() const { return ok_; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    bool ok_ = false;
+};
 
 void BM_LoadWholeGame(benchmark::State& state) {
-    std::string dir = SampleDirectory();
+    GameFolder folder;
+    if (!folder.ok()) {
+        state.SkipWithError("cannot write the game");
+        return;
+    }
+    const std::string& dir = folder.path();
     for (auto _ : state) {
         KitStartup();
         GameDirectory = dir.c_str();

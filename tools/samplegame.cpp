@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kit/config/pconfig.h"
 #include "kit/core/doscvt.h"
 #include "kit/data/beamspec.h"
 #include "kit/data/engspec.h"
@@ -262,7 +263,7 @@ bool WritePlanets(const std::string& dir, const SampleGame& game) {
     for (uint16_t n = 1; n <= 500; ++n) {
         PlanetRecord p{};
         p.Number = n;
-        p.Owner = n <= 11 ? n : 0;  // each race's home world
+        p.Owner = game.EverySlotUsed ? 1u + n % 11u : (n <= 11 ? n : 0);  // else each race's home world
         PutText(p.FriendlyCode, 3, "abc");
         p.Mines = p.Factories = static_cast<uint16_t>(n % 50);
         for (int c = 0; c < 7; ++c) p.Cargo[c] = n * 10u + static_cast<uint32_t>(c);
@@ -309,9 +310,9 @@ bool WriteStarbases(const std::string& dir, const SampleGame& game) {
     f.Word(0);
     for (uint16_t n = 1; n <= 500; ++n) {
         StarbaseRecord b{};
-        if (n <= 11) {  // a starbase at each home world
+        if (n <= 11 || game.EverySlotUsed) {  // else a starbase at each home world
             b.Planet = n;
-            b.Owner = n;
+            b.Owner = n <= 11 ? n : 1u + n % 11u;
             b.Defense = 100;
             for (auto& t : b.Tech) t = 1;
         }
@@ -325,10 +326,10 @@ bool WriteMinefields(const std::string& dir, const SampleGame& game) {
     OutFile f(dir, game, "mines.hst");
     for (uint16_t n = 1; n <= 500; ++n) {
         MinefieldRecord m{};
-        if (n <= 5) {
+        if (n <= 5 || game.EverySlotUsed) {
             m.X = PlanetCoordinate(n, 0);
             m.Y = PlanetCoordinate(n, 1);
-            m.Owner = n;
+            m.Owner = n <= 5 ? n : 1u + n % 11u;
             m.Units = 2500u * n;
             m.Type = n == 5;
         }
@@ -413,6 +414,90 @@ SampleGame MakeSampleGame(unsigned ships, uint32_t seed) {
         uint16_t hull = static_cast<uint16_t>(tech + 10 * seq.Next(10));
         g.Ships.push_back({slot, owner, hull});
     }
+    return g;
+}
+
+namespace {
+
+bool IsObsoleteParameter(const std::string& name) {
+    return name == "RaceTaxRate" || name == "ColonialFighterSweepRate" || name == "ColonialFighterSweepRange";
+}
+
+void AddLine(std::string* text, long* written, const std::string& line) {
+    *text += line;
+    *text += "\r\n";
+    ++*written;
+}
+
+}  // namespace
+
+std::string FullConfigText(long lines) {
+    std::string text;
+    long written = 0;
+    AddLine(&text, &written, "# Host settings of the full-size game: every parameter once");
+    AddLine(&text, &written, "% korvan");
+    for (const ConfigParameter& row : ConfigParameterTable) {
+        if (written >= lines) break;
+        std::string name = row.name;
+        if (IsObsoleteParameter(name)) continue;
+        std::string value = row.defaultText;
+        if (name == "GameName") value = "Full Size Game";
+        if (name == "AllowWormholes") value = "Yes";
+        // After one value of a list a comment would count as its second value.
+        AddLine(&text, &written, name + " = " + value + (row.count == 1 ? "   # as the host ships it" : ""));
+    }
+    // Then comments, blank lines and another host's section, never read.
+    for (long block = 0; written < lines; ++block) {
+        switch (block % 4) {
+            case 0: AddLine(&text, &written, "# note " + std::to_string(block) + ": kept for the operators"); break;
+            case 1: AddLine(&text, &written, ""); break;
+            case 2: AddLine(&text, &written, "% other-host"); break;
+            default: AddLine(&text, &written, "RecycleRate = whatever the other host wants"); break;
+        }
+    }
+    return text;
+}
+
+std::string FullHullFunctionText(long lines) {
+    std::string text;
+    long written = 0;
+    AddLine(&text, &written, "# Hull functions of the full-size game");
+    AddLine(&text, &written, "%hullfunc");
+    AddLine(&text, &written, "Initialize = Defaults");
+    for (long k = 0; written < lines; ++k) {
+        switch (k % 4) {
+            case 0: AddLine(&text, &written, "Hull = " + std::to_string(1 + (k / 4) % 105)); break;
+            case 1: AddLine(&text, &written, (k / 4) % 2 ? "Function = Cloak" : "Function = Bioscan"); break;
+            case 2: AddLine(&text, &written, "PlayersAllowed = 3 7"); break;
+            default: AddLine(&text, &written, "# hull " + std::to_string(1 + (k / 4) % 105) + " done"); break;
+        }
+    }
+    return text;
+}
+
+std::string FullWormholeText(long lines) {
+    std::string text;
+    long written = 0;
+    AddLine(&text, &written, "# x1 y1 x2 y2 mass stability [x3 y3 x4 y4]");
+    for (long k = 0; written < lines; ++k) {
+        if (k < 100 * 2 && k % 2 == 0) {
+            long w = k / 2;
+            AddLine(&text, &written, std::to_string(1000 + w * 17) + " " + std::to_string(1100 + w * 13) + " " +
+                                         std::to_string(2900 - w * 11) + " " + std::to_string(2800 - w * 7) + " " +
+                                         std::to_string(10 + w) + " " + std::to_string(w % 90) + ".5");
+        } else {
+            AddLine(&text, &written, k % 3 ? "# the wormholes of the full-size game" : "");
+        }
+    }
+    return text;
+}
+
+SampleGame MakeFullGame() {
+    SampleGame g = MakeSampleGame(500);
+    g.EverySlotUsed = 1;
+    g.Pconfig = FullConfigText(224);
+    g.Wormholes = FullWormholeText(201);
+    g.HullFunctions = FullHullFunctionText(200);
     return g;
 }
 

@@ -31,6 +31,7 @@ struct SampleGame {
     int WithAuxData = 1;
     uint16_t Turn = 1;
     int UpperCaseNames = 0;  // file names in capitals
+    int EverySlotUsed = 0;   // every planet owned, every starbase and minefield present
 };
 
 // The sample game: 11 races, hulls of every tech level, `ships` ships placed
@@ -40,6 +41,17 @@ SampleGame MakeSampleGame(unsigned ships = 300, uint32_t seed = 20261218u);
 // A small game for tests: the same races and hulls, no ships, a plain
 // pconfig.src, no optional text files.
 SampleGame MakeSmallGame();
+
+// A game of full size for benchmarks: 500 ships, every planet, starbase and
+// minefield slot in use, 100 wormholes, every parameter in pconfig.src, a
+// hullfunc.txt of some length.
+SampleGame MakeFullGame();
+
+// Text files of a given number of lines (valid lines among comments and
+// blank lines), for measuring how reading grows with the file.
+std::string FullConfigText(long lines);
+std::string FullHullFunctionText(long lines);
+std::string FullWormholeText(long lines);
 
 // The name a file gets in this game (capitals when UpperCaseNames is set).
 std::string SampleFileName(const SampleGame& game, const std::string& name);

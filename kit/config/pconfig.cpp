@@ -17,10 +17,16 @@ constexpr const char* kBoolWords = "False True No Yes";
 constexpr const char* kLanguageWords = "ENglish German French Spanish Italian Dutch Russian EStonian";
 constexpr const char* kScoringWords = "None Compatible";
 
+// Rows by a hash of their case-folded names, 1 + row index, 0 for an empty
+// bucket; filled in table order, so a probe meets earlier rows first.
+constexpr uint32_t kNameBuckets = 512;
+static_assert(ConfigParameterCount < 255 && ConfigParameterCount < kNameBuckets / 2);
+
 struct ConfigState {
     HostConfigBlock* target;  // the block the value parsers write
     int ConfigDefaultsMode;   // set while the defaults are applied
     uint8_t assigned[ConfigParameterCount];
+    uint8_t byName[kNameBuckets];
 };
 
 ConfigState* State = nullptr;
@@ -28,15 +34,6 @@ ConfigState* State = nullptr;
 void FreeConfigState() {
     KitFree(State);
     State = nullptr;
-}
-
-ConfigState* GetState() {
-    if (!State) {
-        State = static_cast<ConfigState*>(AllocZeroed(1, sizeof(ConfigState)));
-        AddCleanupOnce(FreeConfigState);
-        State->target = HostConfig;
-    }
-    return State;
 }
 
 bool IsWhite(char c) {
@@ -49,6 +46,30 @@ bool IsLower(char c) {
 
 char FoldCase(char c) {
     return IsLower(c) ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+uint32_t NameBucket(const char* name) {
+    uint32_t h = 2166136261u;
+    for (; *name; ++name) h = (h ^ static_cast<unsigned char>(FoldCase(*name))) * 16777619u;
+    return h % kNameBuckets;
+}
+
+void IndexNames(ConfigState* state) {
+    for (int index = 0; index < ConfigParameterCount; ++index) {
+        uint32_t b = NameBucket(ConfigParameterTable[index].name);
+        while (state->byName[b]) b = (b + 1) % kNameBuckets;
+        state->byName[b] = static_cast<uint8_t>(index + 1);
+    }
+}
+
+ConfigState* GetState() {
+    if (!State) {
+        State = static_cast<ConfigState*>(AllocZeroed(1, sizeof(ConfigState)));
+        AddCleanupOnce(FreeConfigState);
+        State->target = HostConfig;
+        IndexNames(State);
+    }
+    return State;
 }
 
 bool EqualIgnoringCase(const char* a, const char* b) {
@@ -307,15 +328,10 @@ int ParseStringValue(const ConfigParameter* row, char* value) {
 
 // ---- Reading pconfig.src ---------------------------------------------------
 
-int AssignConfigParameter(const char* name, char* value, const char* /*line*/) {
-    if (!name || !value) return 1;
-    ConfigState* state = GetState();
-    int index = 0;
-    while (index < ConfigParameterCount && !EqualIgnoringCase(name, ConfigParameterTable[index].name)) ++index;
-    if (index == ConfigParameterCount) {
-        ReportError("%s: Parameter '%s' is not recognized", kConfigFileName, name);
-        return 0;
-    }
+namespace {
+
+// Steps 2 to 5 of an assignment, for the row found at `index`.
+int AssignRow(ConfigState* state, int index, char* value) {
     const ConfigParameter* row = &ConfigParameterTable[index];
     if (!state->ConfigDefaultsMode && state->assigned[index]) {
         ReportError("%s: Parameter '%s' is being assigned twice", kConfigFileName, row->name);
@@ -339,13 +355,37 @@ int AssignConfigParameter(const char* name, char* value, const char* /*line*/) {
     }
 }
 
+}  // namespace
+
+int AssignConfigParameter(const char* name, char* value, const char* /*line*/) {
+    if (!name || !value) return 1;
+    ConfigState* state = GetState();
+    int index = ConfigParameterCount;
+    for (uint32_t b = NameBucket(name); state->byName[b]; b = (b + 1) % kNameBuckets) {
+        int row = state->byName[b] - 1;
+        if (EqualIgnoringCase(name, ConfigParameterTable[row].name)) {
+            index = row;
+            break;
+        }
+    }
+    if (index == ConfigParameterCount) {
+        ReportError("%s: Parameter '%s' is not recognized", kConfigFileName, name);
+        return 0;
+    }
+    return AssignRow(state, index, value);
+}
+
 void ApplyConfigDefaults() {
     ConfigState* state = GetState();
     state->ConfigDefaultsMode = 1;
     char work[kDefaultBufferSize];
-    for (const ConfigParameter& row : ConfigParameterTable) {
-        snprintf(work, sizeof work, "%s", row.defaultText);
-        AssignConfigParameter(row.name, work, nullptr);
+    // Row by row: the names are unique, so each row is the one its name finds.
+    for (int index = 0; index < ConfigParameterCount; ++index) {
+        const char* text = ConfigParameterTable[index].defaultText;
+        size_t length = strnlen(text, sizeof work - 1);
+        memcpy(work, text, length);
+        work[length] = '\0';
+        AssignRow(state, index, work);
     }
     memset(state->assigned, 0, sizeof state->assigned);
     state->ConfigDefaultsMode = 0;

@@ -5,55 +5,271 @@
 
 #include "kit/core/message.h"
 
+// A record is moved with one fread or fwrite through a buffer. Per layout
+// table a plan of copies is worked out once and kept in a small cache keyed by
+// the table's address; the cache also keeps a copy of the table, so a table
+// that changed (or a new one at a reused address, such as on the stack) is
+// never decoded by a stale plan.
+
 namespace {
 
-// Reads exactly n bytes; 0 when the stream ends first.
-int ReadBytes(unsigned char* dst, size_t n, FILE* stream) {
-    return fread(dst, 1, n, stream) == n;
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// Records up to this size go through the buffer; every layout of the host's
+// files is far smaller. Larger ones are moved field by field.
+constexpr uint32_t kMaxBufferedRecord = 4096;
+
+enum CopyKind : uint16_t {
+    COPY_BYTES = 0,  // length bytes unchanged (numbers too on little-endian)
+    COPY_INT16 = 1,  // length 16-bit values, swapped to host order
+    COPY_INT32 = 2,  // length 32-bit values, swapped to host order
+    COPY_WIDEN = 3,  // length 16-bit values into 32-bit members
+};
+
+struct CopyStep {
+    uint32_t member;  // offset in the in-memory record
+    uint16_t file;    // offset in the file record
+    uint16_t length;  // bytes for COPY_BYTES, else values
+    uint16_t kind;
+};
+
+constexpr uint16_t kMaxPlanFields = 80;  // the largest host layout has 78
+constexpr int kPlanSlots = 16;
+
+struct RecordPlan {
+    const FieldDescriptor* table;  // null: slot unused
+    uint16_t count;
+    uint16_t steps;
+    uint32_t size;  // file bytes
+    FieldDescriptor copy[kMaxPlanFields];
+    CopyStep step[kMaxPlanFields];
+};
+
+// Module-static, zero-initialised; the kit runs on one thread.
+RecordPlan Plans[kPlanSlots];
+int NextVictim = 0;
+int LastHit = 0;
+
+constexpr uint32_t StepUnit(uint16_t kind) {
+    switch (kind) {
+        case COPY_INT16: return 2;
+        case COPY_INT32: return 4;
+        case COPY_WIDEN: return 2;
+        default: return 1;
+    }
 }
 
-}  // namespace
+constexpr uint32_t MemberUnit(uint16_t kind) {
+    return kind == COPY_WIDEN ? 4 : StepUnit(kind);
+}
 
-int ReadRecord(const FieldDescriptor* table, uint16_t count, void* record, FILE* stream) {
-    if (count && (!table || !record || !stream)) KIT_ASSERT_FAIL();
-    auto* base = static_cast<unsigned char*>(record);
+// 0 when the table cannot be planned (unknown kind, too large, too many fields).
+bool BuildPlan(const FieldDescriptor* table, uint16_t count, RecordPlan* plan) {
+    uint32_t file = 0;
+    uint16_t steps = 0;
     for (uint16_t i = 0; i < count; ++i) {
         const FieldDescriptor& f = table[i];
-        unsigned char* member = base + f.Position;
-        unsigned char b[4];
+        uint16_t kind;
+        uint32_t units;
         switch (f.Kind) {
-            case FIELD_BYTES:
-                if (!ReadBytes(member, f.Length & 0xFFFFu, stream)) return 0;
+            case FIELD_BYTES: kind = COPY_BYTES; units = f.Length & 0xFFFFu; break;
+            case FIELD_INT16: kind = kLittleEndian ? COPY_BYTES : COPY_INT16; units = kLittleEndian ? 2 : 1; break;
+            case FIELD_INT32: kind = kLittleEndian ? COPY_BYTES : COPY_INT32; units = kLittleEndian ? 4 : 1; break;
+            case FIELD_INT16_AS_32: kind = COPY_WIDEN; units = 1; break;
+            default: return false;
+        }
+        uint32_t width = FieldFileWidth(f);
+        if (file + width > kMaxBufferedRecord) return false;
+        if (width == 0) continue;
+        if (steps > 0) {
+            CopyStep& last = plan->step[steps - 1];
+            // A field that continues the previous one in the file and in
+            // memory joins its step.
+            if (last.kind == kind && last.file + last.length * StepUnit(kind) == file &&
+                last.member + last.length * MemberUnit(kind) == f.Position) {
+                last.length = static_cast<uint16_t>(last.length + units);
+                file += width;
+                continue;
+            }
+        }
+        plan->step[steps++] = CopyStep{f.Position, static_cast<uint16_t>(file), static_cast<uint16_t>(units), kind};
+        file += width;
+    }
+    memcpy(plan->copy, table, count * sizeof(FieldDescriptor));
+    plan->table = table;
+    plan->count = count;
+    plan->steps = steps;
+    plan->size = file;
+    return true;
+}
+
+bool PlanMatches(const RecordPlan& plan, const FieldDescriptor* table, uint16_t count) {
+    return plan.table == table && plan.count == count &&
+           memcmp(plan.copy, table, count * sizeof(FieldDescriptor)) == 0;
+}
+
+// The plan of a table, or null when it has none.
+const RecordPlan* PlanFor(const FieldDescriptor* table, uint16_t count) {
+    if (count > kMaxPlanFields) return nullptr;
+    if (PlanMatches(Plans[LastHit], table, count)) return &Plans[LastHit];
+    int reuse = -1;
+    for (int i = 0; i < kPlanSlots; ++i) {
+        if (Plans[i].table != table || Plans[i].count != count) continue;
+        if (PlanMatches(Plans[i], table, count)) {
+            LastHit = i;
+            return &Plans[i];
+        }
+        reuse = i;  // same address, other contents: plan again in place
+    }
+    if (reuse < 0) {
+        reuse = NextVictim;
+        NextVictim = (NextVictim + 1) % kPlanSlots;
+    }
+    RecordPlan& slot = Plans[reuse];
+    slot.table = nullptr;
+    if (!BuildPlan(table, count, &slot)) return nullptr;
+    LastHit = reuse;
+    return &slot;
+}
+
+// The kit runs on one thread, so the stream's lock is not needed.
+size_t ReadBlock(unsigned char* buffer, size_t size, FILE* stream) {
+#ifdef __GLIBC__
+    return fread_unlocked(buffer, 1, size, stream);
+#else
+    return fread(buffer, 1, size, stream);
+#endif
+}
+
+uint16_t Load16(const unsigned char* b) {
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+
+uint32_t Load32(const unsigned char* b) {
+    return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
+}
+
+void Store16(unsigned char* b, uint16_t v) {
+    b[0] = static_cast<unsigned char>(v);
+    b[1] = static_cast<unsigned char>(v >> 8);
+}
+
+void Store32(unsigned char* b, uint32_t v) {
+    for (int k = 0; k < 4; ++k) b[k] = static_cast<unsigned char>(v >> (8 * k));
+}
+
+void Decode(const RecordPlan& plan, const unsigned char* buffer, unsigned char* base) {
+    for (uint16_t s = 0; s < plan.steps; ++s) {
+        const CopyStep& c = plan.step[s];
+        const unsigned char* from = buffer + c.file;
+        unsigned char* to = base + c.member;
+        switch (c.kind) {
+            case COPY_BYTES: memcpy(to, from, c.length); break;
+            case COPY_INT16:
+                for (uint16_t k = 0; k < c.length; ++k) {
+                    uint16_t v = Load16(from + 2 * k);
+                    memcpy(to + 2 * k, &v, sizeof v);
+                }
                 break;
+            case COPY_INT32:
+                for (uint16_t k = 0; k < c.length; ++k) {
+                    uint32_t v = Load32(from + 4 * k);
+                    memcpy(to + 4 * k, &v, sizeof v);
+                }
+                break;
+            default:
+                for (uint16_t k = 0; k < c.length; ++k) {
+                    uint32_t v = Load16(from + 2 * k);
+                    memcpy(to + 4 * k, &v, sizeof v);
+                }
+                break;
+        }
+    }
+}
+
+void Encode(const RecordPlan& plan, const unsigned char* base, unsigned char* buffer) {
+    for (uint16_t s = 0; s < plan.steps; ++s) {
+        const CopyStep& c = plan.step[s];
+        const unsigned char* from = base + c.member;
+        unsigned char* to = buffer + c.file;
+        switch (c.kind) {
+            case COPY_BYTES: memcpy(to, from, c.length); break;
+            case COPY_INT16:
+                for (uint16_t k = 0; k < c.length; ++k) {
+                    uint16_t v;
+                    memcpy(&v, from + 2 * k, sizeof v);
+                    Store16(to + 2 * k, v);
+                }
+                break;
+            case COPY_INT32:
+                for (uint16_t k = 0; k < c.length; ++k) {
+                    uint32_t v;
+                    memcpy(&v, from + 4 * k, sizeof v);
+                    Store32(to + 4 * k, v);
+                }
+                break;
+            default:
+                for (uint16_t k = 0; k < c.length; ++k) {
+                    uint32_t v;
+                    memcpy(&v, from + 4 * k, sizeof v);
+                    Store16(to + 2 * k, static_cast<uint16_t>(v));
+                }
+                break;
+        }
+    }
+}
+
+// Field by field from the first `got` bytes of the record: 1 when every field
+// was there, else 0 with exactly the fields that lie wholly inside them stored.
+// An unknown kind is a fault where this order reaches it.
+int StoreFields(const FieldDescriptor* table, uint16_t count, const unsigned char* buffer, size_t got,
+                unsigned char* base) {
+    size_t at = 0;
+    for (uint16_t i = 0; i < count; ++i) {
+        const FieldDescriptor& f = table[i];
+        if (f.Kind > FIELD_INT16_AS_32) KIT_ASSERT_FAIL();
+        size_t width = FieldFileWidth(f);
+        if (at + width > got) return 0;
+        unsigned char* member = base + f.Position;
+        switch (f.Kind) {
+            case FIELD_BYTES: memcpy(member, buffer + at, width); break;
             case FIELD_INT16: {
-                if (!ReadBytes(b, 2, stream)) return 0;
-                uint16_t v = static_cast<uint16_t>(b[0] | (b[1] << 8));
+                uint16_t v = Load16(buffer + at);
                 memcpy(member, &v, sizeof v);
                 break;
             }
             case FIELD_INT32: {
-                if (!ReadBytes(b, 4, stream)) return 0;
-                uint32_t v = uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) |
-                             (uint32_t{b[3]} << 24);
+                uint32_t v = Load32(buffer + at);
                 memcpy(member, &v, sizeof v);
                 break;
             }
-            case FIELD_INT16_AS_32: {
-                if (!ReadBytes(b, 2, stream)) return 0;
-                uint32_t v = uint32_t{b[0]} | (uint32_t{b[1]} << 8);
+            default: {
+                uint32_t v = Load16(buffer + at);
                 memcpy(member, &v, sizeof v);
                 break;
             }
-            default:
-                KIT_ASSERT_FAIL();
         }
+        at += width;
     }
     return 1;
 }
 
-int WriteRecord(const FieldDescriptor* table, uint16_t count, const void* record, FILE* stream) {
-    if (count && (!table || !record || !stream)) KIT_ASSERT_FAIL();
-    const auto* base = static_cast<const unsigned char*>(record);
+// A table without a plan: the bytes of the fields up to the first unknown
+// kind are read at once, into a heap block when they do not fit the stack.
+int ReadUnplanned(const FieldDescriptor* table, uint16_t count, unsigned char* base, FILE* stream) {
+    size_t size = 0;
+    for (uint16_t i = 0; i < count && table[i].Kind <= FIELD_INT16_AS_32; ++i) size += FieldFileWidth(table[i]);
+    unsigned char local[kMaxBufferedRecord];
+    unsigned char* buffer = size <= sizeof local ? local : static_cast<unsigned char*>(AllocZeroed(size, 1));
+    size_t got = fread(buffer, 1, size, stream);
+    int ok = StoreFields(table, count, buffer, got, base);
+    if (buffer != local) KitFree(buffer);
+    return ok;
+}
+
+// Writing a table without a plan: an unknown kind is met where the field
+// order reaches it, after the fields before it were written.
+int WriteFieldByField(const FieldDescriptor* table, uint16_t count, const unsigned char* base, FILE* stream) {
     for (uint16_t i = 0; i < count; ++i) {
         const FieldDescriptor& f = table[i];
         const unsigned char* member = base + f.Position;
@@ -68,8 +284,7 @@ int WriteRecord(const FieldDescriptor* table, uint16_t count, const void* record
             case FIELD_INT16: {
                 uint16_t v;
                 memcpy(&v, member, sizeof v);
-                b[0] = static_cast<unsigned char>(v);
-                b[1] = static_cast<unsigned char>(v >> 8);
+                Store16(b, v);
                 n = 2;
                 break;
             }
@@ -77,7 +292,7 @@ int WriteRecord(const FieldDescriptor* table, uint16_t count, const void* record
             case FIELD_INT16_AS_32: {
                 uint32_t v;
                 memcpy(&v, member, sizeof v);
-                for (int k = 0; k < 4; ++k) b[k] = static_cast<unsigned char>(v >> (8 * k));
+                Store32(b, v);
                 n = f.Kind == FIELD_INT32 ? 4 : 2;
                 break;
             }
@@ -89,8 +304,37 @@ int WriteRecord(const FieldDescriptor* table, uint16_t count, const void* record
     return 1;
 }
 
+}  // namespace
+
+int ReadRecord(const FieldDescriptor* table, uint16_t count, void* record, FILE* stream) {
+    if (count && (!table || !record || !stream)) KIT_ASSERT_FAIL();
+    if (count == 0) return 1;
+    auto* base = static_cast<unsigned char*>(record);
+    const RecordPlan* plan = PlanFor(table, count);
+    if (!plan) return ReadUnplanned(table, count, base, stream);
+    unsigned char buffer[kMaxBufferedRecord];
+    size_t got = ReadBlock(buffer, plan->size, stream);
+    if (got == plan->size) {
+        Decode(*plan, buffer, base);
+        return 1;
+    }
+    StoreFields(table, count, buffer, got, base);
+    return 0;
+}
+
+int WriteRecord(const FieldDescriptor* table, uint16_t count, const void* record, FILE* stream) {
+    if (count && (!table || !record || !stream)) KIT_ASSERT_FAIL();
+    if (count == 0) return 1;
+    const auto* base = static_cast<const unsigned char*>(record);
+    const RecordPlan* plan = PlanFor(table, count);
+    if (!plan) return WriteFieldByField(table, count, base, stream);
+    unsigned char buffer[kMaxBufferedRecord];
+    Encode(*plan, base, buffer);
+    return fwrite(buffer, 1, plan->size, stream) == plan->size;
+}
+
 void ConvertArray16(uint16_t* values, size_t count) {
-    if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (kLittleEndian) {
         (void)values;
         (void)count;
     } else {
@@ -99,7 +343,7 @@ void ConvertArray16(uint16_t* values, size_t count) {
 }
 
 void ConvertArray32(uint32_t* values, size_t count) {
-    if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (kLittleEndian) {
         (void)values;
         (void)count;
     } else {

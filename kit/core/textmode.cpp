@@ -32,35 +32,65 @@ TextCookie* TakeCookie() {
     return nullptr;
 }
 
+// Drops the carriage returns of `p[0..n)` in place; returns the bytes kept.
+size_t DropCarriageReturns(char* p, size_t n) {
+    char* cr = static_cast<char*>(memchr(p, '\r', n));
+    if (!cr) return n;
+    char* out = cr;
+    const char* end = p + n;
+    for (const char* in = cr + 1; in < end;) {
+        const char* next = static_cast<const char*>(memchr(in, '\r', static_cast<size_t>(end - in)));
+        const char* stop = next ? next : end;
+        size_t run = static_cast<size_t>(stop - in);
+        memmove(out, in, run);
+        out += run;
+        in = stop + 1;
+    }
+    return static_cast<size_t>(out - p);
+}
+
+// Reads blocks from the raw stream straight into stdio's buffer and
+// translates them there. A block made only of carriage returns yields
+// nothing, so reading goes on until a byte is kept or the file ends; only
+// then may 0 (end of file) or -1 (error, nothing read) be returned.
 ssize_t TextRead(void* cookie, char* buf, size_t size) {
     auto* c = static_cast<TextCookie*>(cookie);
     size_t n = 0;
-    while (n < size && !c->ended) {
-        int ch = getc_unlocked(c->raw);
-        if (ch == EOF) {
+    while (n == 0 && size > 0 && !c->ended) {
+        size_t got = fread(buf, 1, size, c->raw);
+        size_t keep = got;
+        if (const void* mark = memchr(buf, kEndOfFileMark, got)) {
+            keep = static_cast<size_t>(static_cast<const char*>(mark) - buf);
+            c->ended = 1;
+            // A stream lent by the caller stands just behind the mark, as
+            // if read byte by byte (where the stream can seek).
+            long beyond = static_cast<long>(got - keep - 1);
+            if (!c->owns && beyond > 0) fseek(c->raw, -beyond, SEEK_CUR);
+        }
+        n = DropCarriageReturns(buf, keep);
+        if (got < size && !c->ended) {
             if (ferror(c->raw) && n == 0) return -1;
             break;
         }
-        if (ch == kEndOfFileMark) {
-            c->ended = 1;
-            break;
-        }
-        if (ch == '\r') continue;
-        buf[n++] = static_cast<char>(ch);
     }
     return static_cast<ssize_t>(n);
 }
 
+// Line feeds become CR LF in a local block, written in as few calls as the
+// text needs.
 ssize_t TextWrite(void* cookie, const char* buf, size_t size) {
     auto* c = static_cast<TextCookie*>(cookie);
-    size_t start = 0;
+    char block[1024];
+    size_t used = 0;
     for (size_t i = 0; i < size; ++i) {
-        if (buf[i] != '\n') continue;
-        if (fwrite(buf + start, 1, i - start, c->raw) != i - start) return -1;
-        if (fwrite("\r\n", 1, 2, c->raw) != 2) return -1;
-        start = i + 1;
+        if (used + 2 > sizeof block) {
+            if (fwrite(block, 1, used, c->raw) != used) return -1;
+            used = 0;
+        }
+        if (buf[i] == '\n') block[used++] = '\r';
+        block[used++] = buf[i];
     }
-    if (fwrite(buf + start, 1, size - start, c->raw) != size - start) return -1;
+    if (used && fwrite(block, 1, used, c->raw) != used) return -1;
     return static_cast<ssize_t>(size);
 }
 
@@ -119,12 +149,27 @@ FILE* OpenStream(const char* path, const char* mode) {
     return text;
 }
 
+// Plain pointers rather than function-local statics: no initialisation guard
+// (and so no C++ runtime) is needed. One attempt each, as before.
+namespace {
+FILE* ConsoleOut = nullptr;
+FILE* ConsoleErr = nullptr;
+int ConsoleOutTried = 0;
+int ConsoleErrTried = 0;
+}  // namespace
+
 FILE* KitStdout() {
-    static FILE* out = ConsoleStream(stdout);
-    return out ? out : stdout;
+    if (!ConsoleOutTried) {
+        ConsoleOutTried = 1;
+        ConsoleOut = ConsoleStream(stdout);
+    }
+    return ConsoleOut ? ConsoleOut : stdout;
 }
 
 FILE* KitStderr() {
-    static FILE* err = ConsoleStream(stderr);
-    return err ? err : stderr;
+    if (!ConsoleErrTried) {
+        ConsoleErrTried = 1;
+        ConsoleErr = ConsoleStream(stderr);
+    }
+    return ConsoleErr ? ConsoleErr : stderr;
 }

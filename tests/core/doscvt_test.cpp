@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "tests/support/fixture.h"
 #include "tests/support/isolate.h"
@@ -129,6 +130,184 @@ TEST(RecordCodec, UnknownKindAsserts) {
         WriteRecord(bad, 1, &s, stdout);
     });
     EXPECT_EQ(w.status, 255);
+}
+
+// ---- Records cut anywhere ---------------------------------------------------
+// Layouts whose neighbouring fields the codec may move together, compared
+// with a plain field-by-field decoding of the same bytes.
+
+struct Runs {
+    uint16_t A[4];  // adjacent 16-bit fields
+    uint32_t W[3];  // adjacent widened fields
+    char Name[5];
+    char Pad;  // not in the file: fields after Name are not adjacent in memory
+    int32_t L[2];
+    uint16_t B;
+    uint16_t C;  // listed before B in the file
+    uint32_t Last;
+};
+
+inline constexpr auto RunsLayout = LayoutBuilder<14>()
+                                       .Int16(offsetof(Runs, A), 4)
+                                       .Int16As32(offsetof(Runs, W), 3)
+                                       .Bytes(offsetof(Runs, Name), 5)
+                                       .Int32(offsetof(Runs, L), 2)
+                                       .Int16(offsetof(Runs, C))
+                                       .Int16(offsetof(Runs, B))
+                                       .Bytes(offsetof(Runs, Pad), 0)
+                                       .Int16As32(offsetof(Runs, Last))
+                                       .Build();
+
+struct Wide {
+    uint16_t Value[90];  // more fields than any host layout
+};
+
+inline constexpr auto WideLayout = LayoutBuilder<90>().Int16(offsetof(Wide, Value), 90).Build();
+
+struct Huge {
+    uint16_t Head;
+    char Block[5000];  // larger than a record buffer
+    uint32_t Tail;
+};
+
+inline constexpr auto HugeLayout =
+    LayoutBuilder<3>().Int16(offsetof(Huge, Head)).Bytes(offsetof(Huge, Block), 5000).Int32(offsetof(Huge, Tail)).Build();
+
+// The fields lying wholly inside the first `cut` bytes, one at a time.
+void ReferenceDecode(const FieldDescriptor* table, size_t count, const Bytes& file, size_t cut, unsigned char* rec) {
+    size_t at = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const FieldDescriptor& f = table[i];
+        size_t width = FieldFileWidth(f);
+        if (at + width > cut) return;
+        const uint8_t* b = file.data() + at;
+        unsigned char* m = rec + f.Position;
+        if (f.Kind == FIELD_BYTES) {
+            memcpy(m, b, width);
+        } else if (f.Kind == FIELD_INT16) {
+            uint16_t v = static_cast<uint16_t>(b[0] | (b[1] << 8));
+            memcpy(m, &v, 2);
+        } else {
+            uint32_t v = b[0] | (b[1] << 8);
+            if (f.Kind == FIELD_INT32) v |= (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
+            memcpy(m, &v, 4);
+        }
+        at += width;
+    }
+}
+
+FILE* FileHolding(const Bytes& bytes, size_t n) {
+    FILE* f = tmpfile();
+    if (f && n) fwrite(bytes.data(), 1, n, f);
+    if (f) rewind(f);
+    return f;
+}
+
+struct CutCase {
+    const char* name;
+    const FieldDescriptor* table;
+    uint16_t count;
+    size_t recordSize;
+    std::vector<size_t> cuts;  // empty: every length from 0 to the whole record
+};
+
+TEST(RecordCodec, ShortReadStoresExactlyTheFieldsReadCompletely) {
+    const CutCase cases[] = {
+        {"sample", SampleLayout.data(), SampleLayout.size(), sizeof(Sample), {}},
+        {"runs", RunsLayout.data(), RunsLayout.size(), sizeof(Runs), {}},
+        {"wide", WideLayout.data(), WideLayout.size(), sizeof(Wide), {}},
+        {"huge", HugeLayout.data(), HugeLayout.size(), sizeof(Huge), {0, 1, 2, 3, 4001, 5001, 5002, 5005}},
+    };
+    for (const CutCase& c : cases) {
+        size_t fileSize = 0;
+        for (uint16_t i = 0; i < c.count; ++i) fileSize += FieldFileWidth(c.table[i]);
+        Bytes file(fileSize);
+        for (size_t i = 0; i < fileSize; ++i) file[i] = static_cast<uint8_t>(i * 37 + 11);
+        std::vector<size_t> cuts = c.cuts;
+        if (cuts.empty())
+            for (size_t n = 0; n < fileSize; ++n) cuts.push_back(n);
+        cuts.push_back(fileSize);
+        for (size_t cut : cuts) {
+            std::vector<unsigned char> got(c.recordSize, 0xAB), want(c.recordSize, 0xAB);
+            ReferenceDecode(c.table, c.count, file, cut, want.data());
+            FILE* f = FileHolding(file, cut);
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(ReadRecord(c.table, c.count, got.data(), f), cut == fileSize ? 1 : 0) << c.name << " " << cut;
+            fclose(f);
+            EXPECT_EQ(got, want) << c.name << " cut at " << cut;
+        }
+        // The whole record written back gives the same bytes.
+        std::vector<unsigned char> rec(c.recordSize, 0);
+        FILE* f = FileHolding(file, fileSize);
+        ASSERT_EQ(ReadRecord(c.table, c.count, rec.data(), f), 1);
+        fclose(f);
+        EXPECT_EQ(EncodeLayout(c.table, c.count, rec.data()), file) << c.name;
+    }
+}
+
+TEST(RecordCodec, ReadsConsecutiveRecordsFromOneStream) {
+    Bytes file;
+    for (int k = 0; k < 3; ++k) {
+        Bytes one = SampleBytes();
+        one[0] = static_cast<uint8_t>(k + 1);
+        file.insert(file.end(), one.begin(), one.end());
+    }
+    file.push_back(0x99);
+    FILE* f = FileHolding(file, file.size());
+    for (int k = 0; k < 3; ++k) {
+        Sample s{};
+        ASSERT_EQ(ReadRecord(SampleLayout.data(), SampleLayout.size(), &s, f), 1);
+        EXPECT_EQ(s.Number, k + 1);
+        EXPECT_EQ(s.Big, 0x12345678u);
+    }
+    EXPECT_EQ(fgetc(f), 0x99);
+    fclose(f);
+}
+
+TEST(RecordCodec, ATableChangedAtTheSameAddressIsReadAsItNowIs) {
+    struct Pair {
+        uint16_t First;
+        uint32_t Second;
+    };
+    std::array<FieldDescriptor, 2> table = LayoutBuilder<2>()
+                                               .Int16(offsetof(Pair, First))
+                                               .Int16As32(offsetof(Pair, Second))
+                                               .Build();
+    Bytes bytes = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+    Pair p{};
+    FILE* f = FileHolding(bytes, bytes.size());
+    ASSERT_EQ(ReadRecord(table.data(), 2, &p, f), 1);
+    fclose(f);
+    EXPECT_EQ(p.First, 0x0201);
+    EXPECT_EQ(p.Second, 0x0403u);
+
+    table[1] = FieldDescriptor{static_cast<uint32_t>(offsetof(Pair, Second)), 1, FIELD_INT32};
+    p = Pair{};
+    f = FileHolding(bytes, bytes.size());
+    ASSERT_EQ(ReadRecord(table.data(), 2, &p, f), 1);
+    fclose(f);
+    EXPECT_EQ(p.Second, 0x06050403u);
+    EXPECT_EQ(EncodeLayout(table.data(), 2, &p), bytes);
+
+    table[0] = FieldDescriptor{static_cast<uint32_t>(offsetof(Pair, First)), 2, FIELD_BYTES};
+    table[1] = FieldDescriptor{0, 1, 9};
+    ChildResult r = RunIsolated([&] {
+        Pair q{};
+        FILE* g = FileHolding(bytes, bytes.size());
+        ReadRecord(table.data(), 2, &q, g);
+    });
+    EXPECT_EQ(r.status, 255);
+}
+
+TEST(RecordCodec, AnUnknownKindCountsOnlyWhenReached) {
+    static const FieldDescriptor table[] = {{0, 1, FIELD_INT16}, {2, 1, 7}};
+    Bytes one = {0x05};
+    ChildResult r = RunIsolated([&] {
+        FILE* f = FileHolding(one, one.size());
+        uint32_t rec = 0;
+        exit(ReadRecord(table, 2, &rec, f) == 0 ? 3 : 4);
+    });
+    EXPECT_EQ(r.status, 3) << r.out;
 }
 
 TEST(RecordCodec, ConvertArraysGiveHostOrder) {

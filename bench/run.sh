@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# `make bench`: builds the release preset, writes a full-size game with the
+# project's own code and prints, each measured side by side in one run:
+#   navrank / cat of the same files, navrank / a static empty program
+#   (hyperfine), the instructions of one navrank run (callgrind), the growth
+#   with long text files, and the peak memory of navrank and cat.
+# Then the Google Benchmark benchmarks. Settings through the environment:
+#   RUNS (hyperfine runs per command, default 1000), ROUNDS (default 3),
+#   GROWTH_RUNS (default 100).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+RUNS=${RUNS:-1000}
+ROUNDS=${ROUNDS:-3}
+GROWTH_RUNS=${GROWTH_RUNS:-100}
+
+install_package() {
+    echo "== installing $1"
+    local sudo=()
+    [ "$(id -u)" = 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq >/dev/null
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "$1" >/dev/null
+}
+command -v hyperfine >/dev/null 2>&1 || install_package hyperfine
+command -v valgrind >/dev/null 2>&1 || install_package valgrind
+[ -e /usr/include/benchmark/benchmark.h ] || [ -e /usr/local/include/benchmark/benchmark.h ] ||
+    install_package libbenchmark-dev
+
+echo "== building the release preset"
+cmake --preset release >/dev/null
+cmake --build --preset release >/dev/null
+
+bin=$here/build/release
+navrank=$bin/app/navrank
+work=$here/build/bench
+rm -rf "$work"
+mkdir -p "$work"
+
+echo "== writing the full-size game"
+"$bin/tools/mkbiggame" "$work/game"
+files=()
+while IFS= read -r f; do files+=("$work/game/$f"); done < <(ls "$work/game")
+bytes=$(cat "${files[@]}" | wc -c)
+"$navrank" "$work/game" >/dev/null  # the log exists from here on, as in a real game
+cat_cmd="cat ${files[*]}"
+printf '%s files, %s bytes; %s cores; %s\n' "${#files[@]}" "$bytes" "$(nproc)" "$(uname -sr)"
+
+# hyperfine's CSV -> "median mean" in milliseconds, one line per command.
+medians() {
+    awk -F, 'NR > 1 {printf "%.4f %.4f\n", $(NF-4) * 1e3, $(NF-6) * 1e3}' "$1"
+}
+ratio() { awk -v a="$1" -v b="$2" -v f="${3:-%.3f}" 'BEGIN {printf f, a / b}'; }
+
+echo
+echo "== navrank, cat of the same files and the empty static program ($ROUNDS rounds of $RUNS runs each)"
+# Every command gets a preparation step, so all of them run under the same
+# conditions; the second navrank starts without the previous run's log, which
+# shows what the truncating open of NAVRANK.LOG costs.
+ratios_cat=()
+ratios_fresh=()
+ratios_empty=()
+for round in $(seq 1 "$ROUNDS"); do
+    hyperfine -N --warmup 100 --runs "$RUNS" --export-csv "$work/round$round.csv" \
+        --prepare true "$navrank $work/game" \
+        --prepare "rm -f $work/game/NAVRANK.LOG" "$navrank $work/game" \
+        --prepare true "$cat_cmd" \
+        --prepare true "$bin/bench/bench_empty" >/dev/null 2>&1
+    mapfile -t m < <(medians "$work/round$round.csv")
+    read -r nav_med nav_mean <<<"${m[0]}"
+    read -r fresh_med fresh_mean <<<"${m[1]}"
+    read -r cat_med cat_mean <<<"${m[2]}"
+    read -r empty_med empty_mean <<<"${m[3]}"
+    rc=$(ratio "$nav_med" "$cat_med")
+    rf=$(ratio "$fresh_med" "$cat_med")
+    re=$(ratio "$nav_med" "$empty_med")
+    ratios_cat+=("$rc")
+    ratios_fresh+=("$rf")
+    ratios_empty+=("$re")
+    printf 'round %d: medians navrank %.3f ms, without an old log %.3f ms, cat %.3f ms, empty %.3f ms (means %.3f / %.3f / %.3f / %.3f)\n' \
+        "$round" "$nav_med" "$fresh_med" "$cat_med" "$empty_med" "$nav_mean" "$fresh_mean" "$cat_mean" "$empty_mean"
+    printf '         navrank/cat %s, without an old log/cat %s, navrank/empty %s\n' "$rc" "$rf" "$re"
+done
+middle() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+echo "navrank / cat:                    $(middle "${ratios_cat[@]}") (median of the rounds; goal <= 0.9)"
+echo "navrank without an old log / cat: $(middle "${ratios_fresh[@]}")"
+echo "navrank / empty:                  $(middle "${ratios_empty[@]}")"
+
+instructions() {  # instructions of one run of the command
+    valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$@" >/dev/null 2>"$work/cg.err"
+    awk '/^summary:/ {print $2}' "$work/cg.out"
+}
+
+echo
+echo "== instructions (callgrind)"
+printf 'navrank: %s\n' "$(instructions "$navrank" "$work/game")"
+printf 'cat:     %s\n' "$(instructions cat "${files[@]}")"
+printf 'empty:   %s\n' "$(instructions "$bin/bench/bench_empty")"
+
+echo
+echo "== growth: one text file of the full game made longer ($GROWTH_RUNS runs each)"
+printf '%-13s %8s %9s %11s %8s %13s %8s\n' file lines bytes "time ms" ratio instructions ratio
+for file in pconfig.src hullfunc.txt wormhole.txt; do
+    cmds=()
+    for lines in 1000 10000 100000; do
+        dir=$work/grow-$file-$lines
+        "$bin/tools/mkbiggame" "$dir" "$file" "$lines"
+        "$navrank" "$dir" >/dev/null
+        cmds+=("$navrank $dir")
+    done
+    hyperfine -N --warmup 10 --runs "$GROWTH_RUNS" --export-csv "$work/grow-$file.csv" "${cmds[@]}" >/dev/null 2>&1
+    mapfile -t m < <(medians "$work/grow-$file.csv")
+    prev_t=""
+    prev_i=""
+    k=0
+    for lines in 1000 10000 100000; do
+        dir=$work/grow-$file-$lines
+        read -r t _ <<<"${m[$k]}"
+        i=$(instructions "$navrank" "$dir")
+        size=$(wc -c <"$dir/$file")
+        if [ -n "$prev_t" ]; then
+            rt=$(ratio "$t" "$prev_t" %.2f)
+            ri=$(ratio "$i" "$prev_i" %.2f)
+        else
+            rt=-
+            ri=-
+        fi
+        printf '%-13s %8s %9s %11.3f %8s %13s %8s\n' "$file" "$lines" "$size" "$t" "$rt" "$i" "$ri"
+        prev_t=$t
+        prev_i=$i
+        k=$((k + 1))
+    done
+done
+
+echo
+echo "== peak resident set (KiB, the largest of 5 runs)"
+peak() {
+    local best=0 v
+    for _ in 1 2 3 4 5; do
+        v=$("$bin/bench/peakrss" "$@")
+        [ "$v" -gt "$best" ] && best=$v
+    done
+    echo "$best"
+}
+nav_rss=$(peak "$navrank" "$work/game")
+cat_rss=$(peak cat "${files[@]}")
+echo "navrank: $nav_rss"
+echo "cat:     $cat_rss"
+echo "navrank / cat: $(ratio "$nav_rss" "$cat_rss" %.2f) (goal <= 1)"
+
+echo
+echo "== Google Benchmark"
+"$bin/bench/navrank_bench" --benchmark_out="$work/gbench.csv" --benchmark_out_format=csv
+awk -F, '/^"BM_FgetsPlain/ {p = $3} /^"BM_FgetsTextMode/ {t = $3}
+    END {if (p && t) printf "text-mode fgets / plain fgets per byte: %.2f (goal <= 1.5)\n", t / p}' "$work/gbench.csv"
+
+rm -rf "$work"/grow-* "$work"/cg.*
+echo
+echo "done; the game and the raw figures are in $work"
