@@ -6,6 +6,7 @@
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
 #include "kit/core/message.h"
+#include "kit/core/textscan.h"
 
 namespace {
 
@@ -36,18 +37,6 @@ void FreeConfigState() {
     State = nullptr;
 }
 
-bool IsWhite(char c) {
-    return c == ' ' || (c >= 9 && c <= 13);
-}
-
-bool IsLower(char c) {
-    return c >= 'a' && c <= 'z';
-}
-
-char FoldCase(char c) {
-    return IsLower(c) ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 uint32_t NameBucket(const char* name) {
     uint32_t h = 2166136261u;
     for (; *name; ++name) h = (h ^ static_cast<unsigned char>(FoldCase(*name))) * 16777619u;
@@ -70,13 +59,6 @@ ConfigState* GetState() {
         IndexNames(State);
     }
     return State;
-}
-
-bool EqualIgnoringCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        if (FoldCase(*a) != FoldCase(*b)) return false;
-    }
-    return *a == *b;
 }
 
 bool IsObsolete(const char* name) {
@@ -407,15 +389,15 @@ int MatchKeyword(const char* word, const char* list) {
     for (int position = 0; *keyword; ++position) {
         size_t i = 0;
         bool lowerReached = false;
-        while (word[i] && keyword[i] && !IsWhite(keyword[i]) && FoldCase(word[i]) == FoldCase(keyword[i])) {
-            if (IsLower(keyword[i])) lowerReached = true;
+        while (word[i] && keyword[i] && !IsWhiteSpace(keyword[i]) && FoldCase(word[i]) == FoldCase(keyword[i])) {
+            if (IsLowerCase(keyword[i])) lowerReached = true;
             ++i;
         }
         if (word[i] == '\0') {
             char next = keyword[i];
-            if (next == '\0' || IsWhite(next) || lowerReached || IsLower(next)) return position;
+            if (next == '\0' || IsWhiteSpace(next) || lowerReached || IsLowerCase(next)) return position;
         }
-        while (*keyword && !IsWhite(*keyword)) ++keyword;
+        while (*keyword && !IsWhiteSpace(*keyword)) ++keyword;
         if (*keyword) ++keyword;
     }
     return -1;
