@@ -66,25 +66,13 @@ bool IsObsolete(const char* name) {
            strcmp(name, "ColonialFighterSweepRange") == 0;
 }
 
-uint32_t ValueWidth(uint32_t type) {
-    switch (type) {
-        case ConfigUInt8:
-        case ConfigString: return 1;
-        case ConfigUInt16:
-        case ConfigInt16:
-        case ConfigScoring: return 2;
-        case ConfigInt32:
-        case ConfigBool:
-        case ConfigLanguage: return 4;
-        default: KIT_ASSERT_FAIL();
-    }
-}
-
-// The first byte of the row's values in the target block; a row reaching
-// past the block is a programming fault.
+// The first byte of the row's values in the target block; a row of an unknown
+// type or reaching past the block is a programming fault.
 unsigned char* FieldOf(const ConfigParameter* row) {
     KIT_REQUIRE(row && row->count >= 1);
-    uint64_t end = row->field + static_cast<uint64_t>(row->count) * ValueWidth(row->type);
+    uint32_t width = ConfigValueWidth(row->type);
+    KIT_REQUIRE(width != 0);
+    uint64_t end = row->field + static_cast<uint64_t>(row->count) * width;
     KIT_REQUIRE(end <= sizeof(HostConfigBlock));
     HostConfigBlock* target = GetState()->target;
     KIT_REQUIRE(target);
