@@ -8,6 +8,7 @@
 #include "kit/core/lifecycle.h"
 #include "kit/core/limits.h"
 #include "kit/core/message.h"
+#include "kit/core/textscan.h"
 #include "kit/data/hullspec.h"
 #include "kit/data/ship.h"
 
@@ -80,24 +81,6 @@ int ShipHasFunction(uint16_t ship, uint16_t function) {
 // ---- Line scanning ---------------------------------------------------------
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-char FoldCase(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualIgnoringCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        if (FoldCase(*a) != FoldCase(*b)) return false;
-    }
-    return *a == *b;
-}
-
-bool BeginsWithIgnoringCase(const char* text, const char* start) {
-    for (; *start; ++text, ++start) {
-        if (!*text || FoldCase(*text) != FoldCase(*start)) return false;
-    }
-    return true;
 }
 
 // The digits at the start of `text`; the rest is ignored. The value stops
@@ -219,35 +202,25 @@ bool Assign(const char* name, const char* value) {
     }
 }
 
-// A section line: the word behind "%" switches processing on or off; a "%"
-// without a word changes nothing.
-void SelectSection(char* text, bool* active) {
-    char* word = text + 1;
-    while (*word == ' ' || *word == '\t') ++word;
-    char* end = word;
-    while (*end && *end != ' ' && *end != '\t' && *end != '\r' && *end != '\n') ++end;
-    if (end == word) return;
-    *end = '\0';
-    *active = EqualIgnoringCase(word, "hullfunc");
-}
-
-// 0 when the line is malformed.
+// 0 when the line is malformed. Only blanks and tabs may stand between the
+// "%" and the section's word: a carriage return there leaves the word empty.
 bool ProcessLine(char* line, bool* active) {
-    char* text = SkipBlanks(line);
-    if (!text || *text == '#') return true;
-    if (*text == '%') {
-        SelectSection(text, active);
-        return true;
+    char* text = nullptr;
+    switch (ClassifyLine(line, &text)) {
+        case LINE_BLANK:
+        case LINE_COMMENT: return true;
+        case LINE_SECTION: {
+            size_t length = 0;
+            const char* word = SectionWord(text, 0, &length);
+            if (length != 0) *active = EqualIgnoringCase(word, length, "hullfunc");
+            return true;
+        }
+        case LINE_ASSIGNMENT: break;
     }
     if (!*active) return true;
-    char* equals = strchr(text, '=');
-    if (!equals) return false;
-    *equals = '\0';
-    TrimTrailingBlanks(text);
-    char* value = SkipBlanks(equals + 1);
-    if (!*text || !value) return false;
-    TrimTrailingBlanks(value);
-    return Assign(text, value);
+    char* name = nullptr;
+    char* value = nullptr;
+    return SplitAssignment(text, &name, &value) == SPLIT_OK && Assign(name, value);
 }
 
 }  // namespace

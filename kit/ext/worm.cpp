@@ -7,6 +7,7 @@
 #include "kit/core/lifecycle.h"
 #include "kit/core/limits.h"
 #include "kit/core/message.h"
+#include "kit/core/textscan.h"
 
 namespace {
 
@@ -53,11 +54,6 @@ void SetCoordinate(uint16_t index, uint16_t WormholeRecord::*field, uint16_t val
 }
 
 // ---- Line scanning ---------------------------------------------------------
-// Formatted input skips the same white space before every number.
-bool IsSpace(char c) {
-    return c == ' ' || (c >= 9 && c <= 13);
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -66,7 +62,7 @@ bool IsDigit(char c) {
 // bits, so an oversized number never overflows and is still seen as too big.
 bool ScanInteger(const char*& text, long* value) {
     const char* p = text;
-    while (IsSpace(*p)) ++p;
+    while (IsWhiteSpace(*p)) ++p;  // as formatted input skips it before every number
     bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
     if (!IsDigit(*p)) return false;
