@@ -80,7 +80,7 @@ def main():
     allowed, private = read_rules()
     used = set()
     faults = []
-    edges = {}
+    edges = set()
     for path in sources():
         with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as f:
             lines = f.readlines()
@@ -102,7 +102,7 @@ def main():
             source_dir, target_dir = part_dir(path), part_dir(target)
             if source_dir == target_dir:
                 continue
-            edges.setdefault((module(path), module(target)), []).append(where)
+            edges.add((module(path), module(target)))
             candidates = [(a, b) for a in (source_dir, module(path))
                           for b in (target_dir, module(target))]
             hit = [c for c in candidates if c in allowed]
@@ -113,7 +113,7 @@ def main():
                               f"({module(path)} -> {module(target)})")
     if listing:
         by_dir = {}
-        for (source, target), places in edges.items():
+        for source, target in edges:
             by_dir.setdefault((part_dir(source), part_dir(target)), []).append((source, target))
         # Module detail only where the directories alone are not allowed.
         for (source_dir, target_dir) in sorted(by_dir):
