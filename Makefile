@@ -63,5 +63,20 @@ fuzz:
 bench:
 	bash bench/run.sh
 
+# The include edges against tools/include-edges.txt, then clang-tidy-14 (the
+# checks of .clang-tidy) over the kit and the programs, with the compile
+# commands of the normal preset. A finding fails.
+.PHONY: lint
+lint:
+	tools/check-includes.py
+	cmake --preset normal >/dev/null
+	@echo "clang-tidy-14 over kit/ app/ tools/ hostkit/"
+	@status=0; nice run-clang-tidy-14 -p build/normal -quiet '^$(CURDIR)/(kit|app|tools|hostkit)/' \
+	  >build/normal/clang-tidy.log 2>&1 || status=$$?; \
+	  sed -e 's/\x1b\[[0-9;]*m//g' build/normal/clang-tidy.log | \
+	  grep -v -e '^clang-tidy-14 ' -e 'warnings\? generated\.$$' -e '^Suppressed [0-9]* warnings' \
+	    -e '^Use -header-filter=' -e '^$$' || true; \
+	  exit $$status
+
 clean:
 	rm -rf build

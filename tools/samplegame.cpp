@@ -185,15 +185,15 @@ bool WriteEngines(const std::string& dir, const SampleGame& game) {
 bool WriteRaceNames(const std::string& dir, const SampleGame& game) {
     OutFile f(dir, game, "race.nm");
     char field[30];
-    for (int r = 1; r <= 11; ++r) {
+    for (size_t r = 1; r <= 11; ++r) {
         PutText(field, 30, game.LongNames[r]);
         f.Raw(field, 30);
     }
-    for (int r = 1; r <= 11; ++r) {
+    for (size_t r = 1; r <= 11; ++r) {
         PutText(field, 20, game.ShortNames[r]);
         f.Raw(field, 20);
     }
-    for (int r = 1; r <= 11; ++r) {
+    for (size_t r = 1; r <= 11; ++r) {
         PutText(field, 12, game.Adjectives[r]);
         f.Raw(field, 12);
     }
@@ -376,12 +376,12 @@ std::string SampleFileName(const SampleGame& game, const std::string& name) {
 
 SampleGame MakeSmallGame() {
     SampleGame g;
-    for (int r = 1; r <= 11; ++r) {
+    for (size_t r = 1; r <= 11; ++r) {
         g.LongNames[r] = kLongNames[r];
         g.ShortNames[r] = kShortNames[r];
         g.Adjectives[r] = kAdjectives[r];
     }
-    for (int h = 1; h <= 105; ++h) {
+    for (size_t h = 1; h <= 105; ++h) {
         uint16_t t = static_cast<uint16_t>((h - 1) % 10 + 1);
         g.HullTech[h] = t;
         g.HullNames[h] = std::string(kHullWords[t - 1]) + " " + std::to_string(h);

@@ -65,7 +65,10 @@ void ReportMessage(const char* prefix, const char* format, va_list args) {
         // A failure here comes back into this function with the flag set.
         MessageBuffer = static_cast<char*>(AllocZeroed(kMessageBufferSize, 1));
     }
-    vsnprintf(MessageBuffer, kMessageBufferSize, format ? format : "", args);
+    if (format)
+        vsnprintf(MessageBuffer, kMessageBufferSize, format, args);
+    else
+        MessageBuffer[0] = '\0';
     if (LogFile) WriteMessage(LogFile, prefix, MessageBuffer);
     WriteMessage(MessageConsole ? MessageConsole : KitStdout(), prefix, MessageBuffer);
 }
@@ -146,7 +149,10 @@ void ReportOutputFailure(const char* format, ...) {
     char text[kMessageBufferSize];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format ? format : "", args);
+    if (format)
+        vsnprintf(text, sizeof text, format, args);
+    else
+        text[0] = '\0';
     va_end(args);
     if (LogFile && !ferror(LogFile)) {
         WriteMessage(LogFile, "Error: ", text);
