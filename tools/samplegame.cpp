@@ -444,7 +444,11 @@ std::string FullConfigText(long lines) {
         if (name == "GameName") value = "Full Size Game";
         if (name == "AllowWormholes") value = "Yes";
         // After one value of a list a comment would count as its second value.
-        AddLine(&text, &written, name + " = " + value + (row.count == 1 ? "   # as the host ships it" : ""));
+        std::string line = name;
+        line += " = ";
+        line += value;
+        if (row.count == 1) line += "   # as the host ships it";
+        AddLine(&text, &written, line);
     }
     // Then comments, blank lines and another host's section, never read.
     for (long block = 0; written < lines; ++block) {

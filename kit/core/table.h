@@ -29,7 +29,8 @@ struct SlotTable {
 template <typename T, uint16_t Count>
 T* TableRecords(SlotTable<T, Count>& table) {
     if (!table.Block) {
-        table.Block = static_cast<T*>(AllocZeroed(Count + 1u, sizeof(T)));
+        // T may itself be a pointer (a table of per-slot records): sizeof(T) is meant.
+        table.Block = static_cast<T*>(AllocZeroed(Count + 1u, sizeof(T)));  // NOLINT(bugprone-sizeof-expression)
         AddCleanupOnce(table.Cleanup);
     }
     return table.Block;
