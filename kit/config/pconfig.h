@@ -1,14 +1,15 @@
-// Host configuration: the block of all host parameters, read from pconfig.src.
-//
-// HostConfig (owned by the kit's lifecycle) holds one member per parameter,
-// named as in pconfig.src. Per-player arrays have 12 slots indexed by player
-// number; slot 0 is never assigned. Read members directly, for example
-// HostConfig->ScanRange[player], after LoadHostConfig.
-//
-// ConfigParameterTable describes every member: its type, value count, range
-// and default text. LoadHostConfig writes all defaults, then reads the file's
-// assignments (the general line reader is ParseConfigFile, cfgfile.h); every
-// defect in the file is fatal.
+/// @file
+/// Host configuration: the block of all host parameters, read from pconfig.src.
+///
+/// HostConfig (owned by the kit's lifecycle) holds one member per parameter,
+/// named as in pconfig.src. Per-player arrays have 12 slots indexed by player
+/// number; slot 0 is never assigned. Read members directly, for example
+/// HostConfig->ScanRange[player], after LoadHostConfig.
+///
+/// ConfigParameterTable describes every member: its type, value count, range
+/// and default text. LoadHostConfig writes all defaults, then reads the file's
+/// assignments (the general line reader is ParseConfigFile, cfgfile.h); every
+/// defect in the file is fatal.
 #pragma once
 
 #include <array>
@@ -241,20 +242,20 @@ struct HostConfigBlock {
 };
 
 // ---- Parameter table -------------------------------------------------------
-// Stored value kinds; the codes are part of the table.
+/// Stored value kinds; the codes are part of the table.
 enum ConfigParamType : uint32_t {
-    ConfigUInt8 = 0,     // unsigned 8-bit
-    ConfigUInt16 = 1,    // unsigned 16-bit
-    ConfigInt16 = 2,     // signed 16-bit
-    ConfigInt32 = 3,     // signed 32-bit
-    ConfigBool = 4,      // 32-bit, 0 or 1
-    ConfigLanguage = 5,  // 32-bit language code, 0 English to 7 Estonian
-    ConfigScoring = 6,   // 16-bit scoring method, 0 None or 1 Compatible
-    ConfigString = 7,    // zero-terminated text field
+    ConfigUInt8 = 0,     ///< unsigned 8-bit
+    ConfigUInt16 = 1,    ///< unsigned 16-bit
+    ConfigInt16 = 2,     ///< signed 16-bit
+    ConfigInt32 = 3,     ///< signed 32-bit
+    ConfigBool = 4,      ///< 32-bit, 0 or 1
+    ConfigLanguage = 5,  ///< 32-bit language code, 0 English to 7 Estonian
+    ConfigScoring = 6,   ///< 16-bit scoring method, 0 None or 1 Compatible
+    ConfigString = 7,    ///< zero-terminated text field
 };
 
-// Bytes one value of the type takes in HostConfigBlock (a string: one per
-// character of its field); 0 for a code outside the eight.
+/// Bytes one value of the type takes in HostConfigBlock (a string: one per
+/// character of its field); 0 for a code outside the eight.
 constexpr uint32_t ConfigValueWidth(uint32_t type) {
     switch (type) {
         case ConfigUInt8:
@@ -270,39 +271,39 @@ constexpr uint32_t ConfigValueWidth(uint32_t type) {
 }
 
 struct ConfigParameter {
-    const char* name;         // as pconfig.src writes it; matched ignoring case
-    uint32_t field;           // byte offset of the first assigned value (player 1's slot)
-    uint32_t type;            // a ConfigParamType
-    uint32_t count;           // number of values; for ConfigString the field size
-    const char* defaultText;  // in the file's syntax
-    int fillFromOne;          // one value may stand for all (booleans, languages)
-    int32_t minimum;          // range of the numeric types; unused by the others
+    const char* name;         ///< as pconfig.src writes it; matched ignoring case
+    uint32_t field;           ///< byte offset of the first assigned value (player 1's slot)
+    uint32_t type;            ///< a ConfigParamType
+    uint32_t count;           ///< number of values; for ConfigString the field size
+    const char* defaultText;  ///< in the file's syntax
+    int fillFromOne;          ///< one value may stand for all (booleans, languages)
+    int32_t minimum;          ///< range of the numeric types; unused by the others
     int32_t maximum;
 };
 
 inline constexpr int ConfigParameterCount = 223;
 
-// One row per member of HostConfigBlock, in member order.
+/// One row per member of HostConfigBlock, in member order.
 extern const std::array<ConfigParameter, ConfigParameterCount> ConfigParameterTable;
 
 // ---- Reading pconfig.src ---------------------------------------------------
-// Defaults, then pconfig.src from the game directory (required); returns only
-// when the whole file was accepted.
+/// Defaults, then pconfig.src from the game directory (required); returns only
+/// when the whole file was accepted.
 void LoadHostConfig();
-// The ConfigLineHandler of pconfig.src: looks the name up and parses the value
-// (which it may cut up in place). 1 when accepted; a refusal reports first.
+/// The ConfigLineHandler of pconfig.src: looks the name up and parses the value
+/// (which it may cut up in place). 1 when accepted; a refusal reports first.
 int AssignConfigParameter(const char* name, char* value, const char* line);
-// Every row's default text through AssignConfigParameter; no row counts as
-// assigned afterwards.
+/// Every row's default text through AssignConfigParameter; no row counts as
+/// assigned afterwards.
 void ApplyConfigDefaults();
-// 1 when pconfig.src assigned row `index` of ConfigParameterTable since the
-// defaults were applied; 0 for a default or an index out of the table.
+/// 1 when pconfig.src assigned row `index` of ConfigParameterTable since the
+/// defaults were applied; 0 for a default or an index out of the table.
 int IsConfigParameterSet(int index);
 
 // ---- Value parsers ---------------------------------------------------------
-// Each parses `value` (cut into pieces in place) into the row's field of the
-// block being loaded. 1 when stored; 0 when refused, after a message except for
-// a number outside the row's range.
+/// Each parses `value` (cut into pieces in place) into the row's field of the
+/// block being loaded. 1 when stored; 0 when refused, after a message except for
+/// a number outside the row's range.
 int ParseNumberValue(const ConfigParameter* row, char* value);
 int ParseBoolValue(const ConfigParameter* row, char* value);
 int ParseLanguageValue(const ConfigParameter* row, char* value);
@@ -310,9 +311,9 @@ int ParseScoringValue(const ConfigParameter* row, char* value);
 int ParseStringValue(const ConfigParameter* row, char* value);
 
 // ---- Keywords and players --------------------------------------------------
-// 0-based position of the first keyword of the blank-separated `list` that
-// `word` abbreviates, or -1. A keyword's characters before its first
-// lower-case letter must be given; case is ignored otherwise.
+/// 0-based position of the first keyword of the blank-separated `list` that
+/// `word` abbreviates, or -1. A keyword's characters before its first
+/// lower-case letter must be given; case is ignored otherwise.
 int MatchKeyword(const char* word, const char* list);
-// PlayerRace of players 1 to 11; 0 for any other number.
+/// PlayerRace of players 1 to 11; 0 for any other number.
 uint16_t GetPlayerRace(uint16_t player);

@@ -1,8 +1,9 @@
-// Beam weapons: the 10 records of beamspec.dat.
-//
-// Accessors take a beam number 1 to 10 and end the run through KitAssert for
-// any other. Before loading every field reads as 0. The table is created on
-// first use and freed at kit shutdown.
+/// @file
+/// Beam weapons: the 10 records of beamspec.dat.
+///
+/// Accessors take a beam number 1 to 10 and end the run through KitAssert for
+/// any other. Before loading every field reads as 0. The table is created on
+/// first use and freed at kit shutdown.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@
 
 #include "kit/core/doscvt.h"
 
-// One record of beamspec.dat. The name is space-padded, without terminator.
+/// One record of beamspec.dat. The name is space-padded, without terminator.
 struct BeamSpec {
     char Name[20];
     uint16_t Cost;
@@ -36,11 +37,11 @@ inline constexpr auto BeamSpecLayout = LayoutBuilder<9>()
                                            .Build();
 static_assert(LayoutFileSize(BeamSpecLayout) == 36);
 
-// beamspec.dat, game directory first, then root; 1 on success, 0 when short.
+/// beamspec.dat, game directory first, then root; 1 on success, 0 when short.
 int LoadBeamSpecs();
 
-// The 20 characters (trailing spaces kept) and a terminator into `dest`
-// (21 bytes, required); returns `dest`.
+/// The 20 characters (trailing spaces kept) and a terminator into `dest`
+/// (21 bytes, required); returns `dest`.
 char* BeamName(uint16_t beam, char* dest);
 uint16_t BeamCost(uint16_t beam);
 uint16_t BeamTritanium(uint16_t beam);

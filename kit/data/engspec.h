@@ -1,8 +1,9 @@
-// Engines: the 9 records of engspec.dat.
-//
-// Accessors take an engine number 1 to 9 and end the run through KitAssert
-// for any other. Before loading every field reads as 0. The table is created
-// on first use and freed at kit shutdown.
+/// @file
+/// Engines: the 9 records of engspec.dat.
+///
+/// Accessors take an engine number 1 to 9 and end the run through KitAssert
+/// for any other. Before loading every field reads as 0. The table is created
+/// on first use and freed at kit shutdown.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +12,7 @@
 #include "kit/core/doscvt.h"
 #include "kit/core/limits.h"
 
-// One record of engspec.dat. The name is space-padded, without terminator.
+/// One record of engspec.dat. The name is space-padded, without terminator.
 struct EngineSpec {
     char Name[20];
     uint16_t Cost;
@@ -19,7 +20,7 @@ struct EngineSpec {
     uint16_t Duranium;
     uint16_t Molybdenum;
     uint16_t TechLevel;
-    uint32_t FuelUse[MaxWarp];  // warp 1 first
+    uint32_t FuelUse[MaxWarp];  ///< warp 1 first
 };
 
 inline constexpr auto EngineSpecLayout = LayoutBuilder<15>()
@@ -33,16 +34,16 @@ inline constexpr auto EngineSpecLayout = LayoutBuilder<15>()
                                              .Build();
 static_assert(LayoutFileSize(EngineSpecLayout) == 66);
 
-// engspec.dat, game directory first, then root; 1 on success, 0 when short.
+/// engspec.dat, game directory first, then root; 1 on success, 0 when short.
 int LoadEngineSpecs();
 
-// The 20 characters (trailing spaces kept) and a terminator into `dest`
-// (21 bytes, required); returns `dest`.
+/// The 20 characters (trailing spaces kept) and a terminator into `dest`
+/// (21 bytes, required); returns `dest`.
 char* EngineName(uint16_t engine, char* dest);
 uint16_t EngineCost(uint16_t engine);
 uint16_t EngineTritanium(uint16_t engine);
 uint16_t EngineDuranium(uint16_t engine);
 uint16_t EngineMolybdenum(uint16_t engine);
 uint16_t EngineTechLevel(uint16_t engine);
-// Fuel use at `warp` 0 to 9; 0 at warp 0.
+/// Fuel use at `warp` 0 to 9; 0 at warp 0.
 uint32_t EngineFuelUse(uint16_t engine, uint16_t warp);

@@ -1,11 +1,12 @@
-// Game header: gen.hst, the players taking part and their passwords.
-//
-// LoadGameHeader reads the one record; every accessor creates the block on
-// first use. Player numbers are 1 to 11; any other number ends the run
-// through KitAssert. Passwords are held scrambled in two areas, which the
-// loader and every other operation keep byte for byte; the readable form
-// exists only in the buffer that PlayerPassword returns, and the kit never
-// writes a password to the log or the screen.
+/// @file
+/// Game header: gen.hst, the players taking part and their passwords.
+///
+/// LoadGameHeader reads the one record; every accessor creates the block on
+/// first use. Player numbers are 1 to 11; any other number ends the run
+/// through KitAssert. Passwords are held scrambled in two areas, which the
+/// loader and every other operation keep byte for byte; the readable form
+/// exists only in the buffer that PlayerPassword returns, and the kit never
+/// writes a password to the log or the screen.
 #pragma once
 
 #include <cstddef>
@@ -15,11 +16,11 @@
 #include "kit/core/limits.h"
 
 struct GameHeader {
-    uint8_t KeptBytes1[24];  // not interpreted
-    uint8_t KeptBytes2[11];  // not interpreted
-    uint8_t KeptBytes3[11];  // not interpreted
-    uint32_t PlayerActive[MaxPlayers];  // player p at index p - 1; not 0 when taking part
-    uint8_t PasswordArea1[110];  // 10 scrambled bytes per player, player 1 first
+    uint8_t KeptBytes1[24];  ///< not interpreted
+    uint8_t KeptBytes2[11];  ///< not interpreted
+    uint8_t KeptBytes3[11];  ///< not interpreted
+    uint32_t PlayerActive[MaxPlayers];  ///< player p at index p - 1; not 0 when taking part
+    uint8_t PasswordArea1[110];  ///< 10 scrambled bytes per player, player 1 first
     uint8_t PasswordArea2[110];
 };
 
@@ -33,28 +34,28 @@ inline constexpr auto GameHeaderLayout = LayoutBuilder<16>()
                                              .Build();
 static_assert(LayoutFileSize(GameHeaderLayout) == 288);
 
-// The password ResetPasswords gives every player; at most 10 characters.
-// A tool may point it at a text of its own before the call. Default
-// "NOPASSWORD".
+/// The password ResetPasswords gives every player; at most 10 characters.
+/// A tool may point it at a text of its own before the call. Default
+/// "NOPASSWORD".
 extern const char* DefaultPlayerPassword;
 
 // ---- Loading ---------------------------------------------------------------
-// 1 on success; 0 after "Can't read file 'gen.hst'" (a short file).
+/// 1 on success; 0 after "Can't read file 'gen.hst'" (a short file).
 int LoadGameHeader();
-// Cleanup: frees the block and marks it absent.
+/// Cleanup: frees the block and marks it absent.
 void FreeGameHeader();
 
 // ---- Accessors (player 1 to 11) --------------------------------------------
-// The whole block, for a tool that writes gen.hst back through the layout.
+/// The whole block, for a tool that writes gen.hst back through the layout.
 const GameHeader* GetGameHeader();
-// Not 0 when the player takes part.
+/// Not 0 when the player takes part.
 uint32_t IsPlayerActive(uint16_t player);
 void SetPlayerActive(uint16_t player, uint32_t value);
-// The readable password, or null when the player does not take part. The
-// buffer is the module's own and is overwritten by the next call.
+/// The readable password, or null when the player does not take part. The
+/// buffer is the module's own and is overwritten by the next call.
 const char* PlayerPassword(uint16_t player);
-// Stores `text` (at most 10 characters, else KitAssert) in both areas.
+/// Stores `text` (at most 10 characters, else KitAssert) in both areas.
 void SetPlayerPassword(uint16_t player, const char* text);
-// Clears the whole block (the players taking part too) and gives all 11
-// players DefaultPlayerPassword.
+/// Clears the whole block (the players taking part too) and gives all 11
+/// players DefaultPlayerPassword.
 void ResetPasswords();

@@ -1,8 +1,9 @@
-// The turn header: time stamp and turn number of the last host run, read from
-// the optional nextturn.hst in the game directory.
-//
-// LoadTurnHeader never fails; a missing or short file sets TurnHeaderMissing
-// and leaves the header all zero. The header is static and needs no cleanup.
+/// @file
+/// The turn header: time stamp and turn number of the last host run, read from
+/// the optional nextturn.hst in the game directory.
+///
+/// LoadTurnHeader never fails; a missing or short file sets TurnHeaderMissing
+/// and leaves the header all zero. The header is static and needs no cleanup.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +11,9 @@
 
 #include "kit/core/doscvt.h"
 
-// The record of nextturn.hst; auxdata.hst carries a copy of it.
+/// The record of nextturn.hst; auxdata.hst carries a copy of it.
 struct TurnHeader {
-    char Timestamp[18];  // compared byte for byte, never interpreted
+    char Timestamp[18];  ///< compared byte for byte, never interpreted
     uint16_t TurnNumber;
 };
 static_assert(sizeof(TurnHeader) == 20);
@@ -23,14 +24,14 @@ inline constexpr auto TurnHeaderLayout = LayoutBuilder<2>()
                                              .Build();
 static_assert(LayoutFileSize(TurnHeaderLayout) == 20);
 
-// Set when nextturn.hst was missing or short; never cleared during a run.
+/// Set when nextturn.hst was missing or short; never cleared during a run.
 extern int TurnHeaderMissing;
 
-// Always 1.
+/// Always 1.
 int LoadTurnHeader();
-// The whole record, 20 bytes as in the file.
+/// The whole record, 20 bytes as in the file.
 const TurnHeader* GetTurnHeader();
 uint16_t GetTurnNumber();
-// The 18 time-stamp bytes into `buffer` (required), without terminator;
-// returns `buffer`.
+/// The 18 time-stamp bytes into `buffer` (required), without terminator;
+/// returns `buffer`.
 char* CopyTurnTimestamp(char* buffer);

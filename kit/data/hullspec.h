@@ -1,11 +1,12 @@
-// Hull specifications: the 105 hulls of hullspec.dat and the true-hull lists
-// of truehull.dat (20 hull numbers per race).
-//
-// Accessors take a hull number 1 to 105 and end the run through KitAssert for
-// any other. They do not ask whether the files were loaded: before loading
-// every field reads as 0 and every name as empty. The hull table is created on
-// first use and freed at kit shutdown; the true-hull lists live as long as
-// the program and are cleared whenever the hull table is created.
+/// @file
+/// Hull specifications: the 105 hulls of hullspec.dat and the true-hull lists
+/// of truehull.dat (20 hull numbers per race).
+///
+/// Accessors take a hull number 1 to 105 and end the run through KitAssert for
+/// any other. They do not ask whether the files were loaded: before loading
+/// every field reads as 0 and every name as empty. The hull table is created on
+/// first use and freed at kit shutdown; the true-hull lists live as long as
+/// the program and are cleared whenever the hull table is created.
 #pragma once
 
 #include <cstddef>
@@ -13,11 +14,11 @@
 
 #include "kit/core/doscvt.h"
 
-// One record of hullspec.dat. The name is space-padded, without terminator.
+/// One record of hullspec.dat. The name is space-padded, without terminator.
 struct HullSpec {
     char Name[30];
     uint16_t Picture;
-    uint16_t Reserved;  // stored, not interpreted
+    uint16_t Reserved;  ///< stored, not interpreted
     uint16_t Tritanium;
     uint16_t Duranium;
     uint16_t Molybdenum;
@@ -54,15 +55,15 @@ inline constexpr auto HullSpecLayout = LayoutBuilder<16>()
 static_assert(LayoutFileSize(HullSpecLayout) == 60);
 
 // ---- Loading ---------------------------------------------------------------
-// hullspec.dat, game directory first, then root; 1 on success, 0 when short.
+/// hullspec.dat, game directory first, then root; 1 on success, 0 when short.
 int LoadHullSpecs();
-// truehull.dat, game directory first, then root; 1 on success, 0 when short.
+/// truehull.dat, game directory first, then root; 1 on success, 0 when short.
 int LoadTrueHulls();
 
 // ---- Hulls -----------------------------------------------------------------
-// The 30 characters (trailing spaces kept) and a terminator into `dest`
-// (31 bytes), or into a buffer that the next call overwrites when `dest` is
-// null; returns the buffer written, which the caller may change in place.
+/// The 30 characters (trailing spaces kept) and a terminator into `dest`
+/// (31 bytes), or into a buffer that the next call overwrites when `dest` is
+/// null; returns the buffer written, which the caller may change in place.
 char* HullName(uint16_t hull, char* dest);
 uint16_t HullPicture(uint16_t hull);
 uint16_t HullTritanium(uint16_t hull);
@@ -72,7 +73,7 @@ uint16_t HullFuelCapacity(uint16_t hull);
 uint16_t HullCrew(uint16_t hull);
 uint16_t HullEngineCount(uint16_t hull);
 uint16_t HullMass(uint16_t hull);
-// As stored; not limited to 1 to 10.
+/// As stored; not limited to 1 to 10.
 uint16_t TechLevelOfHull(uint16_t hull);
 uint16_t HullCargoCapacity(uint16_t hull);
 uint16_t HullBayCount(uint16_t hull);
@@ -81,6 +82,6 @@ uint16_t HullMaxBeams(uint16_t hull);
 uint16_t HullCost(uint16_t hull);
 
 // ---- True hulls ------------------------------------------------------------
-// Hull number at `position` (1 to 20) of the race's list, 0 for none. Race 0
-// has an empty list; a race above 11 ends the run like a bad position.
+/// Hull number at `position` (1 to 20) of the race's list, 0 for none. Race 0
+/// has an empty list; a race above 11 ends the run like a bad position.
 uint16_t TrueHull(uint16_t race, uint16_t position);

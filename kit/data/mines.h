@@ -1,9 +1,10 @@
-// Minefields: the 500 minefield slots of mines.hst.
-//
-// LoadMinefields reads the file into slots 1 to 500; every accessor creates
-// the table on first use and checks only the slot number (1 to 500, else
-// KitAssert), not whether the slot holds a minefield. A slot holds one when
-// its units are not 0.
+/// @file
+/// Minefields: the 500 minefield slots of mines.hst.
+///
+/// LoadMinefields reads the file into slots 1 to 500; every accessor creates
+/// the table on first use and checks only the slot number (1 to 500, else
+/// KitAssert), not whether the slot holds a minefield. A slot holds one when
+/// its units are not 0.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +16,8 @@ struct MinefieldRecord {
     uint16_t X;
     uint16_t Y;
     uint32_t Owner;
-    uint32_t Units;  // 0: the slot is empty
-    uint32_t Type;   // bit 0: web minefield
+    uint32_t Units;  ///< 0: the slot is empty
+    uint32_t Type;   ///< bit 0: web minefield
 };
 
 inline constexpr auto MinefieldRecordLayout = LayoutBuilder<5>()
@@ -29,9 +30,9 @@ inline constexpr auto MinefieldRecordLayout = LayoutBuilder<5>()
 static_assert(LayoutFileSize(MinefieldRecordLayout) == 12);
 
 // ---- Loading ---------------------------------------------------------------
-// 1 on success; 0 after "Can't read file 'mines.hst'" (a short file).
+/// 1 on success; 0 after "Can't read file 'mines.hst'" (a short file).
 int LoadMinefields();
-// Cleanup: frees the table and marks it absent.
+/// Cleanup: frees the table and marks it absent.
 void FreeMinefields();
 
 // ---- Accessors (slot 1 to 500) ---------------------------------------------
@@ -41,17 +42,17 @@ uint16_t MinefieldX(uint16_t slot);
 uint16_t MinefieldY(uint16_t slot);
 uint32_t MinefieldOwner(uint16_t slot);
 uint32_t MinefieldUnits(uint16_t slot);
-// 1 for a web minefield, 0 for a normal one.
+/// 1 for a web minefield, 0 for a normal one.
 int IsWebMinefield(uint16_t slot);
-// Square root of the units; 0 for an empty slot.
+/// Square root of the units; 0 for an empty slot.
 double MinefieldRadius(uint16_t slot);
 int IsMinefieldPresent(uint16_t slot);
 void SetMinefieldUnits(uint16_t slot, uint32_t units);
 void SetMinefieldOwner(uint16_t slot, uint32_t owner);
 
 // ---- Whole table -----------------------------------------------------------
-// Fills the lowest empty slot and returns its number; 0 when all 500 are in
-// use. x and y at most 10000 and units not 0, else KitAssert.
+/// Fills the lowest empty slot and returns its number; 0 when all 500 are in
+/// use. x and y at most 10000 and units not 0, else KitAssert.
 uint16_t CreateMinefield(uint16_t x, uint16_t y, uint32_t owner, uint32_t units, uint32_t type);
-// Empties every slot.
+/// Empties every slot.
 void ClearMinefields();

@@ -1,12 +1,13 @@
-// Planets: the state of the game's 500 planets as the host keeps it in
-// pdata.hst (game directory): owner, friendly code, buildings, minerals,
-// colonists, natives and climate.
-//
-// LoadPlanets fills the table once per run; the accessors serve it by planet
-// number 1 to 500. A slot holds a planet when its Number is not 0. Unless a
-// function says otherwise, a number outside 1 to 500, a slot not in use or a
-// value outside a setter's range ends the run through KitAssert. The planet
-// names of planetnm are served here too, for planets that are present.
+/// @file
+/// Planets: the state of the game's 500 planets as the host keeps it in
+/// pdata.hst (game directory): owner, friendly code, buildings, minerals,
+/// colonists, natives and climate.
+///
+/// LoadPlanets fills the table once per run; the accessors serve it by planet
+/// number 1 to 500. A slot holds a planet when its Number is not 0. Unless a
+/// function says otherwise, a number outside 1 to 500, a slot not in use or a
+/// value outside a setter's range ends the run through KitAssert. The planet
+/// names of planetnm are served here too, for planets that are present.
 #pragma once
 
 #include <cstddef>
@@ -16,13 +17,13 @@
 
 struct PlanetRecord {
     uint32_t Owner;
-    uint16_t Number;  // 0: the slot holds no planet
+    uint16_t Number;  ///< 0: the slot holds no planet
     char FriendlyCode[3];
     uint16_t Mines;
     uint16_t Factories;
     uint16_t Defense;
-    uint32_t Cargo[7];  // by cargo index; [4] holds colonist clans
-    uint32_t Core[4];   // by mineral index
+    uint32_t Cargo[7];  ///< by cargo index; [4] holds colonist clans
+    uint32_t Core[4];   ///< by mineral index
     uint16_t Density[4];
     uint16_t ColonistTax;
     uint16_t NativeTax;
@@ -30,8 +31,8 @@ struct PlanetRecord {
     int16_t NativeHappiness;
     uint32_t NativeGovernment;
     uint32_t NativeClans;
-    uint32_t NativeRace;      // 0: no natives
-    int16_t TemperatureCode;  // 100 minus the temperature
+    uint32_t NativeRace;      ///< 0: no natives
+    int16_t TemperatureCode;  ///< 100 minus the temperature
     uint32_t BuildBase;
 };
 
@@ -58,19 +59,19 @@ inline constexpr auto PlanetRecordLayout = LayoutBuilder<30>()
 static_assert(LayoutFileSize(PlanetRecordLayout) == 85);
 
 // ---- Loading ---------------------------------------------------------------
-// `leadingWord` (required) receives the file's first 16-bit value. 1 on
-// success; 0 after "Can't read file 'pdata.hst'" (earlier planets stay).
+/// `leadingWord` (required) receives the file's first 16-bit value. 1 on
+/// success; 0 after "Can't read file 'pdata.hst'" (earlier planets stay).
 int LoadPlanets(uint16_t* leadingWord);
-// Cleanup: frees the table and marks it absent.
+/// Cleanup: frees the table and marks it absent.
 void FreePlanets();
-// Empties the table, then puts every planet with a coordinate not 0 in use.
+/// Empties the table, then puts every planet with a coordinate not 0 in use.
 void InitPlanets();
 
 // ---- Records ---------------------------------------------------------------
 PlanetRecord* PlanetRecordOf(uint16_t planet);
-// Checks the number only, not the slot's use.
+/// Checks the number only, not the slot's use.
 void PutPlanetRecord(uint16_t planet, const PlanetRecord* record);
-// 1 for a planet in use that lies inside the map; never a fault.
+/// 1 for a planet in use that lies inside the map; never a fault.
 int IsPlanetPresent(uint16_t planet);
 
 // ---- Getters ---------------------------------------------------------------
@@ -78,9 +79,9 @@ uint32_t PlanetOwner(uint16_t planet);
 uint16_t PlanetMines(uint16_t planet);
 uint16_t PlanetFactories(uint16_t planet);
 uint16_t PlanetDefense(uint16_t planet);
-// Cargo index 0 to 6 as for ships; index 4 gives colonists (clans x 100).
+/// Cargo index 0 to 6 as for ships; index 4 gives colonists (clans x 100).
 uint32_t PlanetCargo(uint16_t planet, uint16_t cargo);
-// A mineral index above 3 gives 0 without any other check.
+/// A mineral index above 3 gives 0 without any other check.
 uint32_t PlanetCoreMinerals(uint16_t planet, uint16_t mineral);
 uint16_t PlanetDensity(uint16_t planet, uint16_t mineral);
 uint16_t PlanetColonistTax(uint16_t planet);
@@ -89,42 +90,42 @@ int16_t PlanetColonistHappiness(uint16_t planet);
 int16_t PlanetNativeHappiness(uint16_t planet);
 uint32_t PlanetNativeGovernment(uint16_t planet);
 uint32_t PlanetNativeRace(uint16_t planet);
-// Native clans x 100.
+/// Native clans x 100.
 uint32_t PlanetNativePopulation(uint16_t planet);
-// 100 minus the temperature code.
+/// 100 minus the temperature code.
 uint16_t PlanetTemperature(uint16_t planet);
 uint32_t PlanetBuildBase(uint16_t planet);
 int PlanetHasNatives(uint16_t planet);
-// 3 characters and a terminator into `dest` (4 bytes) or, when null, a
-// module-owned buffer overwritten by the next call; returns the buffer.
+/// 3 characters and a terminator into `dest` (4 bytes) or, when null, a
+/// module-owned buffer overwritten by the next call; returns the buffer.
 char* PlanetFriendlyCode(uint16_t planet, char* dest);
-// "Arctic World" ... "Desert World" by temperature.
+/// "Arctic World" ... "Desert World" by temperature.
 const char* PlanetClimateText(uint16_t planet);
-// The 20 name characters and a terminator into `dest` (21 bytes) or, when
-// null, a module-owned buffer; requires IsPlanetPresent.
+/// The 20 name characters and a terminator into `dest` (21 bytes) or, when
+/// null, a module-owned buffer; requires IsPlanetPresent.
 char* PlanetName(uint16_t planet, char* dest);
 
 // ---- Setters ---------------------------------------------------------------
 void SetPlanetOwner(uint16_t planet, uint32_t owner);
-// At most 3 characters (required), padded with spaces.
+/// At most 3 characters (required), padded with spaces.
 void SetPlanetFriendlyCode(uint16_t planet, const char* text);
 void SetPlanetMines(uint16_t planet, uint16_t value);
 void SetPlanetFactories(uint16_t planet, uint16_t value);
 void SetPlanetDefense(uint16_t planet, uint16_t value);
-// Index 4 takes colonists and stores value / 100 clans.
+/// Index 4 takes colonists and stores value / 100 clans.
 void SetPlanetCargo(uint16_t planet, uint16_t cargo, uint32_t value);
 void SetPlanetCoreMinerals(uint16_t planet, uint16_t mineral, uint32_t value);
-// Density 1 to 100.
+/// Density 1 to 100.
 void SetPlanetDensity(uint16_t planet, uint16_t mineral, uint16_t value);
-// Tax rates 0 to 100.
+/// Tax rates 0 to 100.
 void SetPlanetColonistTax(uint16_t planet, uint16_t value);
 void SetPlanetNativeTax(uint16_t planet, uint16_t value);
-// Limited to -300..100.
+/// Limited to -300..100.
 void SetPlanetColonistHappiness(uint16_t planet, int16_t value);
 void SetPlanetNativeHappiness(uint16_t planet, int16_t value);
 void SetPlanetNativeGovernment(uint16_t planet, uint32_t value);
 void SetPlanetNativeRace(uint16_t planet, uint32_t value);
-// Stores value / 100 native clans.
+/// Stores value / 100 native clans.
 void SetPlanetNativePopulation(uint16_t planet, uint32_t value);
 void SetPlanetTemperature(uint16_t planet, uint16_t temperature);
 void SetPlanetBuildBase(uint16_t planet, uint32_t value);

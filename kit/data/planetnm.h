@@ -1,9 +1,10 @@
-// Planet names: the 20-character name of each of the 500 planets, from the
-// shared specification file planet.nm (game directory, else root directory).
-//
-// Names are kept as in the file: space-padded, without terminator. They are
-// served by planet number through PlanetName of the planet module, which
-// reads the table directly. Before loading, every name is empty (zero bytes).
+/// @file
+/// Planet names: the 20-character name of each of the 500 planets, from the
+/// shared specification file planet.nm (game directory, else root directory).
+///
+/// Names are kept as in the file: space-padded, without terminator. They are
+/// served by planet number through PlanetName of the planet module, which
+/// reads the table directly. Before loading, every name is empty (zero bytes).
 #pragma once
 
 #include <cstddef>
@@ -12,10 +13,10 @@ inline constexpr size_t PlanetNameLength = 20;
 using PlanetNameField = char[PlanetNameLength];
 
 // ---- Loading ---------------------------------------------------------------
-// 1 on success; 0 after "Can't read file 'planet.nm'" (bytes read stay).
+/// 1 on success; 0 after "Can't read file 'planet.nm'" (bytes read stay).
 int LoadPlanetNames();
-// Cleanup: frees the table and marks it absent.
+/// Cleanup: frees the table and marks it absent.
 void FreePlanetNames();
 
-// The 501 name fields (slot 0 unused), created empty if absent.
+/// The 501 name fields (slot 0 unused), created empty if absent.
 PlanetNameField* PlanetNameTable();

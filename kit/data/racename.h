@@ -1,26 +1,27 @@
-// Race names: a long name, a short name and an adjective for each of the 11
-// races, loaded from race.nm.
-//
-// Names are trimmed of trailing spaces on load and kept as separate strings
-// ("NoName" for an all-blank field). The getters return the stored name and,
-// with a destination, copy it there too. A race outside 1 to 11, or a race
-// whose names are not loaded, reads as an empty name.
+/// @file
+/// Race names: a long name, a short name and an adjective for each of the 11
+/// races, loaded from race.nm.
+///
+/// Names are trimmed of trailing spaces on load and kept as separate strings
+/// ("NoName" for an all-blank field). The getters return the stored name and,
+/// with a destination, copy it there too. A race outside 1 to 11, or a race
+/// whose names are not loaded, reads as an empty name.
 #pragma once
 
 #include <cstdint>
 
 // ---- Loading ---------------------------------------------------------------
-// race.nm, game directory first, then root; 1 on success, 0 when short (then
-// no name is stored).
+/// race.nm, game directory first, then root; 1 on success, 0 when short (then
+/// no name is stored).
 int LoadRaceNames();
 
 // ---- Names -----------------------------------------------------------------
-// Destinations need 31, 21 and 13 bytes; null means no copy.
+/// Destinations need 31, 21 and 13 bytes; null means no copy.
 const char* RaceLongName(uint16_t race, char* dest);
 const char* RaceShortName(uint16_t race, char* dest);
 const char* RaceAdjective(uint16_t race, char* dest);
-// Store at most 30, 20 and 12 characters of `text` (required) for race 1 to
-// 11; a race whose names were not loaded gets its name created here.
+/// Store at most 30, 20 and 12 characters of `text` (required) for race 1 to
+/// 11; a race whose names were not loaded gets its name created here.
 void SetRaceLongName(uint16_t race, const char* text);
 void SetRaceShortName(uint16_t race, const char* text);
 void SetRaceAdjective(uint16_t race, const char* text);

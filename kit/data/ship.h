@@ -1,10 +1,11 @@
-// Ships: the 500 ship slots of the game, loaded from ship.hst.
-//
-// A slot holds a ship exactly when its owner is not 0. Every accessor takes a
-// ship number 1 to 500 first and ends the run through KitAssert for a number
-// out of range, an empty slot or a value outside a setter's range (values are
-// checked before the number, the number before the slot). IsShipInUse answers
-// 0 instead. The table is created on first use and freed at kit shutdown.
+/// @file
+/// Ships: the 500 ship slots of the game, loaded from ship.hst.
+///
+/// A slot holds a ship exactly when its owner is not 0. Every accessor takes a
+/// ship number 1 to 500 first and ends the run through KitAssert for a number
+/// out of range, an empty slot or a value outside a setter's range (values are
+/// checked before the number, the number before the slot). IsShipInUse answers
+/// 0 instead. The table is created on first use and freed at kit shutdown.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +13,7 @@
 
 #include "kit/core/doscvt.h"
 
-// Cargo kinds of the cargo-by-type accessors.
+/// Cargo kinds of the cargo-by-type accessors.
 enum CargoType : uint16_t {
     CARGO_NEUTRONIUM = 0,
     CARGO_TRITANIUM = 1,
@@ -23,10 +24,10 @@ enum CargoType : uint16_t {
     CARGO_MONEY = 6,
 };
 
-// One slot of ship.hst. Texts are space-padded and carry no terminator.
+/// One slot of ship.hst. Texts are space-padded and carry no terminator.
 struct ShipRecord {
-    uint16_t ShipNumber;  // as read; not used to place the record
-    uint32_t Owner;       // 0 = slot free
+    uint16_t ShipNumber;  ///< as read; not used to place the record
+    uint32_t Owner;       ///< 0 = slot free
     char FriendlyCode[3];
     uint16_t Warp;
     int16_t WaypointDx;
@@ -53,9 +54,9 @@ struct ShipRecord {
     uint16_t Duranium;
     uint16_t Molybdenum;
     uint16_t Supplies;
-    uint16_t Unload[6];  // by CargoType, neutronium to supplies
+    uint16_t Unload[6];  ///< by CargoType, neutronium to supplies
     uint16_t UnloadPlanet;
-    uint16_t Transfer[6];  // by CargoType, neutronium to supplies
+    uint16_t Transfer[6];  ///< by CargoType, neutronium to supplies
     uint16_t TransferShip;
     uint16_t InterceptTarget;
     uint16_t Money;
@@ -100,64 +101,64 @@ inline constexpr auto ShipRecordLayout = LayoutBuilder<44>()
 static_assert(LayoutFileSize(ShipRecordLayout) == 107);
 
 // ---- Loading ---------------------------------------------------------------
-// Reads ship.hst from the game directory; the file's leading word goes to
-// *leadingWord (required). 1 on success, 0 when the file is short (the ships
-// read before the end stay stored).
+/// Reads ship.hst from the game directory; the file's leading word goes to
+/// *leadingWord (required). 1 on success, 0 when the file is short (the ships
+/// read before the end stay stored).
 int LoadShips(uint16_t* leadingWord);
 
 // ---- Slots -----------------------------------------------------------------
-// 1 for a number 1 to 500 whose slot is in use, else 0; never ends the run.
+/// 1 for a number 1 to 500 whose slot is in use, else 0; never ends the run.
 int IsShipInUse(uint16_t ship);
-// The stored record itself, for reading and writing in place.
+/// The stored record itself, for reading and writing in place.
 ShipRecord* ShipRecordOf(uint16_t ship);
-// Copies a whole record into the slot, in use or not; owner 0 frees it.
+/// Copies a whole record into the slot, in use or not; owner 0 frees it.
 void PutShipRecord(uint16_t ship, const ShipRecord* record);
-// Lowest free slot, zero-filled with its number and `owner`; 0 when all are used.
+/// Lowest free slot, zero-filled with its number and `owner`; 0 when all are used.
 uint16_t CreateShip(uint32_t owner);
 void DeleteShip(uint16_t ship);
-// Empties all slots.
+/// Empties all slots.
 void ClearShips();
 
 // ---- Fields ----------------------------------------------------------------
 uint32_t ShipOwner(uint16_t ship);
 void SetShipOwner(uint16_t ship, uint32_t owner);
-// The 3 characters and a terminator into `dest` (4 bytes), or into a buffer
-// that the next call overwrites when `dest` is null; returns the buffer written.
+/// The 3 characters and a terminator into `dest` (4 bytes), or into a buffer
+/// that the next call overwrites when `dest` is null; returns the buffer written.
 char* ShipFriendlyCode(uint16_t ship, char* dest);
-// At most 3 characters, stored padded with spaces.
+/// At most 3 characters, stored padded with spaces.
 void SetShipFriendlyCode(uint16_t ship, const char* code);
 uint16_t ShipWarp(uint16_t ship);
-void SetShipWarp(uint16_t ship, uint16_t warp);  // 0 to 9
+void SetShipWarp(uint16_t ship, uint16_t warp);  ///< 0 to 9
 
 uint16_t ShipX(uint16_t ship);
 uint16_t ShipY(uint16_t ship);
 int16_t ShipWaypointDx(uint16_t ship);
 int16_t ShipWaypointDy(uint16_t ship);
-// Position plus waypoint distance, as a 16-bit sum.
+/// Position plus waypoint distance, as a 16-bit sum.
 uint16_t ShipWaypointX(uint16_t ship);
 uint16_t ShipWaypointY(uint16_t ship);
-uint16_t ShipWaypoint(uint16_t ship, uint16_t axis);  // axis 0 = x, 1 = y
-// Store the distance from the position, without map reduction.
+uint16_t ShipWaypoint(uint16_t ship, uint16_t axis);  ///< axis 0 = x, 1 = y
+/// Store the distance from the position, without map reduction.
 void SetShipWaypointX(uint16_t ship, uint16_t x);
 void SetShipWaypointY(uint16_t ship, uint16_t y);
 void SetShipWaypoint(uint16_t ship, uint16_t axis, uint16_t coordinate);
 
 uint16_t ShipEngine(uint16_t ship);
-void SetShipEngine(uint16_t ship, uint16_t engine);  // 1 to 9
+void SetShipEngine(uint16_t ship, uint16_t engine);  ///< 1 to 9
 uint16_t ShipHull(uint16_t ship);
-void SetShipHull(uint16_t ship, uint16_t hull);  // 1 to 105
+void SetShipHull(uint16_t ship, uint16_t hull);  ///< 1 to 105
 uint16_t ShipBeamType(uint16_t ship);
-void SetShipBeamType(uint16_t ship, uint16_t type);  // 1 to 10
-// 0 whenever the beam type is 0.
+void SetShipBeamType(uint16_t ship, uint16_t type);  ///< 1 to 10
+/// 0 whenever the beam type is 0.
 uint16_t ShipBeamCount(uint16_t ship);
-void SetShipBeamCount(uint16_t ship, uint16_t count);  // 0 to 20
+void SetShipBeamCount(uint16_t ship, uint16_t count);  ///< 0 to 20
 uint16_t ShipTorpedoType(uint16_t ship);
-void SetShipTorpedoType(uint16_t ship, uint16_t type);  // 0 to 10
-// 0 whenever the torpedo type is 0.
+void SetShipTorpedoType(uint16_t ship, uint16_t type);  ///< 0 to 10
+/// 0 whenever the torpedo type is 0.
 uint16_t ShipLauncherCount(uint16_t ship);
-void SetShipLauncherCount(uint16_t ship, uint16_t count);  // 0 to 20
+void SetShipLauncherCount(uint16_t ship, uint16_t count);  ///< 0 to 20
 uint16_t ShipBayCount(uint16_t ship);
-void SetShipBayCount(uint16_t ship, uint16_t count);  // 0 to 20
+void SetShipBayCount(uint16_t ship, uint16_t count);  ///< 0 to 20
 uint16_t ShipAmmo(uint16_t ship);
 void SetShipAmmo(uint16_t ship, uint16_t ammo);
 
@@ -166,35 +167,35 @@ void SetShipMission(uint16_t ship, uint32_t mission);
 uint32_t ShipEnemy(uint16_t ship);
 void SetShipEnemy(uint16_t ship, uint32_t enemy);
 uint16_t ShipTowTarget(uint16_t ship);
-void SetShipTowTarget(uint16_t ship, uint16_t target);  // 0 to 500
+void SetShipTowTarget(uint16_t ship, uint16_t target);  ///< 0 to 500
 uint16_t ShipInterceptTarget(uint16_t ship);
-void SetShipInterceptTarget(uint16_t ship, uint16_t target);  // 0 to 500
+void SetShipInterceptTarget(uint16_t ship, uint16_t target);  ///< 0 to 500
 uint16_t ShipDamage(uint16_t ship);
-void SetShipDamage(uint16_t ship, uint16_t damage);  // 0 to 150
+void SetShipDamage(uint16_t ship, uint16_t damage);  ///< 0 to 150
 uint16_t ShipCrew(uint16_t ship);
 void SetShipCrew(uint16_t ship, uint16_t crew);
 
 // ---- Cargo by type ---------------------------------------------------------
-// Cargo aboard; a type above 6 ends the run.
+/// Cargo aboard; a type above 6 ends the run.
 uint16_t ShipCargo(uint16_t ship, uint16_t type);
-// A type above 6 does nothing.
+/// A type above 6 does nothing.
 void SetShipCargo(uint16_t ship, uint16_t type, uint16_t amount);
-// Unload and transfer fields of types 0 to 5. Type 6 (money) has none: the
-// getters give 0 and the setters do nothing, without checking the ship. A
-// type above 6 ends the run in the getters and does nothing in the setters.
+/// Unload and transfer fields of types 0 to 5. Type 6 (money) has none: the
+/// getters give 0 and the setters do nothing, without checking the ship. A
+/// type above 6 ends the run in the getters and does nothing in the setters.
 uint16_t ShipUnloadCargo(uint16_t ship, uint16_t type);
 void SetShipUnloadCargo(uint16_t ship, uint16_t type, uint16_t amount);
 uint16_t ShipUnloadPlanet(uint16_t ship);
-void SetShipUnloadPlanet(uint16_t ship, uint16_t planet);  // 0 to 500
+void SetShipUnloadPlanet(uint16_t ship, uint16_t planet);  ///< 0 to 500
 uint16_t ShipTransferCargo(uint16_t ship, uint16_t type);
 void SetShipTransferCargo(uint16_t ship, uint16_t type, uint16_t amount);
 uint16_t ShipTransferShip(uint16_t ship);
-void SetShipTransferShip(uint16_t ship, uint16_t target);  // 0 to 500
+void SetShipTransferShip(uint16_t ship, uint16_t target);  ///< 0 to 500
 
 // ---- Name ------------------------------------------------------------------
-// The 20 characters (trailing spaces kept) and a terminator into `dest`
-// (21 bytes), or into a buffer that the next call overwrites when `dest` is
-// null; returns the buffer written.
+/// The 20 characters (trailing spaces kept) and a terminator into `dest`
+/// (21 bytes), or into a buffer that the next call overwrites when `dest` is
+/// null; returns the buffer written.
 char* ShipName(uint16_t ship, char* dest);
-// The first 20 characters at most, stored padded with spaces.
+/// The first 20 characters at most, stored padded with spaces.
 void SetShipName(uint16_t ship, const char* name);

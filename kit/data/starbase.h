@@ -1,12 +1,13 @@
-// Starbases: the starbase of each planet as the host keeps it in bdata.hst
-// (game directory): owner, defense, damage, tech levels, parts and hulls in
-// storage, the shipyard order and the build order.
-//
-// The starbase of planet n is starbase n. A slot owns a record once a
-// starbase was stored there; the starbase is present while that record's
-// owner is not 0. Unless a function says otherwise, a number outside 1 to
-// 500, an absent starbase or a value outside a setter's range ends the run
-// through KitAssert; value checks come before the planet checks.
+/// @file
+/// Starbases: the starbase of each planet as the host keeps it in bdata.hst
+/// (game directory): owner, defense, damage, tech levels, parts and hulls in
+/// storage, the shipyard order and the build order.
+///
+/// The starbase of planet n is starbase n. A slot owns a record once a
+/// starbase was stored there; the starbase is present while that record's
+/// owner is not 0. Unless a function says otherwise, a number outside 1 to
+/// 500, an absent starbase or a value outside a setter's range ends the run
+/// through KitAssert; value checks come before the planet checks.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,7 @@
 #include "kit/core/limits.h"
 
 struct BuildOrder {
-    uint16_t HullSlot;  // 0: no build order
+    uint16_t HullSlot;  ///< 0: no build order
     uint16_t EngineType;
     uint16_t BeamType;
     uint16_t BeamCount;
@@ -26,12 +27,12 @@ struct BuildOrder {
 
 struct StarbaseRecord {
     uint16_t Planet;
-    uint32_t Owner;  // 0: no starbase
+    uint32_t Owner;  ///< 0: no starbase
     uint16_t Defense;
     uint16_t Damage;
-    uint16_t Tech[4];  // engines, hulls, beams, torpedoes
+    uint16_t Tech[4];  ///< engines, hulls, beams, torpedoes
     uint16_t EngineStock[MaxEngines];
-    uint16_t HullStock[HullsPerRace];  // by the race's hull slot
+    uint16_t HullStock[HullsPerRace];  ///< by the race's hull slot
     uint16_t BeamStock[MaxBeamTypes];
     uint16_t LauncherStock[MaxTorpedoTypes];
     uint16_t TorpedoStock[MaxTorpedoTypes];
@@ -40,7 +41,7 @@ struct StarbaseRecord {
     uint32_t ShipyardAction;
     uint32_t Mission;
     BuildOrder Build;
-    uint16_t BuildOrderExtra;  // seventh build-order value, kept as read
+    uint16_t BuildOrderExtra;  ///< seventh build-order value, kept as read
 };
 
 inline constexpr auto StarbaseRecordLayout =
@@ -70,24 +71,24 @@ inline constexpr auto StarbaseRecordLayout =
 static_assert(LayoutFileSize(StarbaseRecordLayout) == 156);
 
 // ---- Loading ---------------------------------------------------------------
-// Both places are required: the file's leading 16-bit value, and its trailing
-// one (0 when the file ends before it). 1 on success; 0 after
-// "Can't read file 'bdata.hst'" (earlier starbases stay).
+/// Both places are required: the file's leading 16-bit value, and its trailing
+/// one (0 when the file ends before it). 1 on success; 0 after
+/// "Can't read file 'bdata.hst'" (earlier starbases stay).
 int LoadStarbases(uint16_t* leadingWord, uint16_t* trailingWord);
-// Cleanup: frees the table with its records and marks it absent.
+/// Cleanup: frees the table with its records and marks it absent.
 void FreeStarbases();
 
 // ---- Records ---------------------------------------------------------------
 StarbaseRecord* StarbaseRecordOf(uint16_t planet);
-// Checks the number only; gives the slot a record if it has none.
+/// Checks the number only; gives the slot a record if it has none.
 void PutStarbaseRecord(uint16_t planet, const StarbaseRecord* record);
-// 1 when the planet's starbase is present; never a fault.
+/// 1 when the planet's starbase is present; never a fault.
 int HasStarbase(uint16_t planet);
-// 1 when HasStarbase and the planet (PlanetOwner, with its checks) is owned.
+/// 1 when HasStarbase and the planet (PlanetOwner, with its checks) is owned.
 int HasOwnedStarbase(uint16_t planet);
-// New starbase of the planet's owner, all tech levels 1; none may be present.
+/// New starbase of the planet's owner, all tech levels 1; none may be present.
 void CreateStarbase(uint16_t planet);
-// Releases the record of every present starbase.
+/// Releases the record of every present starbase.
 void DeleteAllStarbases();
 
 // ---- Getters ---------------------------------------------------------------
@@ -98,37 +99,37 @@ uint16_t StarbaseFighters(uint16_t planet);
 uint32_t StarbaseMission(uint16_t planet);
 uint32_t StarbaseShipyardAction(uint16_t planet);
 uint16_t StarbaseShipyardShip(uint16_t planet);
-// Area 0 engines, 1 hulls, 2 beams, 3 torpedoes.
+/// Area 0 engines, 1 hulls, 2 beams, 3 torpedoes.
 uint16_t StarbaseTech(uint16_t planet, uint16_t area);
-// Hull slot 1 to 20.
+/// Hull slot 1 to 20.
 uint16_t StarbaseHullStock(uint16_t planet, uint16_t slot);
-// Engine type 1 to 9.
+/// Engine type 1 to 9.
 uint16_t StarbaseEngineStock(uint16_t planet, uint16_t type);
-// Types 1 to 10.
+/// Types 1 to 10.
 uint16_t StarbaseBeamStock(uint16_t planet, uint16_t type);
 uint16_t StarbaseLauncherStock(uint16_t planet, uint16_t type);
 uint16_t StarbaseTorpedoStock(uint16_t planet, uint16_t type);
-// 0 when there is no valid build order; else copies it to `dest` (required)
-// and returns 1.
+/// 0 when there is no valid build order; else copies it to `dest` (required)
+/// and returns 1.
 int StarbaseBuildOrder(uint16_t planet, BuildOrder* dest);
 
 // ---- Setters ---------------------------------------------------------------
 void SetStarbaseOwner(uint16_t planet, uint32_t owner);
 void SetStarbaseMission(uint16_t planet, uint32_t value);
 void SetStarbaseShipyardAction(uint16_t planet, uint32_t value);
-// Defense 0 to 200, damage 0 to 150, fighters 0 to 60, ship 0 to 500.
+/// Defense 0 to 200, damage 0 to 150, fighters 0 to 60, ship 0 to 500.
 void SetStarbaseDefense(uint16_t planet, uint16_t value);
 void SetStarbaseDamage(uint16_t planet, uint16_t value);
 void SetStarbaseFighters(uint16_t planet, uint16_t value);
 void SetStarbaseShipyardShip(uint16_t planet, uint16_t ship);
-// Level 0 to 10.
+/// Level 0 to 10.
 void SetStarbaseTech(uint16_t planet, uint16_t area, uint16_t level);
 void SetStarbaseHullStock(uint16_t planet, uint16_t slot, uint16_t count);
 void SetStarbaseEngineStock(uint16_t planet, uint16_t type, uint16_t count);
 void SetStarbaseBeamStock(uint16_t planet, uint16_t type, uint16_t count);
 void SetStarbaseLauncherStock(uint16_t planet, uint16_t type, uint16_t count);
 void SetStarbaseTorpedoStock(uint16_t planet, uint16_t type, uint16_t count);
-// Stores the six values (required); the seventh stays.
+/// Stores the six values (required); the seventh stays.
 void SetStarbaseBuildOrder(uint16_t planet, const BuildOrder* order);
-// All 20 stored-hull counts to 0.
+/// All 20 stored-hull counts to 0.
 void ClearStarbaseHulls(uint16_t planet);

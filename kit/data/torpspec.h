@@ -1,8 +1,9 @@
-// Torpedo systems: the 10 records of torpspec.dat.
-//
-// Accessors take a torpedo number 1 to 10 and end the run through KitAssert
-// for any other. Before loading every field reads as 0. The table is created
-// on first use and freed at kit shutdown.
+/// @file
+/// Torpedo systems: the 10 records of torpspec.dat.
+///
+/// Accessors take a torpedo number 1 to 10 and end the run through KitAssert
+/// for any other. Before loading every field reads as 0. The table is created
+/// on first use and freed at kit shutdown.
 #pragma once
 
 #include <cstddef>
@@ -10,11 +11,11 @@
 
 #include "kit/core/doscvt.h"
 
-// One record of torpspec.dat. The name is space-padded, without terminator.
+/// One record of torpspec.dat. The name is space-padded, without terminator.
 struct TorpedoSpec {
     char Name[20];
-    uint16_t TorpedoCost;   // money for one torpedo
-    uint16_t LauncherCost;  // money for one launcher
+    uint16_t TorpedoCost;   ///< money for one torpedo
+    uint16_t LauncherCost;  ///< money for one launcher
     uint16_t Tritanium;
     uint16_t Duranium;
     uint16_t Molybdenum;
@@ -38,11 +39,11 @@ inline constexpr auto TorpedoSpecLayout = LayoutBuilder<10>()
                                               .Build();
 static_assert(LayoutFileSize(TorpedoSpecLayout) == 38);
 
-// torpspec.dat, game directory first, then root; 1 on success, 0 when short.
+/// torpspec.dat, game directory first, then root; 1 on success, 0 when short.
 int LoadTorpedoSpecs();
 
-// The 20 characters (trailing spaces kept) and a terminator into `dest`
-// (21 bytes, required); returns `dest`.
+/// The 20 characters (trailing spaces kept) and a terminator into `dest`
+/// (21 bytes, required); returns `dest`.
 char* TorpedoName(uint16_t torpedo, char* dest);
 uint16_t TorpedoCost(uint16_t torpedo);
 uint16_t LauncherCost(uint16_t torpedo);

@@ -1,9 +1,10 @@
-// Planet coordinates: the map position of each of the 500 planets, from the
-// shared specification file xyplan.dat (game directory, else root directory).
-//
-// LoadPlanetCoordinates fills the table once per run; PlanetX and PlanetY
-// serve it by planet number 1 to 500. Before loading, coordinates read as 0.
-// The planet module reads the table directly through PlanetLocationTable.
+/// @file
+/// Planet coordinates: the map position of each of the 500 planets, from the
+/// shared specification file xyplan.dat (game directory, else root directory).
+///
+/// LoadPlanetCoordinates fills the table once per run; PlanetX and PlanetY
+/// serve it by planet number 1 to 500. Before loading, coordinates read as 0.
+/// The planet module reads the table directly through PlanetLocationTable.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,7 @@
 struct PlanetLocation {
     uint16_t X;
     uint16_t Y;
-    uint32_t Reserved;  // stored as read, never interpreted
+    uint32_t Reserved;  ///< stored as read, never interpreted
 };
 
 inline constexpr auto PlanetLocationLayout = LayoutBuilder<3>()
@@ -25,14 +26,14 @@ inline constexpr auto PlanetLocationLayout = LayoutBuilder<3>()
 static_assert(LayoutFileSize(PlanetLocationLayout) == 6);
 
 // ---- Loading ---------------------------------------------------------------
-// 1 on success; 0 after "Can't read file 'xyplan.dat'" (earlier records stay).
+/// 1 on success; 0 after "Can't read file 'xyplan.dat'" (earlier records stay).
 int LoadPlanetCoordinates();
-// Cleanup: frees the table and marks it absent.
+/// Cleanup: frees the table and marks it absent.
 void FreePlanetCoordinates();
 
 // ---- Accessors (planet 1 to 500, else KitAssert) ---------------------------
 uint16_t PlanetX(uint16_t planet);
 uint16_t PlanetY(uint16_t planet);
 
-// The 501 slots of the table (slot 0 unused), created empty if absent.
+/// The 501 slots of the table (slot 0 unused), created empty if absent.
 PlanetLocation* PlanetLocationTable();

@@ -1,17 +1,18 @@
-// Auxiliary host data: auxdata.hst, the host state the classic files lack.
-//
-// Alliances between players (a 13 x 13 matrix of relation words, players 0 to
-// 12), remote control of ships, the priority queue of starbase build orders,
-// a cloak flag per ship and a few blocks kept as read. LoadAuxData reads the
-// file from the game directory and accepts it only for the current turn (the
-// turn header must be loaded first); without the file the module starts
-// empty. Every operation creates the module's blocks on first use
-// (InitAuxData); FreeAuxData releases them at kit shutdown.
-//
-// Ship numbers index 501-entry blocks (0 to 500) and player numbers the
-// matrix (0 to 12); a number outside ends the run through KitAssert. Level
-// and bit numbers are not checked: a bit outside the 16-bit word reads as
-// clear and is never set.
+/// @file
+/// Auxiliary host data: auxdata.hst, the host state the classic files lack.
+///
+/// Alliances between players (a 13 x 13 matrix of relation words, players 0 to
+/// 12), remote control of ships, the priority queue of starbase build orders,
+/// a cloak flag per ship and a few blocks kept as read. LoadAuxData reads the
+/// file from the game directory and accepts it only for the current turn (the
+/// turn header must be loaded first); without the file the module starts
+/// empty. Every operation creates the module's blocks on first use
+/// (InitAuxData); FreeAuxData releases them at kit shutdown.
+///
+/// Ship numbers index 501-entry blocks (0 to 500) and player numbers the
+/// matrix (0 to 12); a number outside ends the run through KitAssert. Level
+/// and bit numbers are not checked: a bit outside the 16-bit word reads as
+/// clear and is never set.
 #pragma once
 
 #include <cstddef>
@@ -19,14 +20,14 @@
 
 #include "kit/core/doscvt.h"
 
-// One starbase build order waiting in the queue.
+/// One starbase build order waiting in the queue.
 struct BuildQueueEntry {
-    uint16_t PlanetId;    // 0: unused entry
-    uint16_t Order[6];    // the build order, compared with OrderExtra as a whole
-    uint32_t OrderExtra;  // its seventh value
-    uint32_t Owner;       // player whose SBQBuildChangePenalty applies
-    uint32_t Points;      // priority; the queue is sorted highest first
-    uint8_t Extra[4];     // kept, not interpreted
+    uint16_t PlanetId;    ///< 0: unused entry
+    uint16_t Order[6];    ///< the build order, compared with OrderExtra as a whole
+    uint32_t OrderExtra;  ///< its seventh value
+    uint32_t Owner;       ///< player whose SBQBuildChangePenalty applies
+    uint32_t Points;      ///< priority; the queue is sorted highest first
+    uint8_t Extra[4];     ///< kept, not interpreted
 };
 
 inline constexpr auto BuildQueueEntryLayout = LayoutBuilder<11>()
@@ -40,97 +41,97 @@ inline constexpr auto BuildQueueEntryLayout = LayoutBuilder<11>()
 static_assert(LayoutFileSize(BuildQueueEntryLayout) == 26);
 
 inline constexpr uint16_t BuildQueueSize = 500;
-// Size of a complete auxdata.hst; bytes behind it are not read.
+/// Size of a complete auxdata.hst; bytes behind it are not read.
 inline constexpr size_t AuxDataFileSize = 16935;
 
-// Relation bits of AllianceMatrix word [a][b].
-inline constexpr uint16_t ALLY_BIT = 5;                // a has b as ally
-inline constexpr uint16_t ALLIANCE_CONDITION_SHIFT = 8;  // bit k + 8: offer k is conditional
+/// Relation bits of AllianceMatrix word [a][b].
+inline constexpr uint16_t ALLY_BIT = 5;                ///< a has b as ally
+inline constexpr uint16_t ALLIANCE_CONDITION_SHIFT = 8;  ///< bit k + 8: offer k is conditional
 
-// Modes of SetAllianceLevel.
+/// Modes of SetAllianceLevel.
 enum AllianceMode : uint16_t {
     ALLIANCE_LEVEL_OFF = 0,
     ALLIANCE_LEVEL_ON = 1,
     ALLIANCE_LEVEL_CONDITIONAL = 2,
 };
 
-// Set by LoadAuxData when auxdata.hst does not exist.
+/// Set by LoadAuxData when auxdata.hst does not exist.
 extern int AuxDataAbsent;
 
 // ---- Loading and lifetime --------------------------------------------------
-// 1 when the file is absent or was read and accepted; 0 when it is of
-// another version or turn, or too short (after its messages).
+/// 1 when the file is absent or was read and accepted; 0 when it is of
+/// another version or turn, or too short (after its messages).
 int LoadAuxData();
-// Allocates and clears every block and registers FreeAuxData; runs once per
-// kit start, on the first use of any operation.
+/// Allocates and clears every block and registers FreeAuxData; runs once per
+/// kit start, on the first use of any operation.
 void InitAuxData();
-// Cleanup: frees the blocks, empties the queue and marks the module
-// uninitialised.
+/// Cleanup: frees the blocks, empties the queue and marks the module
+/// uninitialised.
 void FreeAuxData();
-// 0 when AuxDataAbsent; else the version read (0.0 before a file) into both
-// places (required) and 1.
+/// 0 when AuxDataAbsent; else the version read (0.0 before a file) into both
+/// places (required) and 1.
 int AuxDataVersion(uint16_t* major, uint16_t* minor);
 
 // ---- Ships -----------------------------------------------------------------
-// The stored cloak bit from version 3.11 on; for older (or no) files derived
-// from the hull functions and the ship's mission.
+/// The stored cloak bit from version 3.11 on; for older (or no) files derived
+/// from the hull functions and the ship's mission.
 int IsShipCloaked(uint16_t ship);
 
 // ---- Build queue -----------------------------------------------------------
 uint16_t BuildQueueCount();
-// 0 for an empty queue; else entry 0 into `dest` (required) and its planet.
+/// 0 for an empty queue; else entry 0 into `dest` (required) and its planet.
 uint16_t FirstBuildQueueEntry(BuildQueueEntry* dest);
-// Entry `index` (below BuildQueueSize, queued or not) into `dest` (required);
-// returns its planet, 0 for an unused entry.
+/// Entry `index` (below BuildQueueSize, queued or not) into `dest` (required);
+/// returns its planet, 0 for an unused entry.
 uint16_t BuildQueueEntryAt(uint16_t index, BuildQueueEntry* dest);
-// Adds the entry, or updates the queued entry of its planet. A changed order
-// costs the stored owner's SBQBuildChangePenalty in points (a negative
-// penalty counts as 0, and so does the penalty of an owner outside 1 to 11).
-// The planet must have an owned starbase and a new entry needs room.
+/// Adds the entry, or updates the queued entry of its planet. A changed order
+/// costs the stored owner's SBQBuildChangePenalty in points (a negative
+/// penalty counts as 0, and so does the penalty of an owner outside 1 to 11).
+/// The planet must have an owned starbase and a new entry needs room.
 void PutBuildQueueEntry(const BuildQueueEntry* entry);
-// Drops the planet's entry, if queued; the entries behind move up.
+/// Drops the planet's entry, if queued; the entries behind move up.
 void RemoveBuildQueueEntry(uint16_t planet);
-// Highest points first; entries with equal points keep their order.
+/// Highest points first; entries with equal points keep their order.
 void SortBuildQueue();
 
 // ---- Alliances (players 0 to 12) -------------------------------------------
-// Word [a][b] becomes the ally bit alone.
+/// Word [a][b] becomes the ally bit alone.
 void AddAlly(uint16_t a, uint16_t b);
-// Word [a][b] becomes 0.
+/// Word [a][b] becomes 0.
 void RemoveAlly(uint16_t a, uint16_t b);
-// The ally bit as its value: 32 or 0.
+/// The ally bit as its value: 32 or 0.
 int IsAlly(uint16_t a, uint16_t b);
-// 1 when both players take part in the game (1 to 11 and active) and each
-// has the other as ally.
+/// 1 when both players take part in the game (1 to 11 and active) and each
+/// has the other as ally.
 int AreMutualAllies(uint16_t a, uint16_t b);
-// 1 when a offers the level to b, unconditionally or with b offering it back.
+/// 1 when a offers the level to b, unconditionally or with b offering it back.
 int HasAllianceLevel(uint16_t a, uint16_t b, uint16_t level);
-// 1 when a offers the level to b on condition.
+/// 1 when a offers the level to b on condition.
 int IsAllianceLevelConditional(uint16_t a, uint16_t b, uint16_t level);
-// The bit of word [a][b] as its value: 0 or the power of two.
+/// The bit of word [a][b] as its value: 0 or the power of two.
 uint16_t AllianceBit(uint16_t a, uint16_t b, uint16_t bit);
-// An AllianceMode; any other mode ends the run.
+/// An AllianceMode; any other mode ends the run.
 void SetAllianceLevel(uint16_t a, uint16_t b, uint16_t level, uint16_t mode);
 
 // ---- Remote control (ships 0 to 500) ---------------------------------------
-// The real owner of a ship is its RemoteOwner when not 0, else ShipOwner.
-// 1 when the ship (in use, else KitAssert) is put under the player's control:
-// not forbidden, not the player's own, level 0 offered by the real owner,
-// both taking part and allied both ways.
+/// The real owner of a ship is its RemoteOwner when not 0, else ShipOwner.
+/// 1 when the ship (in use, else KitAssert) is put under the player's control:
+/// not forbidden, not the player's own, level 0 offered by the real owner,
+/// both taking part and allied both ways.
 int SetRemoteController(uint16_t ship, uint16_t player);
-// 1 when the ship is in use and controlled by that player (not 0): the
-// control entry is cleared, the forbidding bit too.
+/// 1 when the ship is in use and controlled by that player (not 0): the
+/// control entry is cleared, the forbidding bit too.
 int ReleaseRemoteControl(uint16_t ship, uint16_t player);
 int IsRemoteControlled(uint16_t ship);
 int IsRemoteControlForbidden(uint16_t ship);
-// Clears both remote-control entries; returns the ship number.
+/// Clears both remote-control entries; returns the ship number.
 uint16_t ResetRemoteControl(uint16_t ship);
-// 1 when the ship is in use and the player its real owner: control allowed.
+/// 1 when the ship is in use and the player its real owner: control allowed.
 int AllowRemoteControl(uint16_t ship, uint16_t player);
-// 1 when the player is the real owner: control forbidden, any controller
-// dropped.
+/// 1 when the player is the real owner: control forbidden, any controller
+/// dropped.
 int ForbidRemoteControl(uint16_t ship, uint16_t player);
-// The controlling player, 0 for none.
+/// The controlling player, 0 for none.
 uint16_t RemoteController(uint16_t ship);
-// The real owner recorded while under remote control, 0 for none.
+/// The real owner recorded while under remote control, 0 for none.
 uint16_t RemoteOwner(uint16_t ship);

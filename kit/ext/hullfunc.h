@@ -1,12 +1,13 @@
-// Hull functions: which special abilities each hull has, and for which players.
-//
-// The table holds, per hull 1 to 105, either nothing or 20 player masks, one
-// per HullFunction (bit p set: player p has the function on that hull). It is
-// filled by LoadHullFunctions from hullfunc.txt (game directory, then root)
-// or, when there is no such file, from the built-in defaults. The ship queries
-// read a ship's owner and hull from the ship module and answer 1 or 0; a hull
-// outside 1 to 105, an owner above 15 or a hull without functions gives 0.
-// The table is created on first use and freed with its masks at kit shutdown.
+/// @file
+/// Hull functions: which special abilities each hull has, and for which players.
+///
+/// The table holds, per hull 1 to 105, either nothing or 20 player masks, one
+/// per HullFunction (bit p set: player p has the function on that hull). It is
+/// filled by LoadHullFunctions from hullfunc.txt (game directory, then root)
+/// or, when there is no such file, from the built-in defaults. The ship queries
+/// read a ship's owner and hull from the ship module and answer 1 or 0; a hull
+/// outside 1 to 105, an owner above 15 or a hull without functions gives 0.
+/// The table is created on first use and freed with its masks at kit shutdown.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,7 @@ enum HullFunction : uint16_t {
 
 inline constexpr uint16_t HullFunctionCount = 20;
 
-// One pair of the built-in assignment; every player gets the function.
+/// One pair of the built-in assignment; every player gets the function.
 struct DefaultHullFunction {
     uint16_t Hull;
     uint16_t Function;
@@ -46,19 +47,19 @@ inline constexpr int DefaultHullFunctionCount = 40;
 extern const DefaultHullFunction DefaultHullFunctions[DefaultHullFunctionCount];
 
 // ---- Loading ---------------------------------------------------------------
-// hullfunc.txt, or the defaults when the file is absent. A malformed
-// assignment ends the run with its line number; a read error is reported and
-// keeps what was assigned before it.
+/// hullfunc.txt, or the defaults when the file is absent. A malformed
+/// assignment ends the run with its line number; a read error is reported and
+/// keeps what was assigned before it.
 void LoadHullFunctions();
-// Sets the mask of every default pair to all players; other masks stay.
+/// Sets the mask of every default pair to all players; other masks stay.
 void ApplyDefaultHullFunctions();
-// Cleanup: frees every hull's masks and the table, marks it absent and forgets
-// the current hull and function of the reader.
+/// Cleanup: frees every hull's masks and the table, marks it absent and forgets
+/// the current hull and function of the reader.
 void FreeHullFunctions();
 
 // ---- Masks -----------------------------------------------------------------
-// Player mask of (hull, function); 0 for a hull without functions. A hull
-// outside 1 to 105 or a function above 19 ends the run.
+/// Player mask of (hull, function); 0 for a hull without functions. A hull
+/// outside 1 to 105 or a function above 19 ends the run.
 uint16_t HullFunctionMask(uint16_t hull, uint16_t function);
 
 // ---- Ship queries ----------------------------------------------------------
@@ -78,9 +79,9 @@ int ShipHasChunneling(uint16_t ship);
 int ShipHasRamscoop(uint16_t ship);
 int ShipHasFullBioscan(uint16_t ship);
 int ShipHasAdvancedCloak(uint16_t ship);
-// Cloak, or else AdvancedCloak.
+/// Cloak, or else AdvancedCloak.
 int ShipCanCloak(uint16_t ship);
-// Bioscan, or else FullBioscan.
+/// Bioscan, or else FullBioscan.
 int ShipCanBioscan(uint16_t ship);
 int ShipHasGloryDeviceLowDamage(uint16_t ship);
 int ShipHasGloryDeviceHighDamage(uint16_t ship);
