@@ -44,6 +44,8 @@ install-check: build
 	./build/examples/fleets build/examples/game
 	./build/examples-pc/planets 1 build/examples/game
 	./build/examples-pc/scoremany . build/examples/game build/examples/no-such-game; test $$? -eq 1
+	./build/install-moved/bin/hostkit check build/examples/game
+	./build/install-moved/bin/hostkit dump build/examples/game gen.hst > /dev/null
 
 # The API reference from the header comments; an undocumented public
 # declaration fails it.

@@ -6,6 +6,7 @@
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
 #include "kit/core/message.h"
+#include "kit/core/textscan.h"
 
 namespace {
 
@@ -36,18 +37,6 @@ void FreeConfigState() {
     State = nullptr;
 }
 
-bool IsWhite(char c) {
-    return c == ' ' || (c >= 9 && c <= 13);
-}
-
-bool IsLower(char c) {
-    return c >= 'a' && c <= 'z';
-}
-
-char FoldCase(char c) {
-    return IsLower(c) ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 uint32_t NameBucket(const char* name) {
     uint32_t h = 2166136261u;
     for (; *name; ++name) h = (h ^ static_cast<unsigned char>(FoldCase(*name))) * 16777619u;
@@ -72,37 +61,18 @@ ConfigState* GetState() {
     return State;
 }
 
-bool EqualIgnoringCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        if (FoldCase(*a) != FoldCase(*b)) return false;
-    }
-    return *a == *b;
-}
-
 bool IsObsolete(const char* name) {
     return strcmp(name, "RaceTaxRate") == 0 || strcmp(name, "ColonialFighterSweepRate") == 0 ||
            strcmp(name, "ColonialFighterSweepRange") == 0;
 }
 
-uint32_t ValueWidth(uint32_t type) {
-    switch (type) {
-        case ConfigUInt8:
-        case ConfigString: return 1;
-        case ConfigUInt16:
-        case ConfigInt16:
-        case ConfigScoring: return 2;
-        case ConfigInt32:
-        case ConfigBool:
-        case ConfigLanguage: return 4;
-        default: KIT_ASSERT_FAIL();
-    }
-}
-
-// The first byte of the row's values in the target block; a row reaching
-// past the block is a programming fault.
+// The first byte of the row's values in the target block; a row of an unknown
+// type or reaching past the block is a programming fault.
 unsigned char* FieldOf(const ConfigParameter* row) {
     KIT_REQUIRE(row && row->count >= 1);
-    uint64_t end = row->field + static_cast<uint64_t>(row->count) * ValueWidth(row->type);
+    uint32_t width = ConfigValueWidth(row->type);
+    KIT_REQUIRE(width != 0);
+    uint64_t end = row->field + static_cast<uint64_t>(row->count) * width;
     KIT_REQUIRE(end <= sizeof(HostConfigBlock));
     HostConfigBlock* target = GetState()->target;
     KIT_REQUIRE(target);
@@ -412,15 +382,15 @@ int MatchKeyword(const char* word, const char* list) {
     for (int position = 0; *keyword; ++position) {
         size_t i = 0;
         bool lowerReached = false;
-        while (word[i] && keyword[i] && !IsWhite(keyword[i]) && FoldCase(word[i]) == FoldCase(keyword[i])) {
-            if (IsLower(keyword[i])) lowerReached = true;
+        while (word[i] && keyword[i] && !IsWhiteSpace(keyword[i]) && FoldCase(word[i]) == FoldCase(keyword[i])) {
+            if (IsLowerCase(keyword[i])) lowerReached = true;
             ++i;
         }
         if (word[i] == '\0') {
             char next = keyword[i];
-            if (next == '\0' || IsWhite(next) || lowerReached || IsLower(next)) return position;
+            if (next == '\0' || IsWhiteSpace(next) || lowerReached || IsLowerCase(next)) return position;
         }
-        while (*keyword && !IsWhite(*keyword)) ++keyword;
+        while (*keyword && !IsWhiteSpace(*keyword)) ++keyword;
         if (*keyword) ++keyword;
     }
     return -1;

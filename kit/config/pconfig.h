@@ -253,6 +253,22 @@ enum ConfigParamType : uint32_t {
     ConfigString = 7,    // zero-terminated text field
 };
 
+// Bytes one value of the type takes in HostConfigBlock (a string: one per
+// character of its field); 0 for a code outside the eight.
+constexpr uint32_t ConfigValueWidth(uint32_t type) {
+    switch (type) {
+        case ConfigUInt8:
+        case ConfigString: return 1;
+        case ConfigUInt16:
+        case ConfigInt16:
+        case ConfigScoring: return 2;
+        case ConfigInt32:
+        case ConfigBool:
+        case ConfigLanguage: return 4;
+        default: return 0;
+    }
+}
+
 struct ConfigParameter {
     const char* name;         // as pconfig.src writes it; matched ignoring case
     uint32_t field;           // byte offset of the first assigned value (player 1's slot)

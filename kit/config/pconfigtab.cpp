@@ -231,25 +231,14 @@ constexpr std::array<ConfigParameter, ConfigParameterCount> ConfigParameterTable
 
 namespace {
 
-constexpr uint32_t ValueWidth(uint32_t type) {
-    switch (type) {
-        case ConfigUInt8: return 1;
-        case ConfigUInt16:
-        case ConfigInt16:
-        case ConfigScoring: return 2;
-        case ConfigString: return 1;
-        default: return 4;
-    }
-}
-
 // Rows in member order, aligned, each inside the block and clear of the next;
 // per-player rows leave slot 0 in front of their first value.
 constexpr bool RowsTileTheBlock() {
     uint32_t end = 0;
     for (const ConfigParameter& row : ConfigParameterTable) {
-        uint32_t width = ValueWidth(row.type);
+        uint32_t width = ConfigValueWidth(row.type);
         uint32_t start = row.field - (row.count == 11 ? width : 0);
-        if (row.count == 0 || start % width != 0 || start < end) return false;
+        if (width == 0 || row.count == 0 || start % width != 0 || start < end) return false;
         end = row.field + row.count * width;
     }
     return end <= sizeof(HostConfigBlock);

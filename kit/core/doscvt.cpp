@@ -220,8 +220,10 @@ void Encode(const RecordPlan& plan, const unsigned char* base, unsigned char* bu
 }
 
 // Field by field from the first `got` bytes of the record: 1 when every field
-// was there, else 0 with exactly the fields that lie wholly inside them stored.
-// An unknown kind is a fault where this order reaches it.
+// was there, else 0 with the fields that lie wholly inside them stored, and
+// the bytes there are of a byte field cut off (as a read straight into the
+// member would leave them). An unknown kind is a fault where this order
+// reaches it.
 int StoreFields(const FieldDescriptor* table, uint16_t count, const unsigned char* buffer, size_t got,
                 unsigned char* base) {
     size_t at = 0;
@@ -229,8 +231,11 @@ int StoreFields(const FieldDescriptor* table, uint16_t count, const unsigned cha
         const FieldDescriptor& f = table[i];
         if (f.Kind > FIELD_INT16_AS_32) KIT_ASSERT_FAIL();
         size_t width = FieldFileWidth(f);
-        if (at + width > got) return 0;
         unsigned char* member = base + f.Position;
+        if (at + width > got) {
+            if (f.Kind == FIELD_BYTES && got > at) memcpy(member, buffer + at, got - at);
+            return 0;
+        }
         switch (f.Kind) {
             case FIELD_BYTES: memcpy(member, buffer + at, width); break;
             case FIELD_INT16: {

@@ -22,10 +22,6 @@ constexpr size_t kPathSize = 256;
 constexpr size_t kNameSize = 32;
 constexpr const char* kNotRegular = "not a regular file";
 
-bool IsBlank(char c) {
-    return c == ' ' || (c >= 9 && c <= 13);
-}
-
 // ---- Tracked streams -------------------------------------------------------
 // Every game file is a stdio stream over a descriptor of ours (fopencookie),
 // so the kit sees each close: an input stream still open after a fatal end
@@ -155,8 +151,7 @@ FILE* OpenTracked(const char* path, int kind, int text, int* notRegular) {
         errno = EINVAL;
         return nullptr;
     }
-    int fl = fcntl(fd, F_GETFL);
-    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    // O_NONBLOCK stays: it has no effect on a regular file.
     GameStream* s = nullptr;
     for (GameStream& candidate : Streams) {
         if (candidate.kind == STREAM_FREE) {
@@ -354,16 +349,4 @@ int OpenGameFileCount() {
     int n = 0;
     for (const GameStream& s : Streams) n += s.kind != STREAM_FREE;
     return n;
-}
-
-char* SkipBlanks(char* text) {
-    if (!text) return nullptr;
-    while (IsBlank(*text)) ++text;
-    return *text ? text : nullptr;
-}
-
-void TrimTrailingBlanks(char* text) {
-    if (!text) return;
-    size_t n = strlen(text);
-    while (n > 0 && IsBlank(text[n - 1])) text[--n] = '\0';
 }

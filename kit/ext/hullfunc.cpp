@@ -6,14 +6,15 @@
 #include "kit/config/pconfig.h"
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
+#include "kit/core/limits.h"
 #include "kit/core/message.h"
+#include "kit/core/textscan.h"
 #include "kit/data/hullspec.h"
 #include "kit/data/ship.h"
 
 namespace {
 
 constexpr const char* kFileName = "hullfunc.txt";
-constexpr uint16_t kHullCount = 105;
 constexpr uint16_t kMaxPlayerInSet = 12;
 constexpr uint16_t kHighestOwnerBit = 15;
 constexpr uint16_t kAllPlayers = 0xFFFF;
@@ -34,7 +35,7 @@ constexpr const char* kFunctionNames[HullFunctionCount] = {
 };
 
 struct HullFunctionTable {
-    uint16_t* Masks[kHullCount + 1];  // per hull, HullFunctionCount masks or null; slot 0 unused
+    uint16_t* Masks[MaxHulls + 1];  // per hull, HullFunctionCount masks or null; slot 0 unused
 };
 
 HullFunctionTable* Functions = nullptr;
@@ -54,14 +55,14 @@ HullFunctionTable* Table() {
 
 uint16_t* MasksForWriting(uint16_t hull) {
     HullFunctionTable* t = Table();
-    KIT_REQUIRE(hull >= 1 && hull <= kHullCount);
+    KIT_REQUIRE(hull >= 1 && hull <= MaxHulls);
     if (!t->Masks[hull]) t->Masks[hull] = static_cast<uint16_t*>(AllocZeroed(HullFunctionCount, sizeof(uint16_t)));
     return t->Masks[hull];
 }
 
 void ClearAllHulls() {
     HullFunctionTable* t = Table();
-    for (uint16_t h = 1; h <= kHullCount; ++h) {
+    for (uint16_t h = 1; h <= MaxHulls; ++h) {
         KitFree(t->Masks[h]);
         t->Masks[h] = nullptr;
     }
@@ -71,7 +72,7 @@ int ShipHasFunction(uint16_t ship, uint16_t function) {
     uint32_t owner = ShipOwner(ship);
     uint16_t hull = ShipHull(ship);
     const HullFunctionTable* t = Table();
-    if (hull < 1 || hull > kHullCount || owner > kHighestOwnerBit) return 0;
+    if (hull < 1 || hull > MaxHulls || owner > kHighestOwnerBit) return 0;
     const uint16_t* masks = t->Masks[hull];
     if (!masks) return 0;
     return (masks[function] >> owner) & 1;
@@ -80,24 +81,6 @@ int ShipHasFunction(uint16_t ship, uint16_t function) {
 // ---- Line scanning ---------------------------------------------------------
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-char FoldCase(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualIgnoringCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        if (FoldCase(*a) != FoldCase(*b)) return false;
-    }
-    return *a == *b;
-}
-
-bool BeginsWithIgnoringCase(const char* text, const char* start) {
-    for (; *start; ++text, ++start) {
-        if (!*text || FoldCase(*text) != FoldCase(*start)) return false;
-    }
-    return true;
 }
 
 // The digits at the start of `text`; the rest is ignored. The value stops
@@ -114,12 +97,12 @@ uint32_t LeadingNumber(const char* text) {
 bool SetHull(const char* value) {
     if (IsDigit(*value)) {
         uint32_t n = LeadingNumber(value);
-        if (n < 1 || n > kHullCount) return false;
+        if (n < 1 || n > MaxHulls) return false;
         CurrentHull = static_cast<uint16_t>(n);
         return true;
     }
     char name[31];
-    for (uint16_t h = 1; h <= kHullCount; ++h) {
+    for (uint16_t h = 1; h <= MaxHulls; ++h) {
         if (BeginsWithIgnoringCase(HullName(h, name), value)) {
             CurrentHull = h;
             return true;
@@ -148,7 +131,7 @@ bool SetFunction(const char* value) {
 uint16_t PlayersOf(uint32_t n, bool byRace) {
     if (!byRace) return static_cast<uint16_t>(1u << n);
     uint16_t bits = 0;
-    for (uint16_t p = 1; p <= 11; ++p) {
+    for (uint16_t p = 1; p <= MaxPlayers; ++p) {
         if (GetPlayerRace(p) == n) bits = static_cast<uint16_t>(bits | (1u << p));
     }
     return bits;
@@ -194,7 +177,7 @@ bool ParsePlayerSet(const char* value, bool byRace, uint16_t* result) {
 bool StorePlayerSet(const char* value, bool byRace) {
     uint16_t mask = 0;
     if (!ParsePlayerSet(value, byRace, &mask)) return false;
-    if (CurrentHull < 1 || CurrentHull > kHullCount) return false;
+    if (CurrentHull < 1 || CurrentHull > MaxHulls) return false;
     if (CurrentFunction < 0 || CurrentFunction >= HullFunctionCount) return false;
     MasksForWriting(CurrentHull)[CurrentFunction] = mask;
     return true;
@@ -219,35 +202,25 @@ bool Assign(const char* name, const char* value) {
     }
 }
 
-// A section line: the word behind "%" switches processing on or off; a "%"
-// without a word changes nothing.
-void SelectSection(char* text, bool* active) {
-    char* word = text + 1;
-    while (*word == ' ' || *word == '\t') ++word;
-    char* end = word;
-    while (*end && *end != ' ' && *end != '\t' && *end != '\r' && *end != '\n') ++end;
-    if (end == word) return;
-    *end = '\0';
-    *active = EqualIgnoringCase(word, "hullfunc");
-}
-
-// 0 when the line is malformed.
+// 0 when the line is malformed. Only blanks and tabs may stand between the
+// "%" and the section's word: a carriage return there leaves the word empty.
 bool ProcessLine(char* line, bool* active) {
-    char* text = SkipBlanks(line);
-    if (!text || *text == '#') return true;
-    if (*text == '%') {
-        SelectSection(text, active);
-        return true;
+    char* text = nullptr;
+    switch (ClassifyLine(line, &text)) {
+        case LINE_BLANK:
+        case LINE_COMMENT: return true;
+        case LINE_SECTION: {
+            size_t length = 0;
+            const char* word = SectionWord(text, 0, &length);
+            if (length != 0) *active = EqualIgnoringCase(word, length, "hullfunc");
+            return true;
+        }
+        case LINE_ASSIGNMENT: break;
     }
     if (!*active) return true;
-    char* equals = strchr(text, '=');
-    if (!equals) return false;
-    *equals = '\0';
-    TrimTrailingBlanks(text);
-    char* value = SkipBlanks(equals + 1);
-    if (!*text || !value) return false;
-    TrimTrailingBlanks(value);
-    return Assign(text, value);
+    char* name = nullptr;
+    char* value = nullptr;
+    return SplitAssignment(text, &name, &value) == SPLIT_OK && Assign(name, value);
 }
 
 }  // namespace
@@ -333,7 +306,7 @@ void FreeHullFunctions() {
 
 uint16_t HullFunctionMask(uint16_t hull, uint16_t function) {
     const HullFunctionTable* t = Table();
-    KIT_REQUIRE(hull >= 1 && hull <= kHullCount);
+    KIT_REQUIRE(hull >= 1 && hull <= MaxHulls);
     KIT_REQUIRE(function < HullFunctionCount);
     return t->Masks[hull] ? t->Masks[hull][function] : 0;
 }

@@ -5,13 +5,14 @@
 #include "kit/config/pconfig.h"
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
+#include "kit/core/limits.h"
 #include "kit/core/message.h"
+#include "kit/core/textscan.h"
 
 namespace {
 
 constexpr const char* kFileName = "wormhole.txt";
 constexpr uint16_t kMaxWormholes = 100;
-constexpr uint16_t kMaxCoordinate = 10000;
 constexpr int kLineBufferSize = 512;
 constexpr int kLinePiece = 510;  // characters per read
 constexpr int kLineValues = 10;
@@ -48,16 +49,11 @@ WormholeRecord& SettableSlot(uint16_t index) {
 
 void SetCoordinate(uint16_t index, uint16_t WormholeRecord::*field, uint16_t value) {
     WormholeRecord& slot = SettableSlot(index);
-    KIT_REQUIRE(value <= kMaxCoordinate);
+    KIT_REQUIRE(value <= MaxCoordinate);
     slot.*field = value;
 }
 
 // ---- Line scanning ---------------------------------------------------------
-// Formatted input skips the same white space before every number.
-bool IsSpace(char c) {
-    return c == ' ' || (c >= 9 && c <= 13);
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -66,7 +62,7 @@ bool IsDigit(char c) {
 // bits, so an oversized number never overflows and is still seen as too big.
 bool ScanInteger(const char*& text, long* value) {
     const char* p = text;
-    while (IsSpace(*p)) ++p;
+    while (IsWhiteSpace(*p)) ++p;  // as formatted input skips it before every number
     bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
     if (!IsDigit(*p)) return false;
@@ -129,7 +125,7 @@ LineResult ScanWormhole(const char* text, WormholeRecord* rec) {
 
     const uint16_t coordinates[] = {rec->X1, rec->Y1, rec->X2, rec->Y2, rec->X3, rec->Y3, rec->X4, rec->Y4};
     for (uint16_t c : coordinates) {
-        if (c > kMaxCoordinate) fits = false;
+        if (c > MaxCoordinate) fits = false;
     }
     // Written so that a NaN fails as well.
     bool stable = rec->Stability >= 0.0f && rec->Stability <= 100.0f;

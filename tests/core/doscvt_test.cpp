@@ -179,9 +179,13 @@ void ReferenceDecode(const FieldDescriptor* table, size_t count, const Bytes& fi
     for (size_t i = 0; i < count; ++i) {
         const FieldDescriptor& f = table[i];
         size_t width = FieldFileWidth(f);
-        if (at + width > cut) return;
         const uint8_t* b = file.data() + at;
         unsigned char* m = rec + f.Position;
+        if (at + width > cut) {
+            // A byte field is read straight into its member: the bytes there are stay.
+            if (f.Kind == FIELD_BYTES && cut > at) memcpy(m, b, cut - at);
+            return;
+        }
         if (f.Kind == FIELD_BYTES) {
             memcpy(m, b, width);
         } else if (f.Kind == FIELD_INT16) {
@@ -211,7 +215,7 @@ struct CutCase {
     std::vector<size_t> cuts;  // empty: every length from 0 to the whole record
 };
 
-TEST(RecordCodec, ShortReadStoresExactlyTheFieldsReadCompletely) {
+TEST(RecordCodec, ShortReadStoresTheFieldsReadAndWhatThereIsOfACutByteField) {
     const CutCase cases[] = {
         {"sample", SampleLayout.data(), SampleLayout.size(), sizeof(Sample), {}},
         {"runs", RunsLayout.data(), RunsLayout.size(), sizeof(Runs), {}},
