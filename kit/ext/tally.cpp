@@ -3,13 +3,6 @@
 #include "kit/data/hullspec.h"
 #include "kit/data/ship.h"
 
-namespace {
-
-constexpr uint16_t kShipSlots = 500;
-constexpr uint16_t kHulls = 105;
-
-}  // namespace
-
 TallyShipClass ClassifyTallyShip(uint16_t ship) {
     TallyShipClass c;
     uint32_t owner = ShipOwner(ship);
@@ -19,7 +12,7 @@ TallyShipClass ClassifyTallyShip(uint16_t ship) {
         c.Value = owner;
         return c;
     }
-    if (hull < 1 || hull > kHulls) {
+    if (hull < 1 || hull > MaxHulls) {
         c.Verdict = TALLY_BAD_HULL;
         c.Value = hull;
         return c;
@@ -47,7 +40,7 @@ const char* TallyVerdictText(TallyVerdict verdict) {
 
 ScoreTally TallyShips(int squared) {
     ScoreTally tally;
-    for (uint16_t s = 1; s <= kShipSlots; ++s) {
+    for (uint16_t s = 1; s <= MaxShips; ++s) {
         if (!IsShipInUse(s)) continue;
         TallyShipClass c = ClassifyTallyShip(s);
         if (c.Verdict != TALLY_COUNTED) {

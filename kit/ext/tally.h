@@ -12,8 +12,10 @@
 #include <array>
 #include <cstdint>
 
-inline constexpr int kScoreRaces = 11;
-inline constexpr int kScoreTechLevels = 10;
+#include "kit/core/limits.h"
+
+inline constexpr int kScoreRaces = MaxPlayers;
+inline constexpr int kScoreTechLevels = MaxTechLevel;
 // How many left-out ships a tally keeps by name.
 inline constexpr unsigned kTallyLeftOutKept = 10;
 
