@@ -8,9 +8,6 @@
 
 namespace {
 
-// A damaged ship file could name hundreds; the rest go into one summary line.
-constexpr unsigned kLeftOutDetails = 10;
-
 // The separator: 12 bars, then a cross and bars for each column.
 void WriteSeparator(FILE* out, int columns, const int* widths) {
     for (int i = 0; i < 12; ++i) fputc('\304', out);
@@ -74,7 +71,8 @@ void WriteTable(const ScoreTally& t, int shortLayout) {
         if (s) shortLayout ? WriteShortTotals(s, t) : WriteFullTotals(s, t);
 }
 
-// The tally keeps the first left-out ships; the rest are only counted.
+// A damaged ship file could name hundreds: the tally keeps the first ones,
+// the rest go into one summary line.
 void ReportLeftOut(const ScoreTally& tally) {
     for (unsigned i = 0; i < tally.LeftOut && i < kTallyLeftOutKept; ++i) {
         const TallyLeftOut& l = tally.LeftOutShips[i];
