@@ -1,6 +1,12 @@
 #include "app/navrank.h"
 
+#include <langinfo.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/score.h"
 #include "kit/core/gamefile.h"
@@ -83,7 +89,39 @@ int FinishRun(int status) {
     return ok ? status : -1;
 }
 
+namespace {
+
+int LocaleIsUtf8() {
+    const char* previous = setlocale(LC_CTYPE, nullptr);
+    char saved[64] = "C";
+    if (previous && strlen(previous) < sizeof saved) strcpy(saved, previous);
+    int utf8 = 0;
+    if (setlocale(LC_CTYPE, "")) {
+        const char* codeset = nl_langinfo(CODESET);
+        utf8 = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+    }
+    // Only the answer is wanted: the rest of the run keeps the C locale.
+    setlocale(LC_CTYPE, saved);
+    return utf8;
+}
+
+}  // namespace
+
+int ConsoleWantsUtf8(const char* charsetSetting, int isTerminal) {
+    if (charsetSetting) {
+        if (strcasecmp(charsetSetting, "utf8") == 0 || strcasecmp(charsetSetting, "utf-8") == 0) return 1;
+        if (strcasecmp(charsetSetting, "cp437") == 0) return 0;
+    }
+    return isTerminal && LocaleIsUtf8();
+}
+
+void ChooseConsoleCharset() {
+    int utf8 = ConsoleWantsUtf8(getenv("NAVRANK_CHARSET"), isatty(STDOUT_FILENO));
+    SetConsoleCharset(utf8 ? CONSOLE_UTF8 : CONSOLE_CP437);
+}
+
 int NavrankMain(int argc, char** argv) {
+    ChooseConsoleCharset();
     ReportFile = KitStdout();
     fprintf(KitStdout(), "\nArmadex Score %s, written by the navrank developers\n\n", ProductVersion);
     KitStartup();

@@ -19,6 +19,14 @@ inline constexpr const char* ProductVersion = NAVRANK_VERSION;
 inline constexpr const char* ProductBuild = NAVRANK_VERSION ".002";
 inline constexpr const char* ProductDate = "Jan 19 2000";
 
+// ---- Console ---------------------------------------------------------------
+// 1 when the screen should get UTF-8 rather than code page 437: forced by
+// NAVRANK_CHARSET ("utf8" or "cp437"), else when `isTerminal` and the
+// locale's character set (LC_CTYPE from the environment) is UTF-8.
+int ConsoleWantsUtf8(const char* charsetSetting, int isTerminal);
+// ConsoleWantsUtf8 for this process, applied to the console stream.
+void ChooseConsoleCharset();
+
 // ---- Run flow --------------------------------------------------------------
 // The whole run; returns the exit status (0, or -1 which the system sees as 255).
 int NavrankMain(int argc, char** argv);

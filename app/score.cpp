@@ -4,20 +4,9 @@
 
 #include "app/navrank.h"
 #include "kit/core/message.h"
-#include "kit/core/limits.h"
-#include "kit/data/hullspec.h"
 #include "kit/data/racename.h"
-#include "kit/data/ship.h"
 
 namespace {
-
-// A damaged ship file could name hundreds; the rest go into one summary line.
-constexpr unsigned kLeftOutDetails = 10;
-
-void NoteLeftOut(ScoreTally& tally, uint16_t ship, const char* why, unsigned long value) {
-    if (++tally.LeftOut <= kLeftOutDetails)
-        ReportWarning("ship %u left out of the scores: %s %lu", ship, why, value);
-}
 
 // The separator: 12 bars, then a cross and bars for each column.
 void WriteSeparator(FILE* out, int columns, const int* widths) {
@@ -82,41 +71,23 @@ void WriteTable(const ScoreTally& t, int shortLayout) {
         if (s) shortLayout ? WriteShortTotals(s, t) : WriteFullTotals(s, t);
 }
 
-}  // namespace
-
-ScoreTally TallyShips(int squared) {
-    ScoreTally tally;
-    for (uint16_t s = 1; s <= MaxShips; ++s) {
-        if (!IsShipInUse(s)) continue;
-        uint32_t owner = ShipOwner(s);
-        uint16_t hull = ShipHull(s);
-        if (owner < 1 || owner > kScoreRaces) {
-            NoteLeftOut(tally, s, "owner", owner);
-            continue;
-        }
-        if (hull < 1 || hull > MaxHulls) {
-            NoteLeftOut(tally, s, "hull", hull);
-            continue;
-        }
-        uint16_t t = TechLevelOfHull(hull);
-        if (t < 1 || t > kScoreTechLevels) {
-            NoteLeftOut(tally, s, "hull tech level", t);
-            continue;
-        }
-        ++tally.ShipCount[owner][t];
-        ++tally.ShipCount[0][t];
-        ++tally.ShipCount[owner][0];
-        ++tally.ShipCount[0][0];
-        tally.RaceScore[owner] += squared ? uint32_t{t} * t : t;
+// A damaged ship file could name hundreds: the tally keeps the first ones,
+// the rest go into one summary line.
+void ReportLeftOut(const ScoreTally& tally) {
+    for (unsigned i = 0; i < tally.LeftOut && i < kTallyLeftOutKept; ++i) {
+        const TallyLeftOut& l = tally.LeftOutShips[i];
+        ReportWarning("ship %u left out of the scores: %s %lu", l.Ship, TallyVerdictText(l.Verdict), l.Value);
     }
-    if (tally.LeftOut > kLeftOutDetails)
-        ReportWarning("%u more ships left out of the scores", tally.LeftOut - kLeftOutDetails);
-    return tally;
+    if (tally.LeftOut > kTallyLeftOutKept)
+        ReportWarning("%u more ships left out of the scores", tally.LeftOut - kTallyLeftOutKept);
 }
+
+}  // namespace
 
 int ComputeScores() {
     ReportInfo("generating scores...");
     ScoreTally tally = TallyShips(UseAltFormula);
+    ReportLeftOut(tally);
     ReportInfo("writing scores...");
     WriteTable(tally, TotalOnly);
     return 1;

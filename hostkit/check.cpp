@@ -26,6 +26,7 @@
 #include "kit/ext/auxdata.h"
 #include "kit/ext/hullfunc.h"
 #include "kit/ext/mapgeom.h"
+#include "kit/ext/tally.h"
 #include "kit/ext/worm.h"
 
 namespace hkcmd {
@@ -214,17 +215,11 @@ private:
     void CheckShips() {
         for (uint16_t s = 1; s <= kSlots; ++s) {
             if (!IsShipInUse(s)) continue;
-            uint32_t owner = ShipOwner(s);
-            uint16_t hull = ShipHull(s);
-            // The same reasons, in the same order, as navrank's tally.
-            if (owner < 1 || owner > kPlayers) {
-                Add("ship.hst", "ship %u left out of the scores: owner %lu", s, static_cast<unsigned long>(owner));
-            } else if (hull < 1 || hull > kHulls) {
-                Add("ship.hst", "ship %u left out of the scores: hull %u", s, hull);
-            } else if (Read(STEP_HULLS)) {
-                uint16_t t = TechLevelOfHull(hull);
-                if (t < 1 || t > 10) Add("ship.hst", "ship %u left out of the scores: hull tech level %u", s, t);
-            }
+            // navrank's own verdict; a tech level means something only once
+            // hullspec.dat was read.
+            TallyShipClass c = ClassifyTallyShip(s);
+            if (c.Verdict != TALLY_COUNTED && (c.Verdict != TALLY_BAD_TECH_LEVEL || Read(STEP_HULLS)))
+                Add("ship.hst", "ship %u left out of the scores: %s %lu", s, TallyVerdictText(c.Verdict), c.Value);
             uint16_t engine = ShipEngine(s);
             if (engine < 1 || engine > 9) Add("ship.hst", "ship %u: engine %u outside 1 to 9", s, engine);
             uint16_t beam = ShipBeamType(s);

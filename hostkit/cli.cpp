@@ -15,8 +15,9 @@ constexpr const char* kVersion = "hostkit 1.0 (host kit 3.2.3.2)";
 
 constexpr const char* kStatusText =
     "\nExit status:\n"
-    "  0  success (dump: every file read; check: nothing wrong)\n"
-    "  1  dump: a file could not be read; check: problems were found\n"
+    "  0  success (dump: every file read; check: nothing wrong; scores, history: done)\n"
+    "  1  dump: a file could not be read; check: problems were found;\n"
+    "     scores: the game could not be loaded; history: nothing recorded (the old history is kept)\n"
     "  2  command-line error\n";
 
 int RunDump(const DumpRequest& request) {
@@ -38,6 +39,24 @@ int RunCheck(const CheckRequest& request) {
     } else {
         for (const Problem& p : problems) printf("%s: %s\n", p.File.c_str(), p.What.c_str());
     }
+    return status;
+}
+
+int RunScores(const ScoresRequest& request) {
+    std::string out;
+    std::string messages;
+    int status = Scores(request, &out, &messages);
+    fputs(messages.c_str(), stderr);
+    fputs(out.c_str(), stdout);
+    return status;
+}
+
+int RunHistory(const HistoryRequest& request) {
+    std::string report;
+    std::string messages;
+    int status = History(request, &report, &messages);
+    fputs(messages.c_str(), stderr);
+    fputs(report.c_str(), stdout);
     return status;
 }
 
@@ -69,6 +88,27 @@ int Main(int argc, char** argv) {
     checkCmd->add_option("GAMEDIR", check.GameDir, "The game directory")->required();
     checkCmd->add_option("ROOTDIR", check.RootDir, "Directory of the shared specification files (default: .)");
 
+    ScoresRequest scores;
+    std::string scoresFormat = "text";
+    CLI::App* scoresCmd = app.add_subcommand("scores", "Print navrank's counts and scores as text, JSON or CSV.");
+    scoresCmd->footer(kStatusText);
+    scoresCmd->add_flag("--alt", scores.Squared, "Score the squares of the hull tech levels (navrank -a)");
+    scoresCmd->add_option("--format", scoresFormat, "text (a UTF-8 table, the default), json or csv")
+        ->check(CLI::IsMember({"text", "json", "csv"}));
+    scoresCmd->add_option("GAMEDIR", scores.GameDir, "The game directory")->required();
+    scoresCmd->add_option("ROOTDIR", scores.RootDir, "Directory of the shared specification files (default: .)");
+
+    HistoryRequest history;
+    CLI::App* historyCmd = app.add_subcommand(
+        "history", std::string("Record this turn's scores in ") + kHistoryFileName + " and draw the chart and page.");
+    historyCmd->footer(kStatusText);
+    historyCmd->add_option("GAMEDIR", history.GameDir, "The game directory")->required();
+    historyCmd->add_option("ROOTDIR", history.RootDir, "Directory of the shared specification files (default: .)");
+    historyCmd->add_option("--turn", history.Turn, "The turn number; required when nextturn.hst is absent")
+        ->check(CLI::Range(1, 65535));
+    historyCmd->add_option("--svg", history.SvgFile, "Write the scores over the turns as an SVG line chart");
+    historyCmd->add_option("--html", history.HtmlFile, "Write a self-contained standings page");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -84,6 +124,11 @@ int Main(int argc, char** argv) {
 
     PrepareKit();
     if (*dumpCmd) return RunDump(dump);
+    if (*scoresCmd) {
+        scores.Format = scoresFormat == "json" ? SCORES_JSON : scoresFormat == "csv" ? SCORES_CSV : SCORES_TEXT;
+        return RunScores(scores);
+    }
+    if (*historyCmd) return RunHistory(history);
     return RunCheck(check);
 }
 

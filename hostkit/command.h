@@ -4,6 +4,8 @@
 // run `dump` and `check` in-process; main.cpp only forwards to Main.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,72 @@ int Dump(const DumpRequest& request, std::string* json, std::string* messages);
 // Loads what navrank loads, carrying on past each failure, and cross-checks
 // the game. kStatusOk when `problems` stays empty, else kStatusProblems.
 int Check(const CheckRequest& request, std::vector<Problem>* problems);
+
+// ---- Standings (scores, history) -------------------------------------------
+
+// One race's line of the score table.
+struct RaceStanding {
+    int Race = 0;
+    std::string Adjective;       // UTF-8
+    std::string AdjectiveCp437;  // as race.nm holds it
+    std::array<uint16_t, 11> Ships{};  // [0] all ships, [t] hull tech level t
+    uint32_t Score = 0;
+    int Rank = 0;  // 1 for the highest score; equal scores share a rank
+};
+
+// navrank's tally of one game: the races it lists, in race-number order.
+struct Standings {
+    std::vector<RaceStanding> Races;
+    std::array<uint16_t, 11> Totals{};
+    unsigned LeftOut = 0;
+    int HasTurn = 0;  // nextturn.hst was read
+    int Turn = 0;
+    std::string GameName;  // UTF-8
+    std::array<std::string, 12> Adjectives;  // [1..11] every race's, UTF-8
+};
+
+// Loads the game as navrank does and tallies it. kStatusOk, or
+// kStatusProblems when the game could not be loaded; the kit's messages and
+// the left-out warnings go to `messages` either way.
+int LoadStandings(const std::string& gameDir, const std::string& rootDir, int squared, Standings* out,
+                  std::string* messages);
+
+// Sets Rank from Score (descending; equal scores share the rank).
+void RankStandings(std::vector<RaceStanding>* races);
+
+enum ScoresFormat { SCORES_TEXT, SCORES_JSON, SCORES_CSV };
+
+struct ScoresRequest {
+    std::string GameDir;
+    std::string RootDir = ".";
+    int Squared = 0;
+    ScoresFormat Format = SCORES_TEXT;
+};
+
+// The table of `standings` in one format, UTF-8 with line feeds.
+std::string FormatScores(const Standings& standings, ScoresFormat format, int squared);
+
+// A CSV field, quoted when it holds a comma, a quote or a line end.
+std::string CsvField(const std::string& text);
+
+// hostkit scores; the document into `out`, messages into `messages`.
+int Scores(const ScoresRequest& request, std::string* out, std::string* messages);
+
+struct HistoryRequest {
+    std::string GameDir;
+    std::string RootDir = ".";
+    int Turn = 0;  // --turn; 0 when not given
+    std::string SvgFile;   // empty: none
+    std::string HtmlFile;  // empty: none
+};
+
+// The history file's name in the game directory.
+inline constexpr const char* kHistoryFileName = "navrank-history.csv";
+
+// hostkit history: records this turn and writes the chart and page asked
+// for. kStatusOk, else kStatusProblems with the reason in `messages`; the
+// previous history is then left as it was. `report` gets the summary line.
+int History(const HistoryRequest& request, std::string* report, std::string* messages);
 
 // The whole command line; writes to standard output and standard error.
 int Main(int argc, char** argv);

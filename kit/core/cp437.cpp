@@ -23,6 +23,15 @@ size_t EncodeUtf8(uint32_t cp, unsigned char* out) {
 
 }  // namespace
 
+size_t Cp437CharToUtf8(unsigned char byte, char* out) {
+    KIT_REQUIRE(out);
+    uint32_t cp = byte < 0x80 ? byte : Cp437HighCodePoints[byte - 0x80];
+    unsigned char encoded[3];
+    size_t n = EncodeUtf8(cp, encoded);
+    for (size_t k = 0; k < n; ++k) out[k] = static_cast<char>(encoded[k]);
+    return n;
+}
+
 int Cp437ToUtf8(const char* text, size_t length, char* dest, size_t destSize) {
     KIT_REQUIRE(text || length == 0);
     if (!dest || destSize == 0) return 0;

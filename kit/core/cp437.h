@@ -34,6 +34,10 @@ constexpr size_t Cp437Utf8Size(size_t length) {
     return 3 * length + 1;
 }
 
+// The UTF-8 bytes of one code page 437 byte into `out` (room for 3);
+// returns how many (1 to 3).
+size_t Cp437CharToUtf8(unsigned char byte, char* out);
+
 // Converts `length` bytes of `text` (NUL bytes included) into `dest` of
 // `destSize` bytes, always terminated when destSize is not 0. 1 when the
 // whole text fitted; 0 when it was cut, at a character boundary.

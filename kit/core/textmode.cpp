@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/core/cp437.h"
+
 namespace {
 
 constexpr int kEndOfFileMark = 26;
@@ -15,6 +17,7 @@ struct TextCookie {
     int owns;
     int ended;  // byte 26 seen: the file ends there for the reader
     int inUse;
+    int utf8;   // bytes above 127 written as UTF-8 (the console only)
 };
 
 // States live in a fixed table rather than on the heap: a stream that stays
@@ -25,7 +28,7 @@ TextCookie CookieTable[kMaxTextStreams];
 TextCookie* TakeCookie() {
     for (TextCookie& c : CookieTable) {
         if (!c.inUse) {
-            c = TextCookie{nullptr, 0, 0, 1};
+            c = TextCookie{nullptr, 0, 0, 1, 0};
             return &c;
         }
     }
@@ -77,18 +80,20 @@ ssize_t TextRead(void* cookie, char* buf, size_t size) {
 }
 
 // Line feeds become CR LF in a local block, written in as few calls as the
-// text needs.
+// text needs. One byte takes at most 3 bytes of UTF-8.
 ssize_t TextWrite(void* cookie, const char* buf, size_t size) {
     auto* c = static_cast<TextCookie*>(cookie);
     char block[1024];
     size_t used = 0;
     for (size_t i = 0; i < size; ++i) {
-        if (used + 2 > sizeof block) {
+        if (used + 3 > sizeof block) {
             if (fwrite(block, 1, used, c->raw) != used) return -1;
             used = 0;
         }
-        if (buf[i] == '\n') block[used++] = '\r';
-        block[used++] = buf[i];
+        unsigned char byte = static_cast<unsigned char>(buf[i]);
+        if (byte == '\n') block[used++] = '\r';
+        if (byte >= 0x80 && c->utf8) used += Cp437CharToUtf8(byte, block + used);
+        else block[used++] = buf[i];
     }
     if (used && fwrite(block, 1, used, c->raw) != used) return -1;
     return static_cast<ssize_t>(size);
@@ -101,15 +106,10 @@ int TextClose(void* cookie) {
     return rc == 0 ? 0 : EOF;
 }
 
-FILE* ConsoleStream(FILE* raw) {
-    FILE* f = WrapTextStream(raw, 0);
-    if (f) setvbuf(f, nullptr, _IONBF, 0);  // the underlying stream buffers
-    return f;
-}
+TextCookie* ConsoleOutCookie = nullptr;
+ConsoleCharset ConsoleOutCharset = CONSOLE_CP437;
 
-}  // namespace
-
-FILE* WrapTextStream(FILE* raw, int owns) {
+FILE* Wrap(FILE* raw, int owns, TextCookie** taken) {
     TextCookie* c = TakeCookie();
     if (!c) {
         errno = EMFILE;
@@ -123,7 +123,20 @@ FILE* WrapTextStream(FILE* raw, int owns) {
     io.close = TextClose;
     FILE* f = fopencookie(c, "r+", io);
     if (!f) c->inUse = 0;
+    else if (taken) *taken = c;
     return f;
+}
+
+FILE* ConsoleStream(FILE* raw, TextCookie** cookie) {
+    FILE* f = Wrap(raw, 0, cookie);
+    if (f) setvbuf(f, nullptr, _IONBF, 0);  // the underlying stream buffers
+    return f;
+}
+
+}  // namespace
+
+FILE* WrapTextStream(FILE* raw, int owns) {
+    return Wrap(raw, owns, nullptr);
 }
 
 FILE* OpenStream(const char* path, const char* mode) {
@@ -161,7 +174,8 @@ int ConsoleErrTried = 0;
 FILE* KitStdout() {
     if (!ConsoleOutTried) {
         ConsoleOutTried = 1;
-        ConsoleOut = ConsoleStream(stdout);
+        ConsoleOut = ConsoleStream(stdout, &ConsoleOutCookie);
+        if (ConsoleOutCookie) ConsoleOutCookie->utf8 = ConsoleOutCharset == CONSOLE_UTF8;
     }
     return ConsoleOut ? ConsoleOut : stdout;
 }
@@ -169,7 +183,18 @@ FILE* KitStdout() {
 FILE* KitStderr() {
     if (!ConsoleErrTried) {
         ConsoleErrTried = 1;
-        ConsoleErr = ConsoleStream(stderr);
+        ConsoleErr = ConsoleStream(stderr, nullptr);
     }
     return ConsoleErr ? ConsoleErr : stderr;
+}
+
+void SetConsoleCharset(ConsoleCharset charset) {
+    ConsoleOutCharset = charset;
+    // Only while the cookie still belongs to the console stream.
+    if (ConsoleOutCookie && ConsoleOutCookie->inUse && ConsoleOutCookie->raw == stdout)
+        ConsoleOutCookie->utf8 = charset == CONSOLE_UTF8;
+}
+
+ConsoleCharset GetConsoleCharset() {
+    return ConsoleOutCharset;
 }

@@ -22,3 +22,13 @@ FILE* WrapTextStream(FILE* raw, int owns);
 // Standard output and standard error in text mode; created on first use.
 FILE* KitStdout();
 FILE* KitStderr();
+
+// What KitStdout() does with bytes above 127: pass them on (the default, so
+// files and pipes get the host's own bytes) or write each as the UTF-8 of
+// its code page 437 character, for a terminal that shows UTF-8.
+enum ConsoleCharset {
+    CONSOLE_CP437 = 0,
+    CONSOLE_UTF8 = 1,
+};
+void SetConsoleCharset(ConsoleCharset charset);
+ConsoleCharset GetConsoleCharset();

@@ -1,0 +1,435 @@
+// hostkit history: this turn's scores kept in a CSV file in the game
+// directory, a line chart of them (SVG) and a standings page (HTML).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "hostkit/command.h"
+#include "hostkit/history.h"
+
+namespace hkcmd {
+namespace {
+
+constexpr int kTechLevels = 10;
+constexpr size_t kColumns = 6 + kTechLevels;
+constexpr uint32_t kMaxTurn = 65535;
+constexpr uint32_t kMaxShips = 500;
+// The name of the totals row (race 0).
+constexpr const char* kTotalName = "total";
+
+std::string HeaderLine() {
+    std::string h = "game,turn,race,adjective,ships,score";
+    for (int t = kTechLevels; t >= 1; --t) h += ",tech" + std::to_string(t);
+    return h;
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+// Splits CSV text into records of fields (quoted fields may hold commas,
+// quotes and line ends). 0 with `error` set on a malformed text.
+int SplitCsv(const std::string& text, std::vector<std::vector<std::string>>* records, std::string* error) {
+    std::vector<std::string> fields;
+    std::string field;
+    size_t i = 0;
+    int line = 1;
+    bool fieldStarted = false;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '"' && field.empty() && !fieldStarted) {
+            ++i;
+            for (;;) {
+                if (i >= text.size()) {
+                    *error = Format("line %d: a quoted field is not closed", line);
+                    return 0;
+                }
+                if (text[i] == '"') {
+                    if (i + 1 < text.size() && text[i + 1] == '"') {
+                        field += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                if (text[i] == '\n') ++line;
+                field += text[i++];
+            }
+            fieldStarted = true;
+            if (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
+                *error = Format("line %d: text after a closing quote", line);
+                return 0;
+            }
+            continue;
+        }
+        if (c == ',') {
+            fields.push_back(field);
+            field.clear();
+            fieldStarted = false;
+            ++i;
+            continue;
+        }
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        if (c == '\n') {
+            fields.push_back(field);
+            records->push_back(fields);
+            fields.clear();
+            field.clear();
+            fieldStarted = false;
+            ++line;
+            ++i;
+            continue;
+        }
+        if (c == '"' || c == '\r' || c == '\0') {
+            *error = Format("line %d: a stray %s", line, c == '"' ? "quote" : "control byte");
+            return 0;
+        }
+        field += c;
+        fieldStarted = true;
+        ++i;
+    }
+    if (!fields.empty() || fieldStarted) {
+        *error = Format("line %d: the last line has no line end (the file was cut)", line);
+        return 0;
+    }
+    return 1;
+}
+
+// A decimal number without sign or padding, at most `max`.
+int ParseNumber(const std::string& text, uint32_t max, uint32_t* value) {
+    if (text.empty() || text.size() > 10) return 0;
+    if (text.size() > 1 && text[0] == '0') return 0;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (v > max) return 0;
+    *value = static_cast<uint32_t>(v);
+    return 1;
+}
+
+std::string RowLine(const HistoryRow& row) {
+    std::string line = CsvField(row.Game) + "," + std::to_string(row.Turn) + "," + std::to_string(row.Race) + "," +
+                       CsvField(row.Adjective) + "," + std::to_string(row.Ships[0]) + "," + std::to_string(row.Score);
+    for (int t = kTechLevels; t >= 1; --t) line += "," + std::to_string(row.Ships[static_cast<size_t>(t)]);
+    return line;
+}
+
+int RowOrder(const HistoryRow& row) {
+    return row.Race == 0 ? 100 : row.Race;  // the totals row closes its turn
+}
+
+}  // namespace
+
+int ParseHistory(const std::string& text, std::vector<HistoryRow>* rows, std::string* error) {
+    rows->clear();
+    std::vector<std::vector<std::string>> records;
+    if (text.empty()) {
+        *error = "the file is empty";
+        return 0;
+    }
+    if (!SplitCsv(text, &records, error)) return 0;
+    if (records.empty() || records[0].size() != kColumns) {
+        *error = "it is not a navrank history (the first line is not its header)";
+        return 0;
+    }
+    std::string header;
+    for (size_t i = 0; i < records[0].size(); ++i) header += (i ? "," : "") + records[0][i];
+    if (header != HeaderLine()) {
+        *error = "it is not a navrank history (the first line is not its header)";
+        return 0;
+    }
+    std::set<std::pair<uint32_t, uint32_t>> seen;
+    for (size_t n = 1; n < records.size(); ++n) {
+        const std::vector<std::string>& f = records[n];
+        int line = static_cast<int>(n) + 1;
+        if (f.size() != kColumns) {
+            *error = Format("line %d: %zu fields, not %zu", line, f.size(), kColumns);
+            return 0;
+        }
+        HistoryRow row;
+        row.Game = f[0];
+        row.Adjective = f[3];
+        uint32_t turn = 0, race = 0, ships = 0, score = 0;
+        if (!ParseNumber(f[1], kMaxTurn, &turn) || turn == 0 || !ParseNumber(f[2], 11, &race) ||
+            !ParseNumber(f[4], kMaxShips, &ships) || !ParseNumber(f[5], 0xFFFFFFFFu, &score)) {
+            *error = Format("line %d: a turn, race, ship count or score that is not a number in range", line);
+            return 0;
+        }
+        row.Turn = static_cast<int>(turn);
+        row.Race = static_cast<int>(race);
+        row.Ships[0] = static_cast<uint16_t>(ships);
+        row.Score = score;
+        uint32_t sum = 0;
+        uint64_t expected = 0;
+        for (int t = kTechLevels; t >= 1; --t) {
+            uint32_t count = 0;
+            if (!ParseNumber(f[static_cast<size_t>(6 + kTechLevels - t)], kMaxShips, &count)) {
+                *error = Format("line %d: a ship count that is not a number in range", line);
+                return 0;
+            }
+            row.Ships[static_cast<size_t>(t)] = static_cast<uint16_t>(count);
+            sum += count;
+            expected += uint64_t{count} * static_cast<uint64_t>(t);
+        }
+        if (sum != ships || expected != score) {
+            *error = Format("line %d: the ships by tech level do not add up to its ships and score", line);
+            return 0;
+        }
+        if (!seen.insert({turn, race}).second) {
+            *error = Format("line %d: turn %u race %u is there twice", line, turn, race);
+            return 0;
+        }
+        rows->push_back(row);
+    }
+    // Every turn ends in one totals row that matches its races.
+    std::map<int, HistoryRow> sums;
+    std::set<int> totalled;
+    for (const HistoryRow& r : *rows) {
+        if (r.Race == 0) {
+            totalled.insert(r.Turn);
+            continue;
+        }
+        HistoryRow& s = sums[r.Turn];
+        for (size_t t = 0; t <= kTechLevels; ++t) s.Ships[t] = static_cast<uint16_t>(s.Ships[t] + r.Ships[t]);
+        s.Score += r.Score;
+    }
+    for (const HistoryRow& r : *rows) {
+        if (r.Race != 0) {
+            if (!totalled.count(r.Turn)) {
+                *error = Format("turn %d has no totals row", r.Turn);
+                return 0;
+            }
+            continue;
+        }
+        const HistoryRow& s = sums[r.Turn];
+        if (s.Ships != r.Ships || s.Score != r.Score) {
+            *error = Format("the totals row of turn %d does not match its races", r.Turn);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+std::string HistoryText(std::vector<HistoryRow> rows) {
+    std::sort(rows.begin(), rows.end(), [](const HistoryRow& a, const HistoryRow& b) {
+        return a.Turn != b.Turn ? a.Turn < b.Turn : RowOrder(a) < RowOrder(b);
+    });
+    std::string out = HeaderLine() + "\n";
+    for (const HistoryRow& r : rows) out += RowLine(r) + "\n";
+    return out;
+}
+
+std::vector<HistoryRow> TurnRows(const Standings& s, int turn) {
+    std::vector<HistoryRow> rows;
+    HistoryRow total;
+    total.Game = s.GameName;
+    total.Turn = turn;
+    total.Race = 0;
+    total.Adjective = kTotalName;
+    total.Ships = s.Totals;
+    for (const RaceStanding& r : s.Races) {
+        HistoryRow row;
+        row.Game = s.GameName;
+        row.Turn = turn;
+        row.Race = r.Race;
+        row.Adjective = r.Adjective;
+        row.Ships = r.Ships;
+        // The history keeps the plain formula, whatever the table used.
+        row.Score = 0;
+        for (size_t t = 1; t <= kTechLevels; ++t) row.Score += r.Ships[t] * static_cast<uint32_t>(t);
+        total.Score += row.Score;
+        rows.push_back(row);
+    }
+    rows.push_back(total);
+    return rows;
+}
+
+int WriteFileAtomically(const std::string& path, const std::string& content, std::string* error) {
+    std::string temp = path + ".tmp-XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        *error = Format("cannot create a temporary file beside '%s': %s", path.c_str(), strerror(errno));
+        return 0;
+    }
+    auto fail = [&](const char* what) {
+        *error = Format("cannot %s '%s': %s", what, temp.c_str(), strerror(errno));
+        if (fd >= 0) close(fd);
+        unlink(temp.c_str());
+        return 0;
+    };
+    // mkstemp makes the file private; the result should be as any new file.
+    mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd, 0666 & ~mask) != 0) return fail("set the mode of");
+    size_t done = 0;
+    while (done < content.size()) {
+        ssize_t n = write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return fail("write");
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (fsync(fd) != 0) return fail("flush");
+    int rc = close(fd);
+    fd = -1;
+    if (rc != 0) return fail("close");
+    if (rename(temp.c_str(), path.c_str()) != 0) return fail("rename");
+    // The rename itself reaches the disk with the directory.
+    std::string dir = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/'));
+    if (dir.empty()) dir = "/";
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+    return 1;
+}
+
+namespace {
+
+int ReadWholeFile(const std::string& path, std::string* text, int* exists, std::string* error) {
+    *exists = 0;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) {
+        if (errno == ENOENT) return 1;
+        *error = Format("cannot read '%s': %s", path.c_str(), strerror(errno));
+        return 0;
+    }
+    *exists = 1;
+    struct stat st {};
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        fclose(f);
+        *error = Format("'%s' is not a regular file", path.c_str());
+        return 0;
+    }
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
+    int bad = ferror(f);
+    fclose(f);
+    if (bad) {
+        *error = Format("cannot read '%s'", path.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+// Refuses a history that was written for another game: another game name,
+// or a race named differently.
+int CheckSameGame(const std::vector<HistoryRow>& rows, const Standings& s, std::string* error) {
+    for (const HistoryRow& r : rows) {
+        if (r.Game != s.GameName) {
+            *error = Format("it belongs to another game ('%s' there, '%s' here)", r.Game.c_str(), s.GameName.c_str());
+            return 0;
+        }
+        const std::string& here = r.Race == 0 ? std::string(kTotalName) : s.Adjectives[static_cast<size_t>(r.Race)];
+        if (r.Adjective != here) {
+            *error = Format("it belongs to another game (race %d is '%s' there, '%s' here)", r.Race,
+                            r.Adjective.c_str(), here.c_str());
+            return 0;
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+int History(const HistoryRequest& request, std::string* report, std::string* messages) {
+    // A file-size limit must end in an error message, not in a killed process.
+    signal(SIGXFSZ, SIG_IGN);
+    const std::string path = request.GameDir + "/" + kHistoryFileName;
+    std::string text;
+    std::string error;
+    int exists = 0;
+    if (!ReadWholeFile(path, &text, &exists, &error)) {
+        *messages += "Error: " + error + "\n";
+        return kStatusProblems;
+    }
+    std::vector<HistoryRow> rows;
+    if (exists && !ParseHistory(text, &rows, &error)) {
+        *messages += "Error: '" + path + "' is damaged: " + error + "; it was left unchanged\n";
+        return kStatusProblems;
+    }
+
+    Standings s;
+    if (LoadStandings(request.GameDir, request.RootDir, 0, &s, messages) != kStatusOk) {
+        *messages += "Error: the game could not be loaded; the history was left unchanged\n";
+        return kStatusProblems;
+    }
+    int turn = request.Turn;
+    if (s.HasTurn) {
+        if (turn != 0 && turn != s.Turn) {
+            *messages += Format("Error: --turn %d does not match turn %d of nextturn.hst\n", turn, s.Turn);
+            return kStatusProblems;
+        }
+        turn = s.Turn;
+        if (turn == 0) {
+            *messages += "Error: nextturn.hst gives turn 0; the history was left unchanged\n";
+            return kStatusProblems;
+        }
+    } else if (turn == 0) {
+        *messages += "Error: nextturn.hst is missing: give the turn number with --turn N\n";
+        return kStatusProblems;
+    }
+    if (exists && !CheckSameGame(rows, s, &error)) {
+        *messages += "Error: '" + path + "' was not changed: " + error + "\n";
+        return kStatusProblems;
+    }
+
+    bool replaced = false;
+    std::vector<HistoryRow> kept;
+    for (const HistoryRow& r : rows) {
+        if (r.Turn == turn) replaced = true;
+        else kept.push_back(r);
+    }
+    for (const HistoryRow& r : TurnRows(s, turn)) kept.push_back(r);
+    if (!WriteFileAtomically(path, HistoryText(kept), &error)) {
+        *messages += "Error: " + error + "; the previous history was kept\n";
+        return kStatusProblems;
+    }
+    std::set<int> turns;
+    for (const HistoryRow& r : kept) turns.insert(r.Turn);
+    *report += Format("turn %d %s in %s (%zu turn%s in all)\n", turn, replaced ? "replaced" : "recorded",
+                      path.c_str(), turns.size(), turns.size() == 1 ? "" : "s");
+
+    if (!request.SvgFile.empty()) {
+        if (!WriteFileAtomically(request.SvgFile, HistoryChartSvg(kept, 1), &error)) {
+            *messages += "Error: " + error + "\n";
+            return kStatusProblems;
+        }
+        *report += "chart written to " + request.SvgFile + "\n";
+    }
+    if (!request.HtmlFile.empty()) {
+        if (!WriteFileAtomically(request.HtmlFile, StandingsPageHtml(kept, s, turn), &error)) {
+            *messages += "Error: " + error + "\n";
+            return kStatusProblems;
+        }
+        *report += "page written to " + request.HtmlFile + "\n";
+    }
+    return kStatusOk;
+}
+
+}  // namespace hkcmd

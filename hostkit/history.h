@@ -1,0 +1,48 @@
+// The score history of hostkit history: its rows, the CSV file, the chart
+// and the standings page.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hostkit/command.h"
+
+namespace hkcmd {
+
+// One line of the history: a race's tally at one turn, or (race 0) the
+// turn's totals.
+struct HistoryRow {
+    std::string Game;       // the game name, UTF-8
+    int Turn = 0;           // 1 to 65535
+    int Race = 0;           // 1 to 11; 0 for the totals
+    std::string Adjective;  // UTF-8; "total" for the totals
+    std::array<uint16_t, 11> Ships{};  // [0] all, [t] hull tech level t
+    uint32_t Score = 0;     // the sum of the tech levels
+};
+
+// Reads a whole history file; 0 with `error` when it is not one of ours or
+// is damaged (fields, numbers, sums, duplicate or untotalled turns).
+int ParseHistory(const std::string& text, std::vector<HistoryRow>* rows, std::string* error);
+// The file for `rows`: the header, then by turn, races before the totals.
+std::string HistoryText(std::vector<HistoryRow> rows);
+// The rows that record `standings` as turn `turn`.
+std::vector<HistoryRow> TurnRows(const Standings& standings, int turn);
+
+// Writes `content` to a temporary file beside `path`, flushes it to the disk
+// and renames it over `path`; on any failure `path` is untouched, the
+// temporary file removed and 0 returned with `error`.
+int WriteFileAtomically(const std::string& path, const std::string& content, std::string* error);
+
+// Text for XML and HTML: markup characters as entities, control bytes as
+// U+FFFD.
+std::string XmlText(const std::string& utf8);
+// Each race's score over the turns as an SVG line chart; `standalone` adds
+// the XML declaration for a file of its own.
+std::string HistoryChartSvg(const std::vector<HistoryRow>& rows, int standalone);
+// The standings page of `turn`: the table with ranks and the change since
+// the previous turn recorded, and the chart; one file, nothing fetched.
+std::string StandingsPageHtml(const std::vector<HistoryRow>& rows, const Standings& standings, int turn);
+
+}  // namespace hkcmd

@@ -1,0 +1,64 @@
+// The fleet tally: every race's ships counted by the tech level of their
+// hulls, and one score per race.
+//
+// TallyShips visits ship slots 1 to 500. A ship the tables have no place for
+// (an owner outside 1 to 11, a hull outside 1 to 105, a hull tech level
+// outside 1 to 10) is left out; the tally counts those and keeps the first
+// kTallyLeftOutKept of them with the reason, for the caller to report. The
+// tally itself writes no message. Needs the ships and hull specifications
+// loaded.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "kit/core/limits.h"
+
+inline constexpr int kScoreRaces = MaxPlayers;
+inline constexpr int kScoreTechLevels = MaxTechLevel;
+// How many left-out ships a tally keeps by name.
+inline constexpr unsigned kTallyLeftOutKept = 10;
+
+// Row r (1..11) is race r, row 0 the totals; column t (1..10) counts ships of
+// hull tech level t, column 0 all levels.
+using ShipCountTable = std::array<std::array<uint16_t, kScoreTechLevels + 1>, kScoreRaces + 1>;
+using RaceScoreTable = std::array<uint32_t, kScoreRaces + 1>;
+
+// Why a ship is or is not counted, tested in this order.
+enum TallyVerdict {
+    TALLY_COUNTED = 0,
+    TALLY_BAD_OWNER = 1,       // owner outside 1 to 11
+    TALLY_BAD_HULL = 2,        // hull outside 1 to 105
+    TALLY_BAD_TECH_LEVEL = 3,  // the hull's tech level outside 1 to 10
+};
+
+struct TallyShipClass {
+    TallyVerdict Verdict = TALLY_COUNTED;
+    uint16_t Race = 0;       // counted: the owner
+    uint16_t TechLevel = 0;  // counted: the hull's tech level
+    unsigned long Value = 0;  // left out: the owner, hull or tech level at fault
+};
+
+struct TallyLeftOut {
+    uint16_t Ship = 0;
+    TallyVerdict Verdict = TALLY_COUNTED;
+    unsigned long Value = 0;
+};
+
+struct ScoreTally {
+    ShipCountTable ShipCount{};
+    RaceScoreTable RaceScore{};
+    unsigned LeftOut = 0;  // ships not counted: no place for them in the table
+    std::array<TallyLeftOut, kTallyLeftOutKept> LeftOutShips{};  // the first ones, by slot
+};
+
+// How the tally treats ship `ship`, which must be in use. The hull is checked
+// before its tech level is asked for.
+TallyShipClass ClassifyTallyShip(uint16_t ship);
+
+// The words naming a reason ("owner", "hull", "hull tech level"); "" for
+// TALLY_COUNTED.
+const char* TallyVerdictText(TallyVerdict verdict);
+
+// Counts every ship in use; `squared` adds t x t instead of t.
+ScoreTally TallyShips(int squared);

@@ -1,0 +1,620 @@
+// hostkit scores and history end to end: the same numbers as navrank's
+// table, each export format parsed back, the history file kept safe, the
+// chart well-formed and the page seen in a real browser.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/core/cp437.h"
+#include "tests/support/fixture.h"
+#include "tests/support/hostkitrun.h"
+#include "tests/support/isolate.h"
+#include "tools/samplegame.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+ChildResult Hostkit(std::vector<std::string> args, const ProgramOptions& options = {}) {
+    args.insert(args.begin(), HostkitBinary());
+    return RunProgramWith(args, "", options);
+}
+
+ChildResult Navrank(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {NavrankBinary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    GameDir cwd;
+    return RunProgram(argv, cwd.path());
+}
+
+std::string Utf8Of(const std::string& cp437) {
+    std::string out;
+    for (char c : cp437) {
+        char enc[3];
+        out.append(enc, Cp437CharToUtf8(static_cast<unsigned char>(c), enc));
+    }
+    return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// navrank's table from its standard output: from the heading to the totals.
+std::string NavrankTable(const std::string& out) {
+    size_t start = out.find("race        \xB3");
+    size_t end = out.find("total       \xB3", start);
+    if (start == std::string::npos || end == std::string::npos) return "";
+    end = out.find('\n', end);
+    std::string table;
+    for (const std::string& line : Lines(out.substr(start, end + 1 - start))) table += line + "\n";
+    return table;
+}
+
+// One race row of navrank's full table, split at the bars.
+struct TableRow {
+    std::string Adjective;
+    std::vector<unsigned long> Numbers;  // ships, tech 10 .. 1, score
+};
+
+std::vector<TableRow> RaceRows(const std::string& cp437Table) {
+    std::vector<TableRow> rows;
+    std::vector<std::string> lines = Lines(cp437Table);
+    for (size_t i = 2; i + 2 < lines.size(); ++i) {
+        TableRow row;
+        std::string field;
+        std::vector<std::string> fields;
+        for (char c : lines[i] + "\xB3") {
+            if (c == '\xB3') {
+                fields.push_back(field);
+                field.clear();
+            } else {
+                field += c;
+            }
+        }
+        row.Adjective = fields[0].substr(0, fields[0].find_last_not_of(' ') + 1);
+        for (size_t f = 1; f < fields.size(); ++f) row.Numbers.push_back(std::stoul(fields[f]));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<std::string> CsvFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::string field;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') field += line[++i];
+            else if (c == '"') quoted = false;
+            else field += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.push_back(field);
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    fields.push_back(field);
+    return fields;
+}
+
+// A game with a few ships the table has no place for, and race 2 named
+// with a comma, a quote and a code page 437 letter.
+SampleGame OddGame(unsigned ships, uint32_t seed) {
+    SampleGame g = MakeSampleGame(ships, seed);
+    g.Adjectives[2] = "Bry,nd\"\x81";
+    std::erase_if(g.Ships, [](const SampleShip& s) { return s.Slot >= 495; });
+    for (uint16_t slot : {495, 496, 497}) g.Ships.push_back({slot, static_cast<uint16_t>(slot == 495 ? 12 : 3),
+                                                             static_cast<uint16_t>(slot == 496 ? 200 : 10)});
+    return g;
+}
+
+TEST(HostkitScores, SameNumbersAsNavrankInEveryFormat) {
+    struct Case {
+        unsigned Ships;
+        uint32_t Seed;
+    };
+    const Case games[] = {{0, 1}, {40, 7}, {300, 20261218u}, {480, 99}};
+    for (const Case& g : games) {
+        GameDir dir;
+        SampleGame game = OddGame(g.Ships, g.Seed);
+        ASSERT_TRUE(WriteSampleGame(dir.path(), game));
+        for (int alt = 0; alt <= 1; ++alt) {
+            SCOPED_TRACE(testing::Message() << g.Ships << " ships, seed " << g.Seed << (alt ? ", -a" : ""));
+            ChildResult nav = Navrank(alt ? std::vector<std::string>{"-a", dir.path()} : std::vector<std::string>{dir.path()});
+            ASSERT_EQ(nav.status, 0);
+            std::string table = NavrankTable(nav.out);
+            ASSERT_FALSE(table.empty()) << nav.out;
+            std::vector<TableRow> rows = RaceRows(table);
+
+            std::vector<std::string> flags = alt ? std::vector<std::string>{"--alt"} : std::vector<std::string>{};
+            auto scores = [&](const std::string& format) {
+                std::vector<std::string> args = {"scores", "--format", format};
+                args.insert(args.end(), flags.begin(), flags.end());
+                args.push_back(dir.path());
+                return Hostkit(args);
+            };
+
+            // Text: navrank's table, as UTF-8 with line feeds.
+            ChildResult text = scores("text");
+            ASSERT_EQ(text.status, 0) << text.err;
+            EXPECT_EQ(text.out, Utf8Of(table));
+            // The left-out ships named as navrank names them.
+            for (const std::string& line : Lines(text.err)) EXPECT_NE(nav.out.find(line + "\r\n"), std::string::npos) << line;
+            EXPECT_NE(text.err.find("ship 496 left out of the scores: hull 200"), std::string::npos);
+
+            // JSON, parsed back.
+            ChildResult json = scores("json");
+            ASSERT_EQ(json.status, 0) << json.err;
+            Json j = Json::parse(json.out, nullptr, false);
+            ASSERT_FALSE(j.is_discarded()) << json.out;
+            ASSERT_EQ(j["races"].size(), rows.size());
+            EXPECT_EQ(j["left_out"], 2);  // the owner 12 and hull 200 ships
+            std::map<unsigned long, int> higher;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const Json& r = j["races"][i];
+                EXPECT_EQ(r["adjective"].get<std::string>(), Utf8Of(rows[i].Adjective));
+                EXPECT_EQ(r["ships"], rows[i].Numbers[0]);
+                for (int t = 10; t >= 1; --t)
+                    EXPECT_EQ(r["ships_by_tech_level"][std::to_string(t)], rows[i].Numbers[static_cast<size_t>(11 - t)]);
+                EXPECT_EQ(r["score"], rows[i].Numbers[11]);
+                int rank = 1;
+                for (const TableRow& o : rows) rank += o.Numbers[11] > rows[i].Numbers[11];
+                EXPECT_EQ(r["rank"], rank);
+            }
+            EXPECT_EQ(j["total"]["ships"], game.Ships.size() - 2);
+
+            // CSV, parsed back: the same numbers as the JSON.
+            ChildResult csv = scores("csv");
+            ASSERT_EQ(csv.status, 0) << csv.err;
+            std::vector<std::string> lines = Lines(csv.out);
+            ASSERT_EQ(lines.size(), rows.size() + 1);
+            EXPECT_EQ(lines[0], "race,adjective,ships,tech10,tech9,tech8,tech7,tech6,tech5,tech4,tech3,tech2,tech1,score,rank");
+            for (size_t i = 0; i < rows.size(); ++i) {
+                std::vector<std::string> f = CsvFields(lines[i + 1]);
+                ASSERT_EQ(f.size(), 15u) << lines[i + 1];
+                const Json& r = j["races"][i];
+                EXPECT_EQ(std::stoi(f[0]), r["race"].get<int>());
+                EXPECT_EQ(f[1], r["adjective"].get<std::string>());
+                for (size_t k = 0; k < 12; ++k) EXPECT_EQ(std::stoul(f[2 + k]), rows[i].Numbers[k]);
+                EXPECT_EQ(std::stoi(f[14]), r["rank"].get<int>());
+            }
+        }
+    }
+}
+
+TEST(HostkitScores, FailuresAndUsage) {
+    GameDir dir;
+    ASSERT_TRUE(WriteSampleGame(dir.path(), MakeSmallGame()));
+    std::filesystem::remove(dir.File("ship.hst"));
+    ChildResult r = Hostkit({"scores", dir.path()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("unable to open"), std::string::npos) << r.err;
+
+    EXPECT_EQ(Hostkit({"scores", "--format", "xml", dir.path()}).status, 2);
+    EXPECT_EQ(Hostkit({"scores"}).status, 2);
+    EXPECT_EQ(Hostkit({"history", dir.path(), "--turn", "0"}).status, 2);
+}
+
+// ---- history --------------------------------------------------------------
+
+const char* const kHistory = "navrank-history.csv";
+
+struct TurnGame {
+    unsigned Ships;
+    uint32_t Seed;
+};
+
+void WriteTurn(const GameDir& dir, uint16_t turn, const TurnGame& t, int withHeader = 1) {
+    SampleGame g = MakeSampleGame(t.Ships, t.Seed);
+    g.Turn = turn;
+    g.WithTurnHeader = withHeader;
+    ASSERT_TRUE(WriteSampleGame(dir.path(), g));
+}
+
+std::map<int, std::vector<std::vector<std::string>>> RowsByTurn(const std::string& csv) {
+    std::map<int, std::vector<std::vector<std::string>>> out;
+    std::vector<std::string> lines = Lines(csv);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string> f = CsvFields(lines[i]);
+        out[std::stoi(f.at(1))].push_back(f);
+    }
+    return out;
+}
+
+std::vector<std::string> DirectoryEntries(const std::string& path) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(path)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(HostkitHistory, TurnsAccumulateAndTheSameTurnIsReplaced) {
+    GameDir dir;
+    const TurnGame turns[] = {{60, 1}, {90, 2}, {120, 3}};
+    for (uint16_t t = 1; t <= 3; ++t) {
+        WriteTurn(dir, t, turns[t - 1]);
+        ChildResult r = Hostkit({"history", dir.path()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("turn " + std::to_string(t) + " recorded"), std::string::npos) << r.out;
+    }
+    std::string before = dir.ReadText(kHistory);
+    auto byTurn = RowsByTurn(before);
+    ASSERT_EQ(byTurn.size(), 3u);
+    for (uint16_t t = 1; t <= 3; ++t) {
+        // The recorded rows are the races of `hostkit scores` for that turn, then the totals.
+        WriteTurn(dir, t, turns[t - 1]);
+        Json j = Json::parse(Hostkit({"scores", "--format", "json", dir.path()}).out);
+        const auto& rows = byTurn[t];
+        ASSERT_EQ(rows.size(), j["races"].size() + 1);
+        for (size_t i = 0; i < j["races"].size(); ++i) {
+            EXPECT_EQ(rows[i][2], std::to_string(j["races"][i]["race"].get<int>()));
+            EXPECT_EQ(rows[i][4], std::to_string(j["races"][i]["ships"].get<int>()));
+            EXPECT_EQ(rows[i][5], std::to_string(j["races"][i]["score"].get<int>()));
+        }
+        EXPECT_EQ(rows.back()[2], "0");
+        EXPECT_EQ(rows.back()[4], std::to_string(j["total"]["ships"].get<int>()));
+    }
+
+    // Turn 3 again, hosted differently: its rows replaced, the others kept byte for byte.
+    WriteTurn(dir, 3, {200, 42});
+    ChildResult again = Hostkit({"history", dir.path()});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("turn 3 replaced"), std::string::npos);
+    std::string after = dir.ReadText(kHistory);
+    auto afterByTurn = RowsByTurn(after);
+    ASSERT_EQ(afterByTurn.size(), 3u);
+    EXPECT_EQ(afterByTurn[1], byTurn[1]);
+    EXPECT_EQ(afterByTurn[2], byTurn[2]);
+    EXPECT_EQ(afterByTurn[3].back()[4], "200");
+    // Recording it once more changes nothing.
+    ASSERT_EQ(Hostkit({"history", dir.path()}).status, 0);
+    EXPECT_EQ(dir.ReadText(kHistory), after);
+    // No temporary file is left behind.
+    for (const std::string& name : DirectoryEntries(dir.path())) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+TEST(HostkitHistory, TheTurnNumberComesFromTheHeaderOrFromTurn) {
+    GameDir dir;
+    WriteTurn(dir, 4, {30, 5}, 0);
+    ChildResult missing = Hostkit({"history", dir.path()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("--turn"), std::string::npos) << missing.err;
+    EXPECT_FALSE(dir.Exists(kHistory));
+
+    ChildResult given = Hostkit({"history", dir.path(), "--turn", "7"});
+    ASSERT_EQ(given.status, 0) << given.err;
+    EXPECT_EQ(RowsByTurn(dir.ReadText(kHistory)).count(7), 1u);
+
+    WriteTurn(dir, 8, {30, 5});
+    std::string kept = dir.ReadText(kHistory);
+    ChildResult mismatch = Hostkit({"history", dir.path(), "--turn", "9"});
+    EXPECT_EQ(mismatch.status, 1);
+    EXPECT_NE(mismatch.err.find("does not match turn 8"), std::string::npos) << mismatch.err;
+    EXPECT_EQ(dir.ReadText(kHistory), kept);
+    ASSERT_EQ(Hostkit({"history", dir.path(), "--turn", "8"}).status, 0);
+    EXPECT_EQ(RowsByTurn(dir.ReadText(kHistory)).size(), 2u);
+}
+
+TEST(HostkitHistory, AFailedWriteOrLoadKeepsTheOldHistory) {
+    GameDir dir;
+    WriteTurn(dir, 1, {300, 1});
+    ASSERT_EQ(Hostkit({"history", dir.path()}).status, 0);
+    const std::string old = dir.ReadText(kHistory);
+    const std::vector<std::string> entries = DirectoryEntries(dir.path());
+
+    // A full disk, as a file-size limit smaller than the new history.
+    WriteTurn(dir, 2, {300, 2});
+    ProgramOptions limited;
+    limited.beforeExec = [] {
+        rlimit lim{200, 200};
+        setrlimit(RLIMIT_FSIZE, &lim);
+    };
+    ChildResult full = Hostkit({"history", dir.path()}, limited);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("the previous history was kept"), std::string::npos) << full.err;
+    EXPECT_EQ(dir.ReadText(kHistory), old);
+    EXPECT_EQ(DirectoryEntries(dir.path()), entries);
+
+    // A game that cannot be loaded.
+    dir.Resize("ship.hst", 100);
+    ChildResult damaged = Hostkit({"history", dir.path()});
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_EQ(dir.ReadText(kHistory), old);
+
+    // The chart cannot be written: the history is recorded, the status says so.
+    WriteTurn(dir, 2, {300, 2});
+    ChildResult noChart = Hostkit({"history", dir.path(), "--svg", dir.File("no-such-dir/chart.svg")});
+    EXPECT_EQ(noChart.status, 1);
+    EXPECT_EQ(RowsByTurn(dir.ReadText(kHistory)).size(), 2u);
+}
+
+TEST(HostkitHistory, ADamagedOrForeignHistoryIsRefusedAndKept) {
+    GameDir dir;
+    WriteTurn(dir, 1, {50, 1});
+    ASSERT_EQ(Hostkit({"history", dir.path()}).status, 0);
+    WriteTurn(dir, 2, {60, 2});
+    ASSERT_EQ(Hostkit({"history", dir.path()}).status, 0);
+    const std::string good = dir.ReadText(kHistory);
+    std::vector<std::string> lines = Lines(good);
+    auto join = [](const std::vector<std::string>& ls) {
+        std::string s;
+        for (const std::string& l : ls) s += l + "\n";
+        return s;
+    };
+    auto replaceLine = [&](size_t n, const std::string& from, const std::string& to) {
+        std::vector<std::string> ls = lines;
+        ls[n].replace(ls[n].find(from), from.size(), to);
+        return join(ls);
+    };
+    auto withLine = [&](const std::string& extra) {
+        std::vector<std::string> ls = lines;
+        ls.push_back(extra);
+        return join(ls);
+    };
+    struct Case {
+        const char* Name;
+        std::string Text;
+        const char* Says;
+    };
+    const Case cases[] = {
+        {"empty", "", "damaged"},
+        {"cut in the last line", good.substr(0, good.size() - 7), "damaged"},
+        {"another header", replaceLine(0, "score", "points"), "not a navrank history"},
+        {"not CSV at all", std::string("\x89PNG\r\n\x1a\n\0\0", 10), "damaged"},
+        {"a score that does not add up", replaceLine(1, "," + CsvFields(lines[1])[5] + ",", ",999999,"), "add up"},
+        {"a row twice", withLine(lines[1]), "twice"},
+        {"a field missing", replaceLine(2, "Sample Game,", ""), "fields"},
+        {"a turn without totals", withLine("Sample Game,9,1,Aurelian,1,10,1,0,0,0,0,0,0,0,0,0"), "totals"},
+        {"another game's name", [&] {
+             std::string s = good;
+             for (size_t p; (p = s.find("Sample Game")) != std::string::npos;) s.replace(p, 11, "Other Game");
+             return s;
+         }(), "another game"},
+        {"another game's races", [&] {
+             std::string s = good;
+             for (size_t p; (p = s.find(",Aurelian,")) != std::string::npos;) s.replace(p, 10, ",Zorgian,");
+             return s;
+         }(), "another game"},
+    };
+    WriteTurn(dir, 3, {70, 3});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        dir.WriteText(kHistory, c.Text);
+        ChildResult r = Hostkit({"history", dir.path(), "--html", dir.File("page.html")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.Says), std::string::npos) << r.err;
+        EXPECT_EQ(dir.ReadText(kHistory), c.Text);
+        EXPECT_FALSE(dir.Exists("page.html"));
+    }
+    dir.WriteText(kHistory, good);
+    ASSERT_EQ(Hostkit({"history", dir.path()}).status, 0);
+    EXPECT_EQ(RowsByTurn(dir.ReadText(kHistory)).size(), 3u);
+}
+
+// ---- chart and page -------------------------------------------------------
+
+// A small well-formedness check of XML: every tag closed in order, attribute
+// values quoted, only the five named entities and numeric ones. Returns the
+// element names seen, or an empty set with `error`.
+std::multiset<std::string> XmlElements(const std::string& xml, std::string* error) {
+    std::multiset<std::string> names;
+    std::vector<std::string> open;
+    size_t i = 0;
+    auto fail = [&](const std::string& why) {
+        *error = why + " at byte " + std::to_string(i);
+        return std::multiset<std::string>{};
+    };
+    auto entityOk = [&](size_t at) {
+        size_t end = xml.find(';', at);
+        if (end == std::string::npos || end - at > 10) return false;
+        std::string name = xml.substr(at + 1, end - at - 1);
+        static const std::set<std::string> named = {"amp", "lt", "gt", "quot", "apos"};
+        if (named.count(name)) return true;
+        if (name.size() > 1 && name[0] == '#')
+            return name.find_first_not_of("0123456789", 1) == std::string::npos;
+        return false;
+    };
+    if (xml.rfind("<?xml", 0) == 0) i = xml.find("?>") + 2;
+    bool rootSeen = false;
+    while (i < xml.size()) {
+        char c = xml[i];
+        if (c == '&') {
+            if (!entityOk(i)) return fail("bad entity");
+            ++i;
+        } else if (c == '<') {
+            size_t end = i + 1;
+            bool closing = xml[end] == '/';
+            if (closing) ++end;
+            size_t nameEnd = xml.find_first_of(" \t\n/>", end);
+            std::string name = xml.substr(end, nameEnd - end);
+            if (name.empty() || name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-:") !=
+                                    std::string::npos)
+                return fail("bad element name '" + name + "'");
+            size_t p = nameEnd;
+            // Attributes: name="value", with no '<' in a value.
+            for (;;) {
+                while (p < xml.size() && isspace(static_cast<unsigned char>(xml[p]))) ++p;
+                if (p >= xml.size()) return fail("unclosed tag");
+                if (xml[p] == '>' || xml.compare(p, 2, "/>") == 0) break;
+                if (closing) return fail("attribute in a closing tag");
+                size_t eq = xml.find('=', p);
+                if (eq == std::string::npos || xml[eq + 1] != '"') return fail("unquoted attribute");
+                size_t close = xml.find('"', eq + 2);
+                if (close == std::string::npos) return fail("unclosed attribute");
+                for (size_t k = eq + 2; k < close; ++k) {
+                    if (xml[k] == '<') return fail("'<' in an attribute");
+                    if (xml[k] == '&' && !entityOk(k)) return fail("bad entity in an attribute");
+                }
+                p = close + 1;
+            }
+            bool selfClosing = xml[p] == '/';
+            i = p + (selfClosing ? 2 : 1);
+            if (closing) {
+                if (open.empty() || open.back() != name) return fail("</" + name + "> closes nothing open");
+                open.pop_back();
+            } else {
+                if (open.empty() && rootSeen) return fail("a second root element");
+                rootSeen = true;
+                names.insert(name);
+                if (!selfClosing) open.push_back(name);
+            }
+        } else {
+            if (open.empty() && !isspace(static_cast<unsigned char>(c))) return fail("text outside the root");
+            ++i;
+        }
+    }
+    if (!open.empty()) return fail("<" + open.back() + "> not closed");
+    return names;
+}
+
+// Eight turns of a growing game; race 5 is named "<script>" and race 6
+// carries a quote, an ampersand and a control byte.
+void WriteSeason(const GameDir& dir, int turns) {
+    for (int t = 1; t <= turns; ++t) {
+        SampleGame g = MakeSampleGame(static_cast<unsigned>(80 + 50 * t), static_cast<uint32_t>(1000 + t * 7));
+        g.Turn = static_cast<uint16_t>(t);
+        g.Adjectives[5] = "<script>";
+        g.Adjectives[6] = "F&\"x\x01";
+        ASSERT_TRUE(WriteSampleGame(dir.path(), g));
+        std::vector<std::string> args = {"history", dir.path()};
+        if (t == turns) {
+            args.insert(args.end(), {"--svg", dir.File("chart.svg"), "--html", dir.File("standings.html")});
+        }
+        ChildResult r = Hostkit(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+}
+
+TEST(HostkitHistory, ChartIsWellFormedSvgWithEscapedNames) {
+    GameDir dir;
+    WriteSeason(dir, 8);
+    std::string svg = dir.ReadText("chart.svg");
+    std::string error;
+    std::multiset<std::string> elements = XmlElements(svg, &error);
+    ASSERT_FALSE(elements.empty()) << error;
+    EXPECT_EQ(elements.count("script"), 0u);
+    EXPECT_EQ(elements.count("polyline"), 11u);  // one line per race
+    EXPECT_NE(svg.find("&lt;script&gt;"), std::string::npos);
+    EXPECT_NE(svg.find("F&amp;&quot;x\xEF\xBF\xBD"), std::string::npos);
+    for (int t = 1; t <= 8; ++t) EXPECT_NE(svg.find(">" + std::to_string(t) + "</text>"), std::string::npos) << t;
+
+    // python3's own XML parser agrees, where it is installed.
+    if (system("python3 -c 'import xml.etree.ElementTree' >/dev/null 2>&1") == 0) {
+        ChildResult py = RunProgram({"/bin/sh", "-c",
+                                     "python3 -c \"import sys, xml.etree.ElementTree as E; "
+                                     "r = E.parse(sys.argv[1]).getroot(); print(len(r.findall('.//{http://www.w3.org/2000/svg}polyline')))\" " +
+                                         dir.File("chart.svg")});
+        EXPECT_EQ(py.status, 0) << py.err;
+        EXPECT_EQ(py.out, "11\n");
+    }
+
+    std::string html = dir.ReadText("standings.html");
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_EQ(html.find("src="), std::string::npos);
+    EXPECT_EQ(html.find("href="), std::string::npos);
+    EXPECT_NE(html.find("<td>&lt;script&gt;</td>"), std::string::npos);
+    EXPECT_NE(html.find("<svg"), std::string::npos);
+}
+
+// ---- in a real browser ------------------------------------------------------
+
+const char* const kChromium = "/usr/bin/chromium";
+
+std::vector<std::string> ChromiumArgs(const std::string& profile) {
+    std::vector<std::string> args = {"/usr/bin/timeout", "120",
+                                     kChromium,
+                                     "--headless",
+                                     "--disable-gpu",
+                                     "--no-first-run",
+                                     "--disable-background-networking",
+                                     "--disable-component-update",
+                                     "--disable-sync",
+                                     "--hide-scrollbars",
+                                     "--user-data-dir=" + profile};
+    if (geteuid() == 0) args.push_back("--no-sandbox");
+    return args;
+}
+
+// Width and height from a PNG's header; 0 when it is not a PNG.
+std::pair<uint32_t, uint32_t> PngSize(const std::string& png) {
+    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || png.compare(12, 4, "IHDR") != 0) return {0, 0};
+    auto be32 = [&](size_t at) {
+        return (uint32_t{static_cast<unsigned char>(png[at])} << 24) | (uint32_t{static_cast<unsigned char>(png[at + 1])} << 16) |
+               (uint32_t{static_cast<unsigned char>(png[at + 2])} << 8) | uint32_t{static_cast<unsigned char>(png[at + 3])};
+    };
+    return {be32(16), be32(20)};
+}
+
+TEST(HostkitHistory, StandingsPageInABrowser) {
+    if (access(kChromium, X_OK) != 0 || access("/usr/bin/timeout", X_OK) != 0)
+        GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    GameDir dir;
+    WriteSeason(dir, 8);
+    std::string page = "file://" + dir.File("standings.html");
+    std::string profile = dir.Subdir("profile");
+
+    std::vector<std::string> dump = ChromiumArgs(profile);
+    dump.insert(dump.end(), {"--dump-dom", page});
+    ChildResult dom = RunProgram(dump, dir.path());
+    ASSERT_EQ(dom.status, 0) << dom.err;
+    std::string csv = dir.ReadText(kHistory);
+    auto byTurn = RowsByTurn(csv);
+    const auto& last = byTurn[8];
+    ASSERT_EQ(last.size(), 12u);  // 11 races and the totals
+    for (size_t i = 0; i + 1 < last.size(); ++i) {
+        std::string row = "<tr data-race=\"" + last[i][2] + "\">";
+        EXPECT_NE(dom.out.find(row), std::string::npos) << row;
+    }
+    EXPECT_NE(dom.out.find("<td>&lt;script&gt;</td>"), std::string::npos);
+    EXPECT_EQ(dom.out.find("<script"), std::string::npos);
+    EXPECT_NE(dom.out.find("<svg"), std::string::npos);
+    EXPECT_NE(dom.out.find("<polyline"), std::string::npos);
+
+    auto screenshot = [&](const std::string& url, const std::string& file) {
+        std::vector<std::string> shot = ChromiumArgs(profile);
+        shot.insert(shot.end(), {"--window-size=1000,1100", "--screenshot=" + file, url});
+        ChildResult r = RunProgram(shot, dir.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        return dir.ReadText(std::filesystem::path(file).filename().string());
+    };
+    std::string png = screenshot(page, dir.File("standings.png"));
+    EXPECT_EQ(PngSize(png), std::make_pair(1000u, 1100u));
+    // A blank page of the same size compresses to almost nothing; the
+    // standings page with its table and chart does not.
+    dir.WriteText("blank.html", "<!DOCTYPE html><html><body></body></html>");
+    std::string blank = screenshot("file://" + dir.File("blank.html"), dir.File("blank.png"));
+    EXPECT_EQ(PngSize(blank), std::make_pair(1000u, 1100u));
+    EXPECT_GT(png.size(), 5 * blank.size());
+
+    // Kept for the README when asked for.
+    if (const char* keep = getenv("STANDINGS_PNG")) {
+        std::ofstream out(keep, std::ios::binary);
+        out << png;
+    }
+}
+
+}  // namespace
