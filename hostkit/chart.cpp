@@ -86,6 +86,7 @@ std::vector<Series> SeriesOf(const std::vector<HistoryRow>& rows, std::vector<in
     }
     turns->assign(turnSet.begin(), turnSet.end());
     std::vector<Series> out;
+    out.reserve(byRace.size());
     for (auto& [race, s] : byRace) out.push_back(s);
     return out;
 }
@@ -265,10 +266,13 @@ std::string StandingsPageHtml(const std::vector<HistoryRow>& rows, const Standin
                 change = "0";
             }
         }
-        html += "<tr data-race=\"" + std::to_string(r.Race) + "\"><td class=\"num\">" + std::to_string(r.Rank) +
-                "</td><td>" + XmlText(r.Adjective) + "</td><td class=\"num\">" + std::to_string(r.Ships[0]) +
-                "</td><td class=\"num\">" + std::to_string(r.Score) + "</td><td class=\"num" + kind + "\">" + change +
-                "</td></tr>\n";
+        for (const std::string& piece :
+             {std::string("<tr data-race=\""), std::to_string(r.Race), std::string("\"><td class=\"num\">"),
+              std::to_string(r.Rank), std::string("</td><td>"), XmlText(r.Adjective),
+              std::string("</td><td class=\"num\">"), std::to_string(r.Ships[0]),
+              std::string("</td><td class=\"num\">"), std::to_string(r.Score),
+              std::string("</td><td class=\"num"), kind, std::string("\">"), change, std::string("</td></tr>\n")})
+            html += piece;
     }
     html += "</tbody>\n</table>\n<figure>\n" + HistoryChartSvg(rows, 0) + "</figure>\n";
     html += "<p class=\"note\">Score: the sum of the hull tech levels of a race's ships. Change: since " +
