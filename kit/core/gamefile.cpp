@@ -346,6 +346,7 @@ void CloseGameFilesAfterFatalEnd() {
     }
 }
 
+#ifdef HOSTKIT_TESTING
 void SetReadFailureForTesting(unsigned long nth) {
     ReadFailCountdown = nth;
 }
@@ -355,6 +356,7 @@ int OpenGameFileCount() {
     for (const GameStream& s : Streams) n += s.kind != STREAM_FREE;
     return n;
 }
+#endif
 
 char* SkipBlanks(char* text) {
     if (!text) return nullptr;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "kit/core/testhook.h"
 #include "kit/core/textmode.h"
 #include "tests/support/fixture.h"
 #include "tests/support/isolate.h"

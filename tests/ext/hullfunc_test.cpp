@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/config/pconfig.h"
+#include "kit/core/testhook.h"
 #include "kit/data/hullspec.h"
 #include "kit/data/ship.h"
 #include "tests/support/datacheck.h"

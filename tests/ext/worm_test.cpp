@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/config/pconfig.h"
+#include "kit/core/testhook.h"
 #include "tests/support/isolate.h"
 #include "tests/support/kittest.h"
 
