@@ -339,10 +339,10 @@ TEST_F(HullFunctionTest, OwnersAndHullsOutsideTheTableAnswerNo) {
         EXPECT_EQ(ShipHasAlchemy(9), c.alchemy);
         EXPECT_EQ(ShipHasRefinery(9), c.refinery);
     }
-    EXPECT_GT(AssertionLine("ship.cpp", [] { ShipCanCloak(10); }), 0);
-    EXPECT_GT(AssertionLine("hullfunc.cpp", [] { HullFunctionMask(0, 0); }), 0);
-    EXPECT_GT(AssertionLine("hullfunc.cpp", [] { HullFunctionMask(106, 0); }), 0);
-    EXPECT_GT(AssertionLine("hullfunc.cpp", [] { HullFunctionMask(1, 20); }), 0);
+    EXPECT_EQ(FailedCheck([] { ShipCanCloak(10); }), kShipInUseCheck);
+    EXPECT_EQ(FailedCheck([] { HullFunctionMask(0, 0); }), "hullfunc.cpp: hull >= 1 && hull <= kHullCount");
+    EXPECT_EQ(FailedCheck([] { HullFunctionMask(106, 0); }), "hullfunc.cpp: hull >= 1 && hull <= kHullCount");
+    EXPECT_EQ(FailedCheck([] { HullFunctionMask(1, 20); }), "hullfunc.cpp: function < HullFunctionCount");
 }
 
 TEST_F(HullFunctionTest, OneCleanupFreesTheTable) {

@@ -13,7 +13,19 @@
 
 // Runs `body` in a child and returns the line of the assertion it ends with
 // in `module`; -1 (and a test failure) when it ends any other way.
-int AssertionLine(const char* module, const std::function<void()>& body);
+int AssertionLineAt(const char* site, int siteLine, const char* module, const std::function<void()>& body);
+#define AssertionLine(m, ...) AssertionLineAt(__FILE__, __LINE__, m, __VA_ARGS__)
+
+// Runs `body` in a child that must end with a failed check of the kit and
+// names that check: "file: condition" for KIT_REQUIRE, "file: in Function"
+// for KIT_ASSERT_FAIL. Any other ending comes back described instead, so a
+// comparison shows what happened.
+std::string FailedCheck(const std::function<void()>& body);
+
+// The checks of the ship accessors, which other modules' ship operations
+// go through: the number lies in 1..500, the slot is in use.
+inline const std::string kShipNumberCheck = "ship.cpp: ship >= 1 && ship <= kShipCount";
+inline const std::string kShipInUseCheck = "ship.cpp: Ships[ship].Owner != 0";
 
 // Runs `body` in a child and then counts the registry's entries by filling
 // it up to the point where AddCleanup refuses; -1 if the child ended some
