@@ -141,8 +141,8 @@ TEST_F(HullSpecTest, HullNumbersAreChecked) {
     EXPECT_EQ(TechLevelOfHull(1), 0);  // before loading
     EXPECT_EQ(HullName(105, nullptr)[0], '\0');
     for (uint16_t hull : {0, 106, 65535}) {
-        EXPECT_GT(AssertionLine("hullspec.cpp", [=] { TechLevelOfHull(hull); }), 0) << hull;
-        EXPECT_GT(AssertionLine("hullspec.cpp", [=] { HullName(hull, nullptr); }), 0) << hull;
+        EXPECT_EQ(FailedCheck([=] { TechLevelOfHull(hull); }), "hullspec.cpp: hull >= 1 && hull <= kHullCount") << hull;
+        EXPECT_EQ(FailedCheck([=] { HullName(hull, nullptr); }), "hullspec.cpp: hull >= 1 && hull <= kHullCount") << hull;
     }
 }
 
@@ -153,13 +153,11 @@ TEST_F(HullSpecTest, TrueHulls) {
     EXPECT_EQ(TrueHull(11, 20), 1120);
     EXPECT_EQ(TrueHull(7, 13), 713);
     for (uint16_t p = 1; p <= 20; ++p) EXPECT_EQ(TrueHull(0, p), 0);
-    int position = AssertionLine("hullspec.cpp", [] { TrueHull(1, 0); });
-    EXPECT_GT(position, 0);
-    EXPECT_EQ(AssertionLine("hullspec.cpp", [] { TrueHull(1, 21); }), position);
-    EXPECT_EQ(AssertionLine("hullspec.cpp", [] { TrueHull(12, 21); }), position);
-    int race = AssertionLine("hullspec.cpp", [] { TrueHull(12, 1); });
-    EXPECT_GT(race, 0);
-    EXPECT_NE(race, position);
+    const std::string position = "hullspec.cpp: position >= 1 && position <= kTrueHullPositions";
+    EXPECT_EQ(FailedCheck([] { TrueHull(1, 0); }), position);
+    EXPECT_EQ(FailedCheck([] { TrueHull(1, 21); }), position);
+    EXPECT_EQ(FailedCheck([] { TrueHull(12, 21); }), position);
+    EXPECT_EQ(FailedCheck([] { TrueHull(12, 1); }), "hullspec.cpp: race <= kRaceCount");
 }
 
 TEST_F(HullSpecTest, TrueHullFileLengths) {

@@ -138,9 +138,9 @@ TEST_F(RaceNameTest, SettersCutAndZeroFill) {
     SetRaceShortName(11, "A short name longer than twenty");
     EXPECT_STREQ(RaceShortName(11, nullptr), "A short name longer ");
 
-    EXPECT_GT(AssertionLine("racename.cpp", [] { SetRaceLongName(1, nullptr); }), 0);
-    EXPECT_GT(AssertionLine("racename.cpp", [] { SetRaceAdjective(0, "x"); }), 0);
-    EXPECT_GT(AssertionLine("racename.cpp", [] { SetRaceShortName(12, "x"); }), 0);
+    EXPECT_EQ(FailedCheck([] { SetRaceLongName(1, nullptr); }), "racename.cpp: text != nullptr");
+    EXPECT_EQ(FailedCheck([] { SetRaceAdjective(0, "x"); }), "racename.cpp: race >= 1 && race <= kRaceCount");
+    EXPECT_EQ(FailedCheck([] { SetRaceShortName(12, "x"); }), "racename.cpp: race >= 1 && race <= kRaceCount");
 }
 
 TEST_F(RaceNameTest, SetterBeforeLoadingCreatesTheNameAndLoadReplacesIt) {

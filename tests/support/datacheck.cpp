@@ -33,21 +33,6 @@ void SendFailedCheck(int) {
 
 }  // namespace
 
-int AssertionLineAt(const char* site, int siteLine, const char* module, const std::function<void()>& body) {
-    fprintf(stderr, "SITE %s:%d -> %s\n", site, siteLine, FailedCheck(body).c_str());
-    ChildResult r = RunIsolated(body);
-    std::string prefix = std::string("Error: Assertion failed! File: ") + module + "  Line: ";
-    if (r.status == 255 && r.out.rfind(prefix, 0) == 0) {
-        const char* digits = r.out.c_str() + prefix.size();
-        char* end = nullptr;
-        long line = strtol(digits, &end, 10);
-        // The assertion text ends in a line feed, so an empty line follows.
-        if (end != digits && std::string(end) == "\r\n\r\n") return static_cast<int>(line);
-    }
-    ADD_FAILURE() << "status " << r.status << ", output: " << r.out;
-    return -1;
-}
-
 std::string FailedCheck(const std::function<void()>& body) {
     int fds[2];
     if (pipe(fds) != 0) return "no pipe";

@@ -1,4 +1,4 @@
-// Test support for the data modules: assertion lines, the cleanup registry,
+// Test support for the data modules: failed checks, the cleanup registry,
 // and file offsets of layout tables.
 #pragma once
 
@@ -10,11 +10,6 @@
 #include "kit/core/doscvt.h"
 #include "tests/support/fixture.h"
 #include "tests/support/isolate.h"
-
-// Runs `body` in a child and returns the line of the assertion it ends with
-// in `module`; -1 (and a test failure) when it ends any other way.
-int AssertionLineAt(const char* site, int siteLine, const char* module, const std::function<void()>& body);
-#define AssertionLine(m, ...) AssertionLineAt(__FILE__, __LINE__, m, __VA_ARGS__)
 
 // Runs `body` in a child that must end with a failed check of the kit and
 // names that check: "file: condition" for KIT_REQUIRE, "file: in Function"
