@@ -4,14 +4,13 @@
 
 #include "app/navrank.h"
 #include "kit/core/message.h"
+#include "kit/core/limits.h"
 #include "kit/data/hullspec.h"
 #include "kit/data/racename.h"
 #include "kit/data/ship.h"
 
 namespace {
 
-constexpr uint16_t kShipSlots = 500;
-constexpr uint16_t kHulls = 105;
 // A damaged ship file could name hundreds; the rest go into one summary line.
 constexpr unsigned kLeftOutDetails = 10;
 
@@ -87,7 +86,7 @@ void WriteTable(const ScoreTally& t, int shortLayout) {
 
 ScoreTally TallyShips(int squared) {
     ScoreTally tally;
-    for (uint16_t s = 1; s <= kShipSlots; ++s) {
+    for (uint16_t s = 1; s <= MaxShips; ++s) {
         if (!IsShipInUse(s)) continue;
         uint32_t owner = ShipOwner(s);
         uint16_t hull = ShipHull(s);
@@ -95,7 +94,7 @@ ScoreTally TallyShips(int squared) {
             NoteLeftOut(tally, s, "owner", owner);
             continue;
         }
-        if (hull < 1 || hull > kHulls) {
+        if (hull < 1 || hull > MaxHulls) {
             NoteLeftOut(tally, s, "hull", hull);
             continue;
         }

@@ -1,59 +1,34 @@
 #include "kit/data/beamspec.h"
 
-#include <cstring>
-
 #include "kit/core/gamefile.h"
-#include "kit/core/lifecycle.h"
-#include "kit/core/message.h"
+#include "kit/core/limits.h"
+#include "kit/core/table.h"
 
 namespace {
 
-constexpr uint16_t kBeamCount = 10;
-constexpr const char* kBeamFile = "beamspec.dat";
+constexpr TableFile kBeamFile{"beamspec.dat", FO_EITHERDIR};
 
-BeamSpec* Beams = nullptr;  // kBeamCount + 1 slots, slot 0 unused
+void FreeBeamSpecs();
+SlotTable<BeamSpec, MaxBeamTypes> Beams{FreeBeamSpecs};
 
 void FreeBeamSpecs() {
-    KitFree(Beams);
-    Beams = nullptr;
-}
-
-void EnsureBeams() {
-    if (Beams) return;
-    Beams = static_cast<BeamSpec*>(AllocZeroed(kBeamCount + 1, sizeof(BeamSpec)));
-    AddCleanupOnce(FreeBeamSpecs);
+    FreeSlotTable(Beams);
 }
 
 const BeamSpec& Beam(uint16_t beam) {
-    EnsureBeams();
-    KIT_REQUIRE(beam >= 1 && beam <= kBeamCount);
-    return Beams[beam];
+    return TABLE_SLOT(Beams, beam);
 }
 
 }  // namespace
 
 int LoadBeamSpecs() {
-    EnsureBeams();
-    FILE* fp = OpenGameFile(kBeamFile, FO_EITHERDIR);
-    if (!fp) return 0;
-    for (uint16_t k = 1; k <= kBeamCount; ++k) {
-        if (!ReadRecord(BeamSpecLayout.data(), BeamSpecLayout.size(), &Beams[k], fp)) {
-            ReportError("Can't read file '%s'", kBeamFile);
-            fclose(fp);
-            return 0;
-        }
-    }
-    fclose(fp);
-    return 1;
+    return LoadSlotTable(Beams, kBeamFile, BeamSpecLayout);
 }
 
 char* BeamName(uint16_t beam, char* dest) {
-    EnsureBeams();
+    TableRecords(Beams);
     KIT_REQUIRE(dest != nullptr);
-    const BeamSpec& b = Beam(beam);
-    memcpy(dest, b.Name, sizeof b.Name);
-    dest[sizeof b.Name] = '\0';
-    return dest;
+    return CopyFieldText(Beam(beam).Name, dest);
 }
 
 uint16_t BeamCost(uint16_t beam) { return Beam(beam).Cost; }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "kit/core/doscvt.h"
+#include "kit/core/limits.h"
 
 // One record of engspec.dat. The name is space-padded, without terminator.
 struct EngineSpec {
@@ -18,7 +19,7 @@ struct EngineSpec {
     uint16_t Duranium;
     uint16_t Molybdenum;
     uint16_t TechLevel;
-    uint32_t FuelUse[9];  // warp 1 first
+    uint32_t FuelUse[MaxWarp];  // warp 1 first
 };
 
 inline constexpr auto EngineSpecLayout = LayoutBuilder<15>()
@@ -28,7 +29,7 @@ inline constexpr auto EngineSpecLayout = LayoutBuilder<15>()
                                              .Int16(offsetof(EngineSpec, Duranium))
                                              .Int16(offsetof(EngineSpec, Molybdenum))
                                              .Int16(offsetof(EngineSpec, TechLevel))
-                                             .Int32(offsetof(EngineSpec, FuelUse), 9)
+                                             .Int32(offsetof(EngineSpec, FuelUse), MaxWarp)
                                              .Build();
 static_assert(LayoutFileSize(EngineSpecLayout) == 66);
 

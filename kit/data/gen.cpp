@@ -4,6 +4,7 @@
 
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
+#include "kit/core/limits.h"
 #include "kit/core/message.h"
 
 const char* DefaultPlayerPassword = "NOPASSWORD";
@@ -11,7 +12,6 @@ const char* DefaultPlayerPassword = "NOPASSWORD";
 namespace {
 
 constexpr const char* kFileName = "gen.hst";
-constexpr uint16_t kPlayers = 11;
 constexpr size_t kPasswordSize = 10;
 
 GameHeader* Header = nullptr;
@@ -28,7 +28,7 @@ GameHeader* Block() {
 // The player's index into the per-player tables; the tables have no room
 // for any number but 1 to 11.
 size_t PlayerIndex(uint16_t player) {
-    KIT_REQUIRE(player >= 1 && player <= kPlayers);
+    KIT_REQUIRE(player >= 1 && player <= MaxPlayers);
     return player - 1u;
 }
 
@@ -112,5 +112,5 @@ void ResetPasswords() {
     KIT_REQUIRE(DefaultPlayerPassword && strnlen(DefaultPlayerPassword, kPasswordSize + 1) <= kPasswordSize);
     GameHeader* block = Block();
     memset(block, 0, sizeof *block);
-    for (size_t index = 0; index < kPlayers; ++index) StorePassword(block, index, DefaultPlayerPassword);
+    for (size_t index = 0; index < MaxPlayers; ++index) StorePassword(block, index, DefaultPlayerPassword);
 }

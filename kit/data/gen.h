@@ -12,12 +12,13 @@
 #include <cstdint>
 
 #include "kit/core/doscvt.h"
+#include "kit/core/limits.h"
 
 struct GameHeader {
     uint8_t KeptBytes1[24];  // not interpreted
     uint8_t KeptBytes2[11];  // not interpreted
     uint8_t KeptBytes3[11];  // not interpreted
-    uint32_t PlayerActive[11];  // player p at index p - 1; not 0 when taking part
+    uint32_t PlayerActive[MaxPlayers];  // player p at index p - 1; not 0 when taking part
     uint8_t PasswordArea1[110];  // 10 scrambled bytes per player, player 1 first
     uint8_t PasswordArea2[110];
 };
@@ -26,7 +27,7 @@ inline constexpr auto GameHeaderLayout = LayoutBuilder<16>()
                                              .Bytes(offsetof(GameHeader, KeptBytes1), 24)
                                              .Bytes(offsetof(GameHeader, KeptBytes2), 11)
                                              .Bytes(offsetof(GameHeader, KeptBytes3), 11)
-                                             .Int16As32(offsetof(GameHeader, PlayerActive), 11)
+                                             .Int16As32(offsetof(GameHeader, PlayerActive), MaxPlayers)
                                              .Bytes(offsetof(GameHeader, PasswordArea1), 110)
                                              .Bytes(offsetof(GameHeader, PasswordArea2), 110)
                                              .Build();

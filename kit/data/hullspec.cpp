@@ -3,78 +3,61 @@
 #include <cstring>
 
 #include "kit/core/gamefile.h"
-#include "kit/core/lifecycle.h"
-#include "kit/core/message.h"
+#include "kit/core/limits.h"
+#include "kit/core/table.h"
 
 namespace {
 
-constexpr uint16_t kHullCount = 105;
-constexpr uint16_t kRaceCount = 11;
-constexpr uint16_t kTrueHullPositions = 20;
-constexpr const char* kTrueHullFile = "truehull.dat";
+constexpr TableFile kHullFile{"hullspec.dat", FO_EITHERDIR, "Can't read HULLSPEC.DAT file"};
+constexpr TableFile kTrueHullFile{"truehull.dat", FO_EITHERDIR};
 
-HullSpec* Hulls = nullptr;  // kHullCount + 1 slots, slot 0 unused
-uint16_t TrueHulls[kRaceCount + 1][kTrueHullPositions + 1];
-char NameBuffer[31];
+void FreeHullSpecs();
+SlotTable<HullSpec, MaxHulls> Hulls{FreeHullSpecs};
+uint16_t TrueHulls[PlayerSlots][HullsPerRace + 1];
+char NameBuffer[sizeof HullSpec::Name + 1];
 
 void FreeHullSpecs() {
-    KitFree(Hulls);
-    Hulls = nullptr;
+    FreeSlotTable(Hulls);
 }
 
+// The true-hull lists start empty with every new hull table.
 void EnsureHulls() {
-    if (Hulls) return;
-    Hulls = static_cast<HullSpec*>(AllocZeroed(kHullCount + 1, sizeof(HullSpec)));
+    if (Hulls.Block) return;
+    TableRecords(Hulls);
     memset(TrueHulls, 0, sizeof TrueHulls);
-    AddCleanupOnce(FreeHullSpecs);
 }
 
 const HullSpec& Hull(uint16_t hull) {
     EnsureHulls();
-    KIT_REQUIRE(hull >= 1 && hull <= kHullCount);
-    return Hulls[hull];
+    return TABLE_SLOT(Hulls, hull);
 }
 
 }  // namespace
 
 int LoadHullSpecs() {
     EnsureHulls();
-    FILE* fp = OpenGameFile("hullspec.dat", FO_EITHERDIR);
-    if (!fp) return 0;
-    for (uint16_t k = 1; k <= kHullCount; ++k) {
-        if (!ReadRecord(HullSpecLayout.data(), HullSpecLayout.size(), &Hulls[k], fp)) {
-            ReportError("Can't read HULLSPEC.DAT file");
-            fclose(fp);
-            return 0;
-        }
-    }
-    fclose(fp);
-    return 1;
+    return LoadSlotTable(Hulls, kHullFile, HullSpecLayout);
 }
 
 int LoadTrueHulls() {
     EnsureHulls();
-    FILE* fp = OpenGameFile(kTrueHullFile, FO_EITHERDIR);
+    FILE* fp = OpenGameFile(kTrueHullFile.Name, kTrueHullFile.Flags);
     if (!fp) return 0;
-    for (uint16_t r = 1; r <= kRaceCount; ++r) {
+    for (uint16_t r = 1; r <= MaxPlayers; ++r) {
         uint16_t* row = &TrueHulls[r][1];
-        if (fread(row, sizeof *row, kTrueHullPositions, fp) != kTrueHullPositions) {
-            ReportError("Can't read file '%s'", kTrueHullFile);
+        if (fread(row, sizeof *row, HullsPerRace, fp) != HullsPerRace) {
+            ReportShortFile(kTrueHullFile);
             fclose(fp);
             return 0;
         }
-        ConvertArray16(row, kTrueHullPositions);
+        ConvertArray16(row, HullsPerRace);
     }
     fclose(fp);
     return 1;
 }
 
 char* HullName(uint16_t hull, char* dest) {
-    const HullSpec& h = Hull(hull);
-    char* out = dest ? dest : NameBuffer;
-    memcpy(out, h.Name, sizeof h.Name);
-    out[sizeof h.Name] = '\0';
-    return out;
+    return CopyFieldText(Hull(hull).Name, dest, NameBuffer);
 }
 
 uint16_t HullPicture(uint16_t hull) { return Hull(hull).Picture; }
@@ -94,7 +77,7 @@ uint16_t HullCost(uint16_t hull) { return Hull(hull).Cost; }
 
 uint16_t TrueHull(uint16_t race, uint16_t position) {
     EnsureHulls();
-    KIT_REQUIRE(position >= 1 && position <= kTrueHullPositions);
-    KIT_REQUIRE(race <= kRaceCount);
+    KIT_REQUIRE(position >= 1 && position <= HullsPerRace);
+    KIT_REQUIRE(race <= MaxPlayers);
     return TrueHulls[race][position];
 }

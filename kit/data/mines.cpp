@@ -4,50 +4,33 @@
 #include <cstring>
 
 #include "kit/core/gamefile.h"
-#include "kit/core/lifecycle.h"
-#include "kit/core/message.h"
+#include "kit/core/limits.h"
+#include "kit/core/table.h"
 
 namespace {
 
-constexpr const char* kFileName = "mines.hst";
-constexpr uint16_t kMaxCoordinate = 10000;
-constexpr uint16_t kMaxMinefields = 500;
+constexpr TableFile kFile{"mines.hst", FO_GAMEDIR};
 
-// Slot 0 is never used, so slot n is minefield n.
-MinefieldRecord* Minefields = nullptr;
+SlotTable<MinefieldRecord, MaxMinefields> Minefields{FreeMinefields};
 
 MinefieldRecord* Table() {
-    if (!Minefields) {
-        Minefields = static_cast<MinefieldRecord*>(AllocZeroed(kMaxMinefields + 1, sizeof(MinefieldRecord)));
-        AddCleanupOnce(FreeMinefields);
-    }
-    return Minefields;
+    return TableRecords(Minefields);
 }
 
+// A bad number names this file even while the kit is not started.
 MinefieldRecord& Slot(uint16_t slot) {
-    KIT_REQUIRE(slot >= 1 && slot <= kMaxMinefields);
+    KIT_REQUIRE(slot >= 1 && slot <= MaxMinefields);
     return Table()[slot];
 }
 
 }  // namespace
 
 int LoadMinefields() {
-    MinefieldRecord* table = Table();
-    FILE* f = OpenGameFile(kFileName, FO_GAMEDIR);
-    for (uint16_t n = 1; n <= kMaxMinefields; ++n) {
-        if (!ReadRecord(MinefieldRecordLayout.data(), MinefieldRecordLayout.size(), &table[n], f)) {
-            ReportError("Can't read file '%s'", kFileName);
-            fclose(f);
-            return 0;
-        }
-    }
-    fclose(f);
-    return 1;
+    return LoadSlotTable(Minefields, kFile, MinefieldRecordLayout);
 }
 
 void FreeMinefields() {
-    KitFree(Minefields);
-    Minefields = nullptr;
+    FreeSlotTable(Minefields);
 }
 
 MinefieldRecord* MinefieldRecordOf(uint16_t slot) {
@@ -98,10 +81,10 @@ void SetMinefieldOwner(uint16_t slot, uint32_t owner) {
 }
 
 uint16_t CreateMinefield(uint16_t x, uint16_t y, uint32_t owner, uint32_t units, uint32_t type) {
-    KIT_REQUIRE(x <= kMaxCoordinate && y <= kMaxCoordinate);
+    KIT_REQUIRE(x <= MaxCoordinate && y <= MaxCoordinate);
     KIT_REQUIRE(units != 0);
     MinefieldRecord* table = Table();
-    for (uint16_t n = 1; n <= kMaxMinefields; ++n) {
+    for (uint16_t n = 1; n <= MaxMinefields; ++n) {
         if (table[n].Units == 0) {
             table[n] = MinefieldRecord{x, y, owner, units, type};
             return n;
@@ -111,5 +94,5 @@ uint16_t CreateMinefield(uint16_t x, uint16_t y, uint32_t owner, uint32_t units,
 }
 
 void ClearMinefields() {
-    memset(Table(), 0, (kMaxMinefields + 1) * sizeof(MinefieldRecord));
+    memset(Table(), 0, MinefieldSlots * sizeof(MinefieldRecord));
 }

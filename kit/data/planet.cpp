@@ -3,43 +3,36 @@
 #include <cstring>
 
 #include "kit/core/gamefile.h"
-#include "kit/core/lifecycle.h"
-#include "kit/core/message.h"
+#include "kit/core/limits.h"
+#include "kit/core/table.h"
 #include "kit/data/planetnm.h"
 #include "kit/data/xyplan.h"
 #include "kit/ext/mapgeom.h"
 
 namespace {
 
-constexpr uint16_t kPlanetCount = 500;
 constexpr uint16_t kCargoCount = 7;
 constexpr uint16_t kColonists = 4;
 constexpr uint16_t kMineralCount = 4;
-constexpr const char* kFileName = "pdata.hst";
+constexpr TableFile kFile{"pdata.hst", FO_GAMEDIR};
 
-struct Word {
-    uint16_t Value;
-};
-inline constexpr auto WordLayout = LayoutBuilder<1>().Int16(offsetof(Word, Value)).Build();
-
-PlanetRecord* Planets = nullptr;
-char FriendlyCodeBuffer[4];
+SlotTable<PlanetRecord, MaxPlanets> Planets{FreePlanets};
+char FriendlyCodeBuffer[sizeof PlanetRecord::FriendlyCode + 1];
 char NameBuffer[PlanetNameLength + 1];
 
 PlanetRecord* Table() {
-    if (!Planets) {
-        Planets = static_cast<PlanetRecord*>(AllocZeroed(kPlanetCount + 1, sizeof(PlanetRecord)));
-        AddCleanupOnce(FreePlanets);
-    }
-    return Planets;
+    return TableRecords(Planets);
 }
 
 // The record of a planet in use; anything else is a fault.
 PlanetRecord& Slot(uint16_t planet) {
-    PlanetRecord* table = Table();
-    KIT_REQUIRE(planet >= 1 && planet <= kPlanetCount);
-    KIT_REQUIRE(table[planet].Number != 0);
-    return table[planet];
+    PlanetRecord& record = TABLE_SLOT(Planets, planet);
+    KIT_REQUIRE(record.Number != 0);
+    return record;
+}
+
+void KeepPlanet(uint16_t planet, const PlanetRecord& record) {
+    if (record.Number != 0) Table()[planet] = record;
 }
 
 int16_t LimitHappiness(int16_t value) {
@@ -54,39 +47,23 @@ int16_t LimitHappiness(int16_t value) {
 
 int LoadPlanets(uint16_t* leadingWord) {
     KIT_REQUIRE(leadingWord);
-    FILE* f = OpenGameFile(kFileName, FO_GAMEDIR);
+    FILE* f = OpenGameFile(kFile.Name, kFile.Flags);
     if (!f) return 0;
-    int ok = 1;
-    Word header{};
-    if (!ReadRecord(WordLayout.data(), WordLayout.size(), &header, f)) {
-        ReportError("Can't read file '%s'", kFileName);
-        ok = 0;
-        header.Value = 0;
-    }
-    *leadingWord = header.Value;
-    for (uint16_t planet = 1; planet <= kPlanetCount; ++planet) {
-        PlanetRecord record{};
-        if (!ReadRecord(PlanetRecordLayout.data(), PlanetRecordLayout.size(), &record, f)) {
-            ReportError("Can't read file '%s'", kFileName);
-            ok = 0;
-            break;
-        }
-        if (record.Number != 0) Table()[planet] = record;
-    }
+    int ok = ReadLeadingWord(f, kFile, leadingWord);
+    if (!ReadEachRecord(f, kFile, PlanetRecordLayout, MaxPlanets, KeepPlanet)) ok = 0;
     fclose(f);
     return ok;
 }
 
 void FreePlanets() {
-    KitFree(Planets);
-    Planets = nullptr;
+    FreeSlotTable(Planets);
 }
 
 void InitPlanets() {
     PlanetRecord* table = Table();
-    memset(table, 0, (kPlanetCount + 1) * sizeof(PlanetRecord));
+    memset(table, 0, PlanetSlots * sizeof(PlanetRecord));
     const PlanetLocation* where = PlanetLocationTable();
-    for (uint16_t planet = 1; planet <= kPlanetCount; ++planet) {
+    for (uint16_t planet = 1; planet <= MaxPlanets; ++planet) {
         if (where[planet].X != 0 || where[planet].Y != 0) table[planet].Number = planet;
     }
 }
@@ -99,14 +76,14 @@ PlanetRecord* PlanetRecordOf(uint16_t planet) {
 
 void PutPlanetRecord(uint16_t planet, const PlanetRecord* record) {
     PlanetRecord* table = Table();
-    KIT_REQUIRE(planet >= 1 && planet <= kPlanetCount);
+    KIT_REQUIRE(planet >= 1 && planet <= MaxPlanets);
     KIT_REQUIRE(record);
     table[planet] = *record;
 }
 
 int IsPlanetPresent(uint16_t planet) {
     PlanetRecord* table = Table();
-    if (planet < 1 || planet > kPlanetCount) return 0;
+    if (planet < 1 || planet > MaxPlanets) return 0;
     if (table[planet].Number == 0) return 0;
     const PlanetLocation& where = PlanetLocationTable()[planet];
     return IsInsideMap(static_cast<int16_t>(where.X), static_cast<int16_t>(where.Y));
@@ -192,11 +169,7 @@ int PlanetHasNatives(uint16_t planet) {
 }
 
 char* PlanetFriendlyCode(uint16_t planet, char* dest) {
-    const PlanetRecord& p = Slot(planet);
-    char* out = dest ? dest : FriendlyCodeBuffer;
-    memcpy(out, p.FriendlyCode, sizeof p.FriendlyCode);
-    out[sizeof p.FriendlyCode] = '\0';
-    return out;
+    return CopyFieldText(Slot(planet).FriendlyCode, dest, FriendlyCodeBuffer);
 }
 
 const char* PlanetClimateText(uint16_t planet) {
@@ -213,9 +186,8 @@ char* PlanetName(uint16_t planet, char* dest) {
     const PlanetNameField* names = PlanetNameTable();
     KIT_REQUIRE(IsPlanetPresent(planet));
     char* out = dest ? dest : NameBuffer;
-    size_t i = 0;
-    for (; i < PlanetNameLength && names[planet][i] != '\0'; ++i) out[i] = names[planet][i];
-    for (; i < PlanetNameLength; ++i) out[i] = '\0';
+    // Zero bytes from the first one on: a name ends there.
+    strncpy(out, names[planet], PlanetNameLength);
     out[PlanetNameLength] = '\0';
     return out;
 }
@@ -231,9 +203,7 @@ void SetPlanetFriendlyCode(uint16_t planet, const char* text) {
     KIT_REQUIRE(text);
     size_t length = strnlen(text, 4);
     KIT_REQUIRE(length <= 3);
-    PlanetRecord& p = Slot(planet);
-    memset(p.FriendlyCode, ' ', sizeof p.FriendlyCode);
-    memcpy(p.FriendlyCode, text, length);
+    StoreFieldText(Slot(planet).FriendlyCode, text);
 }
 
 void SetPlanetMines(uint16_t planet, uint16_t value) {

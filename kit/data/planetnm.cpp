@@ -1,42 +1,27 @@
 #include "kit/data/planetnm.h"
 
-#include <cstdio>
-
 #include "kit/core/gamefile.h"
-#include "kit/core/lifecycle.h"
-#include "kit/core/message.h"
+#include "kit/core/limits.h"
+#include "kit/core/table.h"
 
 namespace {
 
-constexpr size_t kPlanetCount = 500;
-constexpr const char* kFileName = "planet.nm";
+constexpr TableFile kFile{"planet.nm", FO_EITHERDIR};
+// The names as one field each, so a short file keeps every byte it had.
+constexpr auto kNameLayout = LayoutBuilder<1>().Bytes(0, PlanetNameLength).Build();
 
-PlanetNameField* Names = nullptr;
+SlotTable<PlanetNameField, MaxPlanets> Names{FreePlanetNames};
 
 }  // namespace
 
 PlanetNameField* PlanetNameTable() {
-    if (!Names) {
-        Names = static_cast<PlanetNameField*>(AllocZeroed(kPlanetCount + 1, sizeof(PlanetNameField)));
-        AddCleanupOnce(FreePlanetNames);
-    }
-    return Names;
+    return TableRecords(Names);
 }
 
 void FreePlanetNames() {
-    KitFree(Names);
-    Names = nullptr;
+    FreeSlotTable(Names);
 }
 
 int LoadPlanetNames() {
-    PlanetNameField* table = PlanetNameTable();
-    FILE* f = OpenGameFile(kFileName, FO_EITHERDIR);
-    if (!f) return 0;
-    int ok = 1;
-    if (fread(&table[1], sizeof(PlanetNameField), kPlanetCount, f) != kPlanetCount) {
-        ReportError("Can't read file '%s'", kFileName);
-        ok = 0;
-    }
-    fclose(f);
-    return ok;
+    return LoadSlotTable(Names, kFile, kNameLayout);
 }

@@ -4,18 +4,18 @@
 
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
+#include "kit/core/limits.h"
 #include "kit/core/message.h"
 
 namespace {
 
-constexpr uint16_t kRaceCount = 11;
 constexpr size_t kFileSize = 682;
 constexpr const char* kRaceFile = "race.nm";
 
 enum NameGroup { LONG_NAME = 0, SHORT_NAME = 1, ADJECTIVE = 2, GROUP_COUNT = 3 };
 constexpr size_t kWidth[GROUP_COUNT] = {30, 20, 12};
 
-char* RaceNames[GROUP_COUNT][kRaceCount + 1];
+char* RaceNames[GROUP_COUNT][MaxPlayers + 1];
 int RaceNamesSetUp = 0;
 
 void FreeRaceNames() {
@@ -46,7 +46,7 @@ char* NewName(int group, uint16_t race) {
 const char* GetName(int group, uint16_t race, char* dest) {
     SetUpRaceNames();
     const char* name = "";
-    if (race >= 1 && race <= kRaceCount && RaceNames[group][race]) name = RaceNames[group][race];
+    if (race >= 1 && race <= MaxPlayers && RaceNames[group][race]) name = RaceNames[group][race];
     if (dest) memmove(dest, name, strlen(name) + 1);
     return name;
 }
@@ -54,7 +54,7 @@ const char* GetName(int group, uint16_t race, char* dest) {
 void SetName(int group, uint16_t race, const char* text) {
     SetUpRaceNames();
     KIT_REQUIRE(text != nullptr);
-    KIT_REQUIRE(race >= 1 && race <= kRaceCount);
+    KIT_REQUIRE(race >= 1 && race <= MaxPlayers);
     char* name = RaceNames[group][race];
     if (!name) name = NewName(group, race);
     size_t width = kWidth[group];
@@ -78,7 +78,7 @@ int LoadRaceNames() {
     const char* field = block;
     for (int group = 0; group < GROUP_COUNT; ++group) {
         size_t width = kWidth[group];
-        for (uint16_t race = 1; race <= kRaceCount; ++race, field += width) {
+        for (uint16_t race = 1; race <= MaxPlayers; ++race, field += width) {
             size_t length = width;
             while (length > 0 && field[length - 1] == ' ') --length;
             char* name = NewName(group, race);

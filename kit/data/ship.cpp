@@ -3,34 +3,31 @@
 #include <cstring>
 
 #include "kit/core/gamefile.h"
-#include "kit/core/lifecycle.h"
-#include "kit/core/message.h"
+#include "kit/core/limits.h"
+#include "kit/core/table.h"
 
 namespace {
 
-constexpr uint16_t kShipCount = 500;
-constexpr const char* kShipFile = "ship.hst";
+constexpr TableFile kShipFile{"ship.hst", FO_GAMEDIR};
 
-ShipRecord* Ships = nullptr;  // kShipCount + 1 slots, slot 0 unused
-char FriendlyCodeBuffer[4];
-char NameBuffer[21];
+void FreeShips();
+SlotTable<ShipRecord, MaxShips> Ships{FreeShips};
+char FriendlyCodeBuffer[sizeof ShipRecord::FriendlyCode + 1];
+char NameBuffer[sizeof ShipRecord::Name + 1];
 
 void FreeShips() {
-    KitFree(Ships);
-    Ships = nullptr;
+    FreeSlotTable(Ships);
 }
 
 void EnsureShips() {
-    if (Ships) return;
-    Ships = static_cast<ShipRecord*>(AllocZeroed(kShipCount + 1, sizeof(ShipRecord)));
-    AddCleanupOnce(FreeShips);
+    TableRecords(Ships);
 }
 
 // Number and slot checks shared by the accessors; the table exists already.
 ShipRecord& UsedShip(uint16_t ship) {
-    KIT_REQUIRE(ship >= 1 && ship <= kShipCount);
-    KIT_REQUIRE(Ships[ship].Owner != 0);
-    return Ships[ship];
+    ShipRecord& s = TABLE_SLOT(Ships, ship);
+    KIT_REQUIRE(s.Owner != 0);
+    return s;
 }
 
 ShipRecord& Ship(uint16_t ship) {
@@ -45,6 +42,10 @@ ShipRecord& ShipForValue(uint16_t ship, uint32_t value, uint32_t low, uint32_t h
     return UsedShip(ship);
 }
 
+void KeepShip(uint16_t ship, const ShipRecord& record) {
+    if (record.Owner != 0) TableRecords(Ships)[ship] = record;
+}
+
 uint16_t* CargoField(ShipRecord& s, uint16_t type) {
     switch (type) {
         case CARGO_NEUTRONIUM: return &s.Neutronium;
@@ -57,46 +58,26 @@ uint16_t* CargoField(ShipRecord& s, uint16_t type) {
     }
 }
 
-void CopyPadded(char* field, size_t width, const char* text) {
-    size_t i = 0;
-    for (; i < width && text[i]; ++i) field[i] = text[i];
-    for (; i < width; ++i) field[i] = ' ';
-}
-
 }  // namespace
 
 int LoadShips(uint16_t* leadingWord) {
     KIT_REQUIRE(leadingWord != nullptr);
-    FILE* fp = OpenGameFile(kShipFile, FO_GAMEDIR);
+    FILE* fp = OpenGameFile(kShipFile.Name, kShipFile.Flags);
     if (!fp) return 0;
-    int ok = 1;
-    unsigned char word[2];
-    if (fread(word, 1, 2, fp) == 2) {
-        *leadingWord = static_cast<uint16_t>(word[0] | (word[1] << 8));
-    } else {
-        ReportError("Can't read file '%s'", kShipFile);
-        ok = 0;
-    }
+    // A short file leaves the caller's word as it was.
+    uint16_t word = 0;
+    int ok = ReadLeadingWord(fp, kShipFile, &word);
+    if (ok) *leadingWord = word;
     // A second load replaces the ships of the first rather than merging with them.
-    if (Ships) ClearShips();
-    for (uint16_t k = 1; k <= kShipCount; ++k) {
-        ShipRecord record{};
-        if (!ReadRecord(ShipRecordLayout.data(), ShipRecordLayout.size(), &record, fp)) {
-            ReportError("Can't read file '%s'", kShipFile);
-            ok = 0;
-            break;
-        }
-        if (record.Owner == 0) continue;
-        EnsureShips();
-        Ships[k] = record;
-    }
+    if (Ships.Block) ClearShips();
+    if (!ReadEachRecord(fp, kShipFile, ShipRecordLayout, MaxShips, KeepShip)) ok = 0;
     fclose(fp);
     return ok;
 }
 
 int IsShipInUse(uint16_t ship) {
-    EnsureShips();
-    return ship >= 1 && ship <= kShipCount && Ships[ship].Owner != 0;
+    const ShipRecord* ships = TableRecords(Ships);
+    return ship >= 1 && ship <= MaxShips && ships[ship].Owner != 0;
 }
 
 ShipRecord* ShipRecordOf(uint16_t ship) {
@@ -104,19 +85,19 @@ ShipRecord* ShipRecordOf(uint16_t ship) {
 }
 
 void PutShipRecord(uint16_t ship, const ShipRecord* record) {
-    EnsureShips();
+    ShipRecord* ships = TableRecords(Ships);
     KIT_REQUIRE(record != nullptr);
-    KIT_REQUIRE(ship >= 1 && ship <= kShipCount);
-    Ships[ship] = *record;
+    KIT_REQUIRE(ship >= 1 && ship <= MaxShips);
+    ships[ship] = *record;
 }
 
 uint16_t CreateShip(uint32_t owner) {
-    EnsureShips();
-    for (uint16_t k = 1; k <= kShipCount; ++k) {
-        if (Ships[k].Owner != 0) continue;
-        memset(static_cast<void*>(&Ships[k]), 0, sizeof(ShipRecord));
-        Ships[k].ShipNumber = k;
-        Ships[k].Owner = owner;
+    ShipRecord* ships = TableRecords(Ships);
+    for (uint16_t k = 1; k <= MaxShips; ++k) {
+        if (ships[k].Owner != 0) continue;
+        memset(static_cast<void*>(&ships[k]), 0, sizeof(ShipRecord));
+        ships[k].ShipNumber = k;
+        ships[k].Owner = owner;
         return k;
     }
     return 0;
@@ -127,30 +108,24 @@ void DeleteShip(uint16_t ship) {
 }
 
 void ClearShips() {
-    EnsureShips();
-    memset(static_cast<void*>(Ships), 0, (kShipCount + 1) * sizeof(ShipRecord));
+    memset(static_cast<void*>(TableRecords(Ships)), 0, ShipSlots * sizeof(ShipRecord));
 }
 
 uint32_t ShipOwner(uint16_t ship) { return Ship(ship).Owner; }
 void SetShipOwner(uint16_t ship, uint32_t owner) { Ship(ship).Owner = owner; }
 
 char* ShipFriendlyCode(uint16_t ship, char* dest) {
-    const ShipRecord& s = Ship(ship);
-    char* out = dest ? dest : FriendlyCodeBuffer;
-    memcpy(out, s.FriendlyCode, sizeof s.FriendlyCode);
-    out[sizeof s.FriendlyCode] = '\0';
-    return out;
+    return CopyFieldText(Ship(ship).FriendlyCode, dest, FriendlyCodeBuffer);
 }
 
 void SetShipFriendlyCode(uint16_t ship, const char* code) {
     EnsureShips();
     KIT_REQUIRE(code != nullptr && strlen(code) <= 3);
-    ShipRecord& s = UsedShip(ship);
-    CopyPadded(s.FriendlyCode, sizeof s.FriendlyCode, code);
+    StoreFieldText(UsedShip(ship).FriendlyCode, code);
 }
 
 uint16_t ShipWarp(uint16_t ship) { return Ship(ship).Warp; }
-void SetShipWarp(uint16_t ship, uint16_t warp) { ShipForValue(ship, warp, 0, 9).Warp = warp; }
+void SetShipWarp(uint16_t ship, uint16_t warp) { ShipForValue(ship, warp, 0, MaxWarp).Warp = warp; }
 
 uint16_t ShipX(uint16_t ship) { return Ship(ship).X; }
 uint16_t ShipY(uint16_t ship) { return Ship(ship).Y; }
@@ -193,11 +168,11 @@ void SetShipWaypoint(uint16_t ship, uint16_t axis, uint16_t coordinate) {
 }
 
 uint16_t ShipEngine(uint16_t ship) { return Ship(ship).Engine; }
-void SetShipEngine(uint16_t ship, uint16_t engine) { ShipForValue(ship, engine, 1, 9).Engine = engine; }
+void SetShipEngine(uint16_t ship, uint16_t engine) { ShipForValue(ship, engine, 1, MaxEngines).Engine = engine; }
 uint16_t ShipHull(uint16_t ship) { return Ship(ship).Hull; }
-void SetShipHull(uint16_t ship, uint16_t hull) { ShipForValue(ship, hull, 1, 105).Hull = hull; }
+void SetShipHull(uint16_t ship, uint16_t hull) { ShipForValue(ship, hull, 1, MaxHulls).Hull = hull; }
 uint16_t ShipBeamType(uint16_t ship) { return Ship(ship).BeamType; }
-void SetShipBeamType(uint16_t ship, uint16_t type) { ShipForValue(ship, type, 1, 10).BeamType = type; }
+void SetShipBeamType(uint16_t ship, uint16_t type) { ShipForValue(ship, type, 1, MaxBeamTypes).BeamType = type; }
 
 uint16_t ShipBeamCount(uint16_t ship) {
     const ShipRecord& s = Ship(ship);
@@ -206,7 +181,9 @@ uint16_t ShipBeamCount(uint16_t ship) {
 
 void SetShipBeamCount(uint16_t ship, uint16_t count) { ShipForValue(ship, count, 0, 20).BeamCount = count; }
 uint16_t ShipTorpedoType(uint16_t ship) { return Ship(ship).TorpedoType; }
-void SetShipTorpedoType(uint16_t ship, uint16_t type) { ShipForValue(ship, type, 0, 10).TorpedoType = type; }
+void SetShipTorpedoType(uint16_t ship, uint16_t type) {
+    ShipForValue(ship, type, 0, MaxTorpedoTypes).TorpedoType = type;
+}
 
 uint16_t ShipLauncherCount(uint16_t ship) {
     const ShipRecord& s = Ship(ship);
@@ -229,13 +206,13 @@ void SetShipEnemy(uint16_t ship, uint32_t enemy) { Ship(ship).Enemy = enemy; }
 uint16_t ShipTowTarget(uint16_t ship) { return Ship(ship).TowTarget; }
 
 void SetShipTowTarget(uint16_t ship, uint16_t target) {
-    ShipForValue(ship, target, 0, kShipCount).TowTarget = target;
+    ShipForValue(ship, target, 0, MaxShips).TowTarget = target;
 }
 
 uint16_t ShipInterceptTarget(uint16_t ship) { return Ship(ship).InterceptTarget; }
 
 void SetShipInterceptTarget(uint16_t ship, uint16_t target) {
-    ShipForValue(ship, target, 0, kShipCount).InterceptTarget = target;
+    ShipForValue(ship, target, 0, MaxShips).InterceptTarget = target;
 }
 
 uint16_t ShipDamage(uint16_t ship) { return Ship(ship).Damage; }
@@ -272,7 +249,7 @@ void SetShipUnloadCargo(uint16_t ship, uint16_t type, uint16_t amount) {
 uint16_t ShipUnloadPlanet(uint16_t ship) { return Ship(ship).UnloadPlanet; }
 
 void SetShipUnloadPlanet(uint16_t ship, uint16_t planet) {
-    ShipForValue(ship, planet, 0, 500).UnloadPlanet = planet;
+    ShipForValue(ship, planet, 0, MaxPlanets).UnloadPlanet = planet;
 }
 
 uint16_t ShipTransferCargo(uint16_t ship, uint16_t type) {
@@ -291,20 +268,15 @@ void SetShipTransferCargo(uint16_t ship, uint16_t type, uint16_t amount) {
 uint16_t ShipTransferShip(uint16_t ship) { return Ship(ship).TransferShip; }
 
 void SetShipTransferShip(uint16_t ship, uint16_t target) {
-    ShipForValue(ship, target, 0, kShipCount).TransferShip = target;
+    ShipForValue(ship, target, 0, MaxShips).TransferShip = target;
 }
 
 char* ShipName(uint16_t ship, char* dest) {
-    const ShipRecord& s = Ship(ship);
-    char* out = dest ? dest : NameBuffer;
-    memcpy(out, s.Name, sizeof s.Name);
-    out[sizeof s.Name] = '\0';
-    return out;
+    return CopyFieldText(Ship(ship).Name, dest, NameBuffer);
 }
 
 void SetShipName(uint16_t ship, const char* name) {
     EnsureShips();
     KIT_REQUIRE(name != nullptr);
-    ShipRecord& s = UsedShip(ship);
-    CopyPadded(s.Name, sizeof s.Name, name);
+    StoreFieldText(UsedShip(ship).Name, name);
 }

@@ -3,44 +3,34 @@
 #include <cstring>
 
 #include "kit/core/gamefile.h"
-#include "kit/core/lifecycle.h"
-#include "kit/core/message.h"
+#include "kit/core/limits.h"
+#include "kit/core/table.h"
 #include "kit/data/planet.h"
 
 namespace {
 
-constexpr uint16_t kPlanetCount = 500;
 constexpr uint16_t kAreaCount = 4;
-constexpr uint16_t kHullSlots = 20;
-constexpr uint16_t kEngineTypes = 9;
-constexpr uint16_t kWeaponTypes = 10;
-constexpr const char* kFileName = "bdata.hst";
+constexpr uint16_t kMaxDefense = 200;
+constexpr uint16_t kMaxDamage = 150;
+constexpr uint16_t kMaxFighters = 60;
+constexpr TableFile kFile{"bdata.hst", FO_GAMEDIR};
 
-struct Word {
-    uint16_t Value;
-};
-inline constexpr auto WordLayout = LayoutBuilder<1>().Int16(offsetof(Word, Value)).Build();
-
-StarbaseRecord** Bases = nullptr;
+// A record is allocated for each slot that has ever held a base.
+SlotTable<StarbaseRecord*, MaxStarbases> Bases{FreeStarbases};
 
 StarbaseRecord** Table() {
-    if (!Bases) {
-        Bases = static_cast<StarbaseRecord**>(AllocZeroed(kPlanetCount + 1, sizeof(StarbaseRecord*)));
-        AddCleanupOnce(FreeStarbases);
-    }
-    return Bases;
+    return TableRecords(Bases);
 }
 
 int IsPresent(StarbaseRecord* const* table, uint16_t planet) {
-    return planet >= 1 && planet <= kPlanetCount && table[planet] && table[planet]->Owner != 0;
+    return planet >= 1 && planet <= MaxStarbases && table[planet] && table[planet]->Owner != 0;
 }
 
 // The record of a present starbase; anything else is a fault.
 StarbaseRecord& Base(uint16_t planet) {
-    StarbaseRecord** table = Table();
-    KIT_REQUIRE(planet >= 1 && planet <= kPlanetCount);
-    KIT_REQUIRE(table[planet] && table[planet]->Owner != 0);
-    return *table[planet];
+    StarbaseRecord* record = TABLE_SLOT(Bases, planet);
+    KIT_REQUIRE(record && record->Owner != 0);
+    return *record;
 }
 
 // The slot's record, allocated zero-filled if it has none.
@@ -49,12 +39,8 @@ StarbaseRecord& OwnedRecord(StarbaseRecord** table, uint16_t planet) {
     return *table[planet];
 }
 
-// A 16-bit word of the file, or 0 when the file ends before it.
-int ReadWord(FILE* f, uint16_t* place) {
-    Word word{};
-    int ok = ReadRecord(WordLayout.data(), WordLayout.size(), &word, f);
-    *place = ok ? word.Value : 0;
-    return ok;
+void KeepStarbase(uint16_t planet, const StarbaseRecord& record) {
+    if (record.Owner != 0) OwnedRecord(Table(), planet) = record;
 }
 
 }  // namespace
@@ -63,33 +49,20 @@ int ReadWord(FILE* f, uint16_t* place) {
 
 int LoadStarbases(uint16_t* leadingWord, uint16_t* trailingWord) {
     KIT_REQUIRE(leadingWord && trailingWord);
-    StarbaseRecord** table = Table();
-    FILE* f = OpenGameFile(kFileName, FO_GAMEDIR);
+    Table();
+    FILE* f = OpenGameFile(kFile.Name, kFile.Flags);
     if (!f) return 0;
-    int ok = 1;
-    if (!ReadWord(f, leadingWord)) {
-        ReportError("Can't read file '%s'", kFileName);
-        ok = 0;
-    }
-    for (uint16_t planet = 1; planet <= kPlanetCount; ++planet) {
-        StarbaseRecord record{};
-        if (!ReadRecord(StarbaseRecordLayout.data(), StarbaseRecordLayout.size(), &record, f)) {
-            ReportError("Can't read file '%s'", kFileName);
-            ok = 0;
-            break;
-        }
-        if (record.Owner != 0) OwnedRecord(table, planet) = record;
-    }
-    ReadWord(f, trailingWord);  // a missing trailer is no failure
+    int ok = ReadLeadingWord(f, kFile, leadingWord);
+    if (!ReadEachRecord(f, kFile, StarbaseRecordLayout, MaxStarbases, KeepStarbase)) ok = 0;
+    ReadFileWord(f, trailingWord);  // a missing trailer is no failure
     fclose(f);
     return ok;
 }
 
 void FreeStarbases() {
-    if (!Bases) return;
-    for (uint16_t planet = 0; planet <= kPlanetCount; ++planet) KitFree(Bases[planet]);
-    KitFree(Bases);
-    Bases = nullptr;
+    if (!Bases.Block) return;
+    for (uint16_t planet = 0; planet <= MaxStarbases; ++planet) KitFree(Bases.Block[planet]);
+    FreeSlotTable(Bases);
 }
 
 // ---- Records ---------------------------------------------------------------
@@ -100,7 +73,7 @@ StarbaseRecord* StarbaseRecordOf(uint16_t planet) {
 
 void PutStarbaseRecord(uint16_t planet, const StarbaseRecord* record) {
     StarbaseRecord** table = Table();
-    KIT_REQUIRE(planet >= 1 && planet <= kPlanetCount);
+    KIT_REQUIRE(planet >= 1 && planet <= MaxStarbases);
     KIT_REQUIRE(record);
     OwnedRecord(table, planet) = *record;
 }
@@ -115,7 +88,7 @@ int HasOwnedStarbase(uint16_t planet) {
 
 void CreateStarbase(uint16_t planet) {
     StarbaseRecord** table = Table();
-    KIT_REQUIRE(planet >= 1 && planet <= kPlanetCount);
+    KIT_REQUIRE(planet >= 1 && planet <= MaxStarbases);
     KIT_REQUIRE(!IsPresent(table, planet));
     uint32_t owner = PlanetOwner(planet);
     StarbaseRecord& base = OwnedRecord(table, planet);
@@ -127,7 +100,7 @@ void CreateStarbase(uint16_t planet) {
 
 void DeleteAllStarbases() {
     StarbaseRecord** table = Table();
-    for (uint16_t planet = 1; planet <= kPlanetCount; ++planet) {
+    for (uint16_t planet = 1; planet <= MaxStarbases; ++planet) {
         if (!IsPresent(table, planet)) continue;
         KitFree(table[planet]);
         table[planet] = nullptr;
@@ -172,31 +145,31 @@ uint16_t StarbaseTech(uint16_t planet, uint16_t area) {
 
 uint16_t StarbaseHullStock(uint16_t planet, uint16_t slot) {
     Table();
-    KIT_REQUIRE(slot >= 1 && slot <= kHullSlots);
+    KIT_REQUIRE(slot >= 1 && slot <= HullsPerRace);
     return Base(planet).HullStock[slot - 1];
 }
 
 uint16_t StarbaseEngineStock(uint16_t planet, uint16_t type) {
     Table();
-    KIT_REQUIRE(type >= 1 && type <= kEngineTypes);
+    KIT_REQUIRE(type >= 1 && type <= MaxEngines);
     return Base(planet).EngineStock[type - 1];
 }
 
 uint16_t StarbaseBeamStock(uint16_t planet, uint16_t type) {
     Table();
-    KIT_REQUIRE(type >= 1 && type <= kWeaponTypes);
+    KIT_REQUIRE(type >= 1 && type <= MaxBeamTypes);
     return Base(planet).BeamStock[type - 1];
 }
 
 uint16_t StarbaseLauncherStock(uint16_t planet, uint16_t type) {
     Table();
-    KIT_REQUIRE(type >= 1 && type <= kWeaponTypes);
+    KIT_REQUIRE(type >= 1 && type <= MaxTorpedoTypes);
     return Base(planet).LauncherStock[type - 1];
 }
 
 uint16_t StarbaseTorpedoStock(uint16_t planet, uint16_t type) {
     Table();
-    KIT_REQUIRE(type >= 1 && type <= kWeaponTypes);
+    KIT_REQUIRE(type >= 1 && type <= MaxTorpedoTypes);
     return Base(planet).TorpedoStock[type - 1];
 }
 
@@ -227,62 +200,62 @@ void SetStarbaseShipyardAction(uint16_t planet, uint32_t value) {
 
 void SetStarbaseDefense(uint16_t planet, uint16_t value) {
     Table();
-    KIT_REQUIRE(value <= 200);
+    KIT_REQUIRE(value <= kMaxDefense);
     Base(planet).Defense = value;
 }
 
 void SetStarbaseDamage(uint16_t planet, uint16_t value) {
     Table();
-    KIT_REQUIRE(value <= 150);
+    KIT_REQUIRE(value <= kMaxDamage);
     Base(planet).Damage = value;
 }
 
 void SetStarbaseFighters(uint16_t planet, uint16_t value) {
     Table();
-    KIT_REQUIRE(value <= 60);
+    KIT_REQUIRE(value <= kMaxFighters);
     Base(planet).Fighters = value;
 }
 
 void SetStarbaseShipyardShip(uint16_t planet, uint16_t ship) {
     Table();
-    KIT_REQUIRE(ship <= 500);
+    KIT_REQUIRE(ship <= MaxShips);
     Base(planet).ShipyardShip = ship;
 }
 
 void SetStarbaseTech(uint16_t planet, uint16_t area, uint16_t level) {
     Table();
-    KIT_REQUIRE(level <= 10);
+    KIT_REQUIRE(level <= MaxTechLevel);
     KIT_REQUIRE(area < kAreaCount);  // the callers keep to 0..3; never index past the array
     Base(planet).Tech[area] = level;
 }
 
 void SetStarbaseHullStock(uint16_t planet, uint16_t slot, uint16_t count) {
     Table();
-    KIT_REQUIRE(slot >= 1 && slot <= kHullSlots);
+    KIT_REQUIRE(slot >= 1 && slot <= HullsPerRace);
     Base(planet).HullStock[slot - 1] = count;
 }
 
 void SetStarbaseEngineStock(uint16_t planet, uint16_t type, uint16_t count) {
     Table();
-    KIT_REQUIRE(type >= 1 && type <= kEngineTypes);
+    KIT_REQUIRE(type >= 1 && type <= MaxEngines);
     Base(planet).EngineStock[type - 1] = count;
 }
 
 void SetStarbaseBeamStock(uint16_t planet, uint16_t type, uint16_t count) {
     Table();
-    KIT_REQUIRE(type >= 1 && type <= kWeaponTypes);
+    KIT_REQUIRE(type >= 1 && type <= MaxBeamTypes);
     Base(planet).BeamStock[type - 1] = count;
 }
 
 void SetStarbaseLauncherStock(uint16_t planet, uint16_t type, uint16_t count) {
     Table();
-    KIT_REQUIRE(type >= 1 && type <= kWeaponTypes);
+    KIT_REQUIRE(type >= 1 && type <= MaxTorpedoTypes);
     Base(planet).LauncherStock[type - 1] = count;
 }
 
 void SetStarbaseTorpedoStock(uint16_t planet, uint16_t type, uint16_t count) {
     Table();
-    KIT_REQUIRE(type >= 1 && type <= kWeaponTypes);
+    KIT_REQUIRE(type >= 1 && type <= MaxTorpedoTypes);
     Base(planet).TorpedoStock[type - 1] = count;
 }
 

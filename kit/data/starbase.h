@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "kit/core/doscvt.h"
+#include "kit/core/limits.h"
 
 struct BuildOrder {
     uint16_t HullSlot;  // 0: no build order
@@ -29,11 +30,11 @@ struct StarbaseRecord {
     uint16_t Defense;
     uint16_t Damage;
     uint16_t Tech[4];  // engines, hulls, beams, torpedoes
-    uint16_t EngineStock[9];
-    uint16_t HullStock[20];  // by the race's hull slot
-    uint16_t BeamStock[10];
-    uint16_t LauncherStock[10];
-    uint16_t TorpedoStock[10];
+    uint16_t EngineStock[MaxEngines];
+    uint16_t HullStock[HullsPerRace];  // by the race's hull slot
+    uint16_t BeamStock[MaxBeamTypes];
+    uint16_t LauncherStock[MaxTorpedoTypes];
+    uint16_t TorpedoStock[MaxTorpedoTypes];
     uint16_t Fighters;
     uint16_t ShipyardShip;
     uint32_t ShipyardAction;
@@ -49,11 +50,11 @@ inline constexpr auto StarbaseRecordLayout =
         .Int16(offsetof(StarbaseRecord, Defense))
         .Int16(offsetof(StarbaseRecord, Damage))
         .Int16(offsetof(StarbaseRecord, Tech), 4)
-        .Int16(offsetof(StarbaseRecord, EngineStock), 9)
-        .Int16(offsetof(StarbaseRecord, HullStock), 20)
-        .Int16(offsetof(StarbaseRecord, BeamStock), 10)
-        .Int16(offsetof(StarbaseRecord, LauncherStock), 10)
-        .Int16(offsetof(StarbaseRecord, TorpedoStock), 10)
+        .Int16(offsetof(StarbaseRecord, EngineStock), MaxEngines)
+        .Int16(offsetof(StarbaseRecord, HullStock), HullsPerRace)
+        .Int16(offsetof(StarbaseRecord, BeamStock), MaxBeamTypes)
+        .Int16(offsetof(StarbaseRecord, LauncherStock), MaxTorpedoTypes)
+        .Int16(offsetof(StarbaseRecord, TorpedoStock), MaxTorpedoTypes)
         .Int16(offsetof(StarbaseRecord, Fighters))
         .Int16(offsetof(StarbaseRecord, ShipyardShip))
         .Int16As32(offsetof(StarbaseRecord, ShipyardAction))

@@ -1,59 +1,34 @@
 #include "kit/data/torpspec.h"
 
-#include <cstring>
-
 #include "kit/core/gamefile.h"
-#include "kit/core/lifecycle.h"
-#include "kit/core/message.h"
+#include "kit/core/limits.h"
+#include "kit/core/table.h"
 
 namespace {
 
-constexpr uint16_t kTorpedoCount = 10;
-constexpr const char* kTorpedoFile = "torpspec.dat";
+constexpr TableFile kTorpedoFile{"torpspec.dat", FO_EITHERDIR};
 
-TorpedoSpec* Torpedoes = nullptr;  // kTorpedoCount + 1 slots, slot 0 unused
+void FreeTorpedoSpecs();
+SlotTable<TorpedoSpec, MaxTorpedoTypes> Torpedoes{FreeTorpedoSpecs};
 
 void FreeTorpedoSpecs() {
-    KitFree(Torpedoes);
-    Torpedoes = nullptr;
-}
-
-void EnsureTorpedoes() {
-    if (Torpedoes) return;
-    Torpedoes = static_cast<TorpedoSpec*>(AllocZeroed(kTorpedoCount + 1, sizeof(TorpedoSpec)));
-    AddCleanupOnce(FreeTorpedoSpecs);
+    FreeSlotTable(Torpedoes);
 }
 
 const TorpedoSpec& Torpedo(uint16_t torpedo) {
-    EnsureTorpedoes();
-    KIT_REQUIRE(torpedo >= 1 && torpedo <= kTorpedoCount);
-    return Torpedoes[torpedo];
+    return TABLE_SLOT(Torpedoes, torpedo);
 }
 
 }  // namespace
 
 int LoadTorpedoSpecs() {
-    EnsureTorpedoes();
-    FILE* fp = OpenGameFile(kTorpedoFile, FO_EITHERDIR);
-    if (!fp) return 0;
-    for (uint16_t k = 1; k <= kTorpedoCount; ++k) {
-        if (!ReadRecord(TorpedoSpecLayout.data(), TorpedoSpecLayout.size(), &Torpedoes[k], fp)) {
-            ReportError("Can't read file '%s'", kTorpedoFile);
-            fclose(fp);
-            return 0;
-        }
-    }
-    fclose(fp);
-    return 1;
+    return LoadSlotTable(Torpedoes, kTorpedoFile, TorpedoSpecLayout);
 }
 
 char* TorpedoName(uint16_t torpedo, char* dest) {
-    EnsureTorpedoes();
+    TableRecords(Torpedoes);
     KIT_REQUIRE(dest != nullptr);
-    const TorpedoSpec& t = Torpedo(torpedo);
-    memcpy(dest, t.Name, sizeof t.Name);
-    dest[sizeof t.Name] = '\0';
-    return dest;
+    return CopyFieldText(Torpedo(torpedo).Name, dest);
 }
 
 uint16_t TorpedoCost(uint16_t torpedo) { return Torpedo(torpedo).TorpedoCost; }

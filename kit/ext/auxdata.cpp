@@ -6,6 +6,7 @@
 #include "kit/config/pconfig.h"
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
+#include "kit/core/limits.h"
 #include "kit/core/message.h"
 #include "kit/data/gen.h"
 #include "kit/data/hostio.h"
@@ -19,13 +20,13 @@ namespace {
 
 constexpr const char* kFileName = "auxdata.hst";
 constexpr uint8_t kFileMajorVersion = 3;
-constexpr uint16_t kShipSlots = 501;  // ships 0 to 500
-constexpr uint16_t kMaxShip = 500;
-constexpr uint16_t kPlayerSlots = 13;  // players 0 to 12
-constexpr uint16_t kMaxPlayer = 12;
+// The file's relation matrix has a row and a column for player 12 as well.
+constexpr uint16_t kMaxPlayer = MaxPlayers + 1;
+constexpr uint16_t kPlayerSlots = kMaxPlayer + 1;
 constexpr uint16_t kLongTableSize = 13;
 constexpr size_t kHeaderExtraSize = 16;
 constexpr size_t kLargestBlock = 1002;
+constexpr size_t kOrderWords = sizeof BuildQueueEntry::Order / sizeof(uint16_t);
 
 constexpr uint16_t kCloakedBit = 0x8000;
 constexpr uint16_t kForbiddenBit = 0x8000;
@@ -38,38 +39,47 @@ constexpr uint32_t kCloakMission = 10;
 constexpr uint32_t kRaceCloakMission = 9;
 constexpr uint16_t kRaceWithCloakMission = 3;
 
-bool Initialised = false;
-uint8_t VersionMajor = 0;
-uint8_t VersionMinor = 0;
-uint8_t AuxHeaderExtra[kHeaderExtraSize];
-uint8_t* ShipAuxBytes = nullptr;
-uint16_t AllianceMatrix[kPlayerSlots][kPlayerSlots];
-uint16_t* ShipStatusWords = nullptr;
-BuildQueueEntry* BuildQueue = nullptr;
-uint16_t QueueCount = 0;
-uint32_t AuxLongTable[kLongTableSize];
-uint16_t* RemoteControlWords = nullptr;
-uint16_t* RemoteOwnerWords = nullptr;
+// Everything the module holds; the blocks exist while Initialised.
+struct AuxState {
+    bool Initialised;
+    uint8_t VersionMajor;
+    uint8_t VersionMinor;
+    uint8_t HeaderExtra[kHeaderExtraSize];
+    uint8_t* ShipAuxBytes;  // ShipSlots each (ship 0 too), as are the word blocks
+    uint16_t AllianceMatrix[kPlayerSlots][kPlayerSlots];
+    uint16_t* ShipStatusWords;
+    BuildQueueEntry* BuildQueue;  // BuildQueueSize entries
+    uint16_t QueueCount;
+    uint32_t LongTable[kLongTableSize];
+    uint16_t* RemoteControlWords;
+    uint16_t* RemoteOwnerWords;
+};
+
+AuxState Aux{};
+
+void FreeBlocks() {
+    KitFree(Aux.ShipStatusWords);
+    KitFree(Aux.ShipAuxBytes);
+    KitFree(Aux.BuildQueue);
+    KitFree(Aux.RemoteControlWords);
+    KitFree(Aux.RemoteOwnerWords);
+    Aux.ShipStatusWords = nullptr;
+    Aux.ShipAuxBytes = nullptr;
+    Aux.BuildQueue = nullptr;
+    Aux.RemoteControlWords = nullptr;
+    Aux.RemoteOwnerWords = nullptr;
+}
 
 // FreeAuxData itself insists on existing blocks; this also takes the blocks
 // of an InitAuxData that a fatal end cut short.
 void CleanupAuxData() {
-    if (Initialised) FreeAuxData();
-    KitFree(ShipStatusWords);
-    KitFree(ShipAuxBytes);
-    KitFree(BuildQueue);
-    KitFree(RemoteControlWords);
-    KitFree(RemoteOwnerWords);
-    ShipStatusWords = nullptr;
-    ShipAuxBytes = nullptr;
-    BuildQueue = nullptr;
-    RemoteControlWords = nullptr;
-    RemoteOwnerWords = nullptr;
+    if (Aux.Initialised) FreeAuxData();
+    FreeBlocks();
     AuxDataAbsent = 0;
 }
 
 void Ensure() {
-    if (!Initialised) InitAuxData();
+    if (!Aux.Initialised) InitAuxData();
 }
 
 // ---- Reading ---------------------------------------------------------------
@@ -96,7 +106,7 @@ bool ReadLongs(FILE* f, uint32_t* dest, size_t count) {
 
 uint16_t LeadingEntriesInUse() {
     uint16_t n = 0;
-    while (n < BuildQueueSize && BuildQueue[n].PlanetId != 0) ++n;
+    while (n < BuildQueueSize && Aux.BuildQueue[n].PlanetId != 0) ++n;
     return n;
 }
 
@@ -105,10 +115,10 @@ bool ReadQueue(FILE* f) {
     for (uint16_t i = 0; i < BuildQueueSize && complete; ++i) {
         BuildQueueEntry entry{};
         complete = ReadRecord(BuildQueueEntryLayout.data(), BuildQueueEntryLayout.size(), &entry, f);
-        if (complete) BuildQueue[i] = entry;
+        if (complete) Aux.BuildQueue[i] = entry;
     }
     // Also after a short file, so that every queued entry has a planet.
-    QueueCount = LeadingEntriesInUse();
+    Aux.QueueCount = LeadingEntriesInUse();
     return complete;
 }
 
@@ -119,11 +129,11 @@ bool SameTurn(const TurnHeader& a, const TurnHeader& b) {
 bool ReadAuxFile(FILE* f) {
     uint8_t version[2];
     if (fread(version, 1, sizeof version, f) != sizeof version) return false;
-    VersionMajor = version[0];
-    VersionMinor = version[1];
-    if (VersionMajor != kFileMajorVersion) {
-        ReportError("Game data files are incompatible -- they are version %u.%u.\n", unsigned{VersionMajor},
-                    unsigned{VersionMinor});
+    Aux.VersionMajor = version[0];
+    Aux.VersionMinor = version[1];
+    if (Aux.VersionMajor != kFileMajorVersion) {
+        ReportError("Game data files are incompatible -- they are version %u.%u.\n", unsigned{Aux.VersionMajor},
+                    unsigned{Aux.VersionMinor});
         return false;
     }
     TurnHeader turn{};
@@ -132,31 +142,32 @@ bool ReadAuxFile(FILE* f) {
         ReportError("AUXDATA.HST file is from turn %u. It is stale and must be deleted.\n", unsigned{turn.TurnNumber});
         return false;
     }
-    return ReadBlock(f, AuxHeaderExtra, sizeof AuxHeaderExtra) && ReadBlock(f, ShipAuxBytes, kShipSlots) &&
-           ReadWords(f, &AllianceMatrix[0][0], size_t{kPlayerSlots} * kPlayerSlots) &&
-           ReadWords(f, ShipStatusWords, kShipSlots) && ReadQueue(f) && ReadLongs(f, AuxLongTable, kLongTableSize) &&
-           ReadWords(f, RemoteControlWords, kShipSlots) && ReadWords(f, RemoteOwnerWords, kShipSlots);
+    return ReadBlock(f, Aux.HeaderExtra, sizeof Aux.HeaderExtra) && ReadBlock(f, Aux.ShipAuxBytes, ShipSlots) &&
+           ReadWords(f, &Aux.AllianceMatrix[0][0], size_t{kPlayerSlots} * kPlayerSlots) &&
+           ReadWords(f, Aux.ShipStatusWords, ShipSlots) && ReadQueue(f) &&
+           ReadLongs(f, Aux.LongTable, kLongTableSize) &&
+           ReadWords(f, Aux.RemoteControlWords, ShipSlots) && ReadWords(f, Aux.RemoteOwnerWords, ShipSlots);
 }
 
 // ---- Build queue -----------------------------------------------------------
 bool SameOrder(const BuildQueueEntry& a, const BuildQueueEntry& b) {
-    for (size_t i = 0; i < 6; ++i) {
+    for (size_t i = 0; i < kOrderWords; ++i) {
         if (a.Order[i] != b.Order[i]) return false;
     }
     return a.OrderExtra == b.OrderExtra && a.Owner == b.Owner;
 }
 
-// Index of the planet's entry in the queue, or QueueCount.
+// Index of the planet's entry in the queue, or Aux.QueueCount.
 uint16_t QueuePosition(uint16_t planet) {
     uint16_t i = 0;
-    while (i < QueueCount && BuildQueue[i].PlanetId != planet) ++i;
+    while (i < Aux.QueueCount && Aux.BuildQueue[i].PlanetId != planet) ++i;
     return i;
 }
 
 // A penalty below 0 takes nothing, and an owner without a configuration slot
 // has no penalty to pay.
 uint32_t ChangePenalty(uint32_t owner) {
-    if (owner < 1 || owner > 11) return 0;
+    if (owner < 1 || owner > MaxPlayers) return 0;
     KIT_REQUIRE(HostConfig);
     int32_t penalty = HostConfig->SBQBuildChangePenalty[owner];
     return penalty < 0 ? 0 : static_cast<uint32_t>(penalty);
@@ -166,7 +177,7 @@ uint32_t ChangePenalty(uint32_t owner) {
 uint16_t& Relation(uint16_t a, uint16_t b) {
     Ensure();
     KIT_REQUIRE(a <= kMaxPlayer && b <= kMaxPlayer);
-    return AllianceMatrix[a][b];
+    return Aux.AllianceMatrix[a][b];
 }
 
 // Bits beyond the 16-bit word do not exist: they read as clear.
@@ -179,20 +190,20 @@ uint16_t ConditionBitOf(uint16_t level) {
 }
 
 bool TakesPart(uint32_t player) {
-    return player >= 1 && player <= 11 && IsPlayerActive(static_cast<uint16_t>(player)) != 0;
+    return player >= 1 && player <= MaxPlayers && IsPlayerActive(static_cast<uint16_t>(player)) != 0;
 }
 
 // ---- Remote control --------------------------------------------------------
 uint16_t& ControlWord(uint16_t ship) {
     Ensure();
-    KIT_REQUIRE(ship <= kMaxShip);
-    return RemoteControlWords[ship];
+    KIT_REQUIRE(ship <= MaxShips);
+    return Aux.RemoteControlWords[ship];
 }
 
 uint16_t& OwnerWord(uint16_t ship) {
     Ensure();
-    KIT_REQUIRE(ship <= kMaxShip);
-    return RemoteOwnerWords[ship];
+    KIT_REQUIRE(ship <= MaxShips);
+    return Aux.RemoteOwnerWords[ship];
 }
 
 uint32_t RealOwner(uint16_t ship) {
@@ -209,7 +220,7 @@ int LoadAuxData() {
     if (!f) {
         if (WarnMissingOptionalFiles) ReportWarning("Can't find file '%s'", kFileName);
         Ensure();
-        QueueCount = 0;
+        Aux.QueueCount = 0;
         AuxDataAbsent = 1;
         return 1;
     }
@@ -225,46 +236,37 @@ int LoadAuxData() {
 }
 
 void InitAuxData() {
-    KIT_REQUIRE(!RemoteControlWords && !RemoteOwnerWords);
+    KIT_REQUIRE(!Aux.RemoteControlWords && !Aux.RemoteOwnerWords);
     AddCleanupOnce(CleanupAuxData);
-    ShipStatusWords = static_cast<uint16_t*>(AllocZeroed(kShipSlots, sizeof(uint16_t)));
-    ShipAuxBytes = static_cast<uint8_t*>(AllocZeroed(kShipSlots, 1));
-    BuildQueue = static_cast<BuildQueueEntry*>(AllocZeroed(BuildQueueSize, sizeof(BuildQueueEntry)));
-    RemoteControlWords = static_cast<uint16_t*>(AllocZeroed(kShipSlots, sizeof(uint16_t)));
-    RemoteOwnerWords = static_cast<uint16_t*>(AllocZeroed(kShipSlots, sizeof(uint16_t)));
-    memset(AllianceMatrix, 0, sizeof AllianceMatrix);
-    memset(AuxLongTable, 0, sizeof AuxLongTable);
+    Aux.ShipStatusWords = static_cast<uint16_t*>(AllocZeroed(ShipSlots, sizeof(uint16_t)));
+    Aux.ShipAuxBytes = static_cast<uint8_t*>(AllocZeroed(ShipSlots, 1));
+    Aux.BuildQueue = static_cast<BuildQueueEntry*>(AllocZeroed(BuildQueueSize, sizeof(BuildQueueEntry)));
+    Aux.RemoteControlWords = static_cast<uint16_t*>(AllocZeroed(ShipSlots, sizeof(uint16_t)));
+    Aux.RemoteOwnerWords = static_cast<uint16_t*>(AllocZeroed(ShipSlots, sizeof(uint16_t)));
+    memset(Aux.AllianceMatrix, 0, sizeof Aux.AllianceMatrix);
+    memset(Aux.LongTable, 0, sizeof Aux.LongTable);
     // A new kit start knows nothing of an earlier start's file.
-    memset(AuxHeaderExtra, 0, sizeof AuxHeaderExtra);
-    VersionMajor = 0;
-    VersionMinor = 0;
+    memset(Aux.HeaderExtra, 0, sizeof Aux.HeaderExtra);
+    Aux.VersionMajor = 0;
+    Aux.VersionMinor = 0;
     AuxDataAbsent = 0;
-    QueueCount = 0;
-    Initialised = true;
+    Aux.QueueCount = 0;
+    Aux.Initialised = true;
 }
 
 void FreeAuxData() {
-    KIT_REQUIRE(RemoteControlWords && RemoteOwnerWords);
-    KitFree(ShipStatusWords);
-    KitFree(ShipAuxBytes);
-    KitFree(BuildQueue);
-    KitFree(RemoteControlWords);
-    KitFree(RemoteOwnerWords);
-    ShipStatusWords = nullptr;
-    ShipAuxBytes = nullptr;
-    BuildQueue = nullptr;
-    RemoteControlWords = nullptr;
-    RemoteOwnerWords = nullptr;
-    QueueCount = 0;
-    Initialised = false;
+    KIT_REQUIRE(Aux.RemoteControlWords && Aux.RemoteOwnerWords);
+    FreeBlocks();
+    Aux.QueueCount = 0;
+    Aux.Initialised = false;
 }
 
 int AuxDataVersion(uint16_t* major, uint16_t* minor) {
     Ensure();
     KIT_REQUIRE(major && minor);
     if (AuxDataAbsent) return 0;
-    *major = VersionMajor;
-    *minor = VersionMinor;
+    *major = Aux.VersionMajor;
+    *minor = Aux.VersionMinor;
     return 1;
 }
 
@@ -274,14 +276,14 @@ int IsShipCloaked(uint16_t ship) {
     Ensure();
     uint16_t major = 0, minor = 0;
     if (AuxDataVersion(&major, &minor) && major > kStoredCloakMajorAbove && minor > kStoredCloakMinorAbove) {
-        KIT_REQUIRE(ship <= kMaxShip);
-        return (ShipStatusWords[ship] & kCloakedBit) ? 1 : 0;
+        KIT_REQUIRE(ship <= MaxShips);
+        return (Aux.ShipStatusWords[ship] & kCloakedBit) ? 1 : 0;
     }
     if (!ShipCanCloak(ship)) return 0;
     uint32_t mission = ShipMission(ship);
     if (mission == kCloakMission) return 1;
     uint32_t owner = ShipOwner(ship);
-    uint16_t race = owner <= 11 ? GetPlayerRace(static_cast<uint16_t>(owner)) : 0;
+    uint16_t race = owner <= MaxPlayers ? GetPlayerRace(static_cast<uint16_t>(owner)) : 0;
     return race == kRaceWithCloakMission && mission == kRaceCloakMission;
 }
 
@@ -289,23 +291,23 @@ int IsShipCloaked(uint16_t ship) {
 
 uint16_t BuildQueueCount() {
     Ensure();
-    return QueueCount;
+    return Aux.QueueCount;
 }
 
 uint16_t FirstBuildQueueEntry(BuildQueueEntry* dest) {
     Ensure();
     KIT_REQUIRE(dest);
-    if (QueueCount == 0) return 0;
-    *dest = BuildQueue[0];
-    return BuildQueue[0].PlanetId;
+    if (Aux.QueueCount == 0) return 0;
+    *dest = Aux.BuildQueue[0];
+    return Aux.BuildQueue[0].PlanetId;
 }
 
 uint16_t BuildQueueEntryAt(uint16_t index, BuildQueueEntry* dest) {
     Ensure();
     KIT_REQUIRE(dest);
     KIT_REQUIRE(index < BuildQueueSize);
-    *dest = BuildQueue[index];
-    return BuildQueue[index].PlanetId;
+    *dest = Aux.BuildQueue[index];
+    return Aux.BuildQueue[index].PlanetId;
 }
 
 void PutBuildQueueEntry(const BuildQueueEntry* entry) {
@@ -313,12 +315,12 @@ void PutBuildQueueEntry(const BuildQueueEntry* entry) {
     KIT_REQUIRE(entry);
     KIT_REQUIRE(HasOwnedStarbase(entry->PlanetId));
     uint16_t i = QueuePosition(entry->PlanetId);
-    if (i == QueueCount) {
-        KIT_REQUIRE(QueueCount < BuildQueueSize);
-        BuildQueue[QueueCount++] = *entry;
+    if (i == Aux.QueueCount) {
+        KIT_REQUIRE(Aux.QueueCount < BuildQueueSize);
+        Aux.BuildQueue[Aux.QueueCount++] = *entry;
         return;
     }
-    BuildQueueEntry& stored = BuildQueue[i];
+    BuildQueueEntry& stored = Aux.BuildQueue[i];
     if (SameOrder(stored, *entry)) return;
     uint32_t points = stored.Points;
     uint32_t penalty = ChangePenalty(stored.Owner);
@@ -329,20 +331,20 @@ void PutBuildQueueEntry(const BuildQueueEntry* entry) {
 void RemoveBuildQueueEntry(uint16_t planet) {
     Ensure();
     uint16_t i = QueuePosition(planet);
-    if (i == QueueCount) return;
-    --QueueCount;
-    memmove(&BuildQueue[i], &BuildQueue[i + 1], (QueueCount - i) * sizeof(BuildQueueEntry));
-    BuildQueue[QueueCount].PlanetId = 0;
+    if (i == Aux.QueueCount) return;
+    --Aux.QueueCount;
+    memmove(&Aux.BuildQueue[i], &Aux.BuildQueue[i + 1], (Aux.QueueCount - i) * sizeof(BuildQueueEntry));
+    Aux.BuildQueue[Aux.QueueCount].PlanetId = 0;
 }
 
 void SortBuildQueue() {
     Ensure();
     // Insertion sort: stable, and the queue is short.
-    for (uint16_t i = 1; i < QueueCount; ++i) {
-        BuildQueueEntry moving = BuildQueue[i];
+    for (uint16_t i = 1; i < Aux.QueueCount; ++i) {
+        BuildQueueEntry moving = Aux.BuildQueue[i];
         uint16_t j = i;
-        for (; j > 0 && BuildQueue[j - 1].Points < moving.Points; --j) BuildQueue[j] = BuildQueue[j - 1];
-        BuildQueue[j] = moving;
+        for (; j > 0 && Aux.BuildQueue[j - 1].Points < moving.Points; --j) Aux.BuildQueue[j] = Aux.BuildQueue[j - 1];
+        Aux.BuildQueue[j] = moving;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "kit/config/pconfig.h"
 #include "kit/core/lifecycle.h"
+#include "kit/core/limits.h"
 #include "kit/core/message.h"
 #include "kit/data/mines.h"
 #include "kit/data/planet.h"
@@ -14,8 +15,9 @@
 
 namespace {
 
-constexpr uint16_t kObjectCount = 500;
-constexpr int16_t kLargestCoordinate = 10000;
+// The query list has room for the largest object table.
+constexpr uint16_t kListCapacity = MaxShips;
+constexpr int16_t kLargestCoordinate = static_cast<int16_t>(MaxCoordinate);
 // Beyond the farthest two points of the 16-bit plane (65535 * sqrt 2 apart).
 constexpr uint32_t kWholePlane = 131072;
 
@@ -84,12 +86,12 @@ struct ResultWriter {
 
     ResultWriter() : list(Results) {
         if (!list) {
-            list = Results = static_cast<uint16_t*>(AllocZeroed(kObjectCount + 1, sizeof(uint16_t)));
+            list = Results = static_cast<uint16_t*>(AllocZeroed(kListCapacity + 1, sizeof(uint16_t)));
             AddCleanupOnce(FreeQueryResultList);
         }
     }
     void Add(uint16_t number) {
-        KIT_REQUIRE(count < kObjectCount);
+        KIT_REQUIRE(count < kListCapacity);
         list[count++] = number;
     }
     const uint16_t* Finish() {
@@ -145,9 +147,9 @@ int16_t NormalizeMinefieldPosition(uint16_t slot) {
 
 void WrapAllPositions() {
     if (!GetMapGeometry()->WrapEnabled) return;
-    for (uint16_t ship = 1; ship <= kObjectCount; ++ship)
+    for (uint16_t ship = 1; ship <= MaxShips; ++ship)
         if (IsShipInUse(ship)) WrapShipPosition(ship);
-    for (uint16_t slot = 1; slot <= kObjectCount; ++slot)
+    for (uint16_t slot = 1; slot <= MaxMinefields; ++slot)
         if (IsMinefieldPresent(slot)) NormalizeMinefieldPosition(slot);
 }
 
@@ -155,7 +157,7 @@ void WrapAllPositions() {
 
 const uint16_t* ShipsAt(int16_t x, int16_t y) {
     ResultWriter found;
-    for (uint16_t ship = 1; ship <= kObjectCount; ++ship) {
+    for (uint16_t ship = 1; ship <= MaxShips; ++ship) {
         if (!IsShipInUse(ship)) continue;
         const ShipRecord* s = ShipRecordOf(ship);
         if (Signed(s->X) == x && Signed(s->Y) == y) found.Add(ship);
@@ -172,7 +174,7 @@ const uint16_t* ShipsAtPlanet(uint16_t planet) {
 uint16_t PlanetAtShip(uint16_t ship) {
     uint16_t x = ShipX(ship);
     uint16_t y = ShipY(ship);
-    for (uint16_t planet = 1; planet <= kObjectCount; ++planet)
+    for (uint16_t planet = 1; planet <= MaxPlanets; ++planet)
         if (IsPlanetPresent(planet) && PlanetX(planet) == x && PlanetY(planet) == y) return planet;
     return 0;
 }
@@ -181,7 +183,7 @@ uint16_t PlanetInGravityWell(int16_t x, int16_t y) {
     KIT_REQUIRE(HostConfig);
     const uint64_t range = HostConfig->GravityWellRange;
     const int round = HostConfig->RoundGravityWells != 0;
-    for (uint16_t planet = kObjectCount; planet >= 1; --planet) {
+    for (uint16_t planet = MaxPlanets; planet >= 1; --planet) {
         if (!IsPlanetPresent(planet)) continue;
         uint64_t dx = AxisDistance(x, Signed(PlanetX(planet)), kAxisX);
         uint64_t dy = AxisDistance(y, Signed(PlanetY(planet)), kAxisY);
@@ -194,7 +196,7 @@ uint16_t PlanetInGravityWell(int16_t x, int16_t y) {
 
 const uint16_t* PlanetsWithin(int16_t x, int16_t y, uint16_t r) {
     ResultWriter found;
-    for (uint16_t planet = 1; planet <= kObjectCount; ++planet)
+    for (uint16_t planet = 1; planet <= MaxPlanets; ++planet)
         if (IsPlanetPresent(planet) && IsWithinReach(x, y, PlanetX(planet), PlanetY(planet), r)) found.Add(planet);
     return found.Finish();
 }
@@ -205,7 +207,7 @@ const uint16_t* ShipsWithin(int16_t x, int16_t y, double r) {
     if (!(r >= 0)) return found.Finish();
     const double rounded = r + 0.5;
     const uint32_t reach = rounded >= kWholePlane ? kWholePlane : static_cast<uint32_t>(rounded);
-    for (uint16_t ship = 1; ship <= kObjectCount; ++ship) {
+    for (uint16_t ship = 1; ship <= MaxShips; ++ship) {
         if (!IsShipInUse(ship)) continue;
         const ShipRecord* s = ShipRecordOf(ship);
         if (IsWithinReach(x, y, s->X, s->Y, reach)) found.Add(ship);
@@ -215,7 +217,7 @@ const uint16_t* ShipsWithin(int16_t x, int16_t y, double r) {
 
 const uint16_t* MinefieldsCovering(int16_t x, int16_t y, uint16_t extra) {
     ResultWriter found;
-    for (uint16_t slot = 1; slot <= kObjectCount; ++slot) {
+    for (uint16_t slot = 1; slot <= MaxMinefields; ++slot) {
         if (!IsMinefieldPresent(slot)) continue;
         // The radius is below 65536, so radius + extra needs 17 bits.
         uint32_t reach = static_cast<uint32_t>(MinefieldRadius(slot)) + extra;

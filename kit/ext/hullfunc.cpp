@@ -6,6 +6,7 @@
 #include "kit/config/pconfig.h"
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
+#include "kit/core/limits.h"
 #include "kit/core/message.h"
 #include "kit/data/hullspec.h"
 #include "kit/data/ship.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr const char* kFileName = "hullfunc.txt";
-constexpr uint16_t kHullCount = 105;
 constexpr uint16_t kMaxPlayerInSet = 12;
 constexpr uint16_t kHighestOwnerBit = 15;
 constexpr uint16_t kAllPlayers = 0xFFFF;
@@ -34,7 +34,7 @@ constexpr const char* kFunctionNames[HullFunctionCount] = {
 };
 
 struct HullFunctionTable {
-    uint16_t* Masks[kHullCount + 1];  // per hull, HullFunctionCount masks or null; slot 0 unused
+    uint16_t* Masks[MaxHulls + 1];  // per hull, HullFunctionCount masks or null; slot 0 unused
 };
 
 HullFunctionTable* Functions = nullptr;
@@ -54,14 +54,14 @@ HullFunctionTable* Table() {
 
 uint16_t* MasksForWriting(uint16_t hull) {
     HullFunctionTable* t = Table();
-    KIT_REQUIRE(hull >= 1 && hull <= kHullCount);
+    KIT_REQUIRE(hull >= 1 && hull <= MaxHulls);
     if (!t->Masks[hull]) t->Masks[hull] = static_cast<uint16_t*>(AllocZeroed(HullFunctionCount, sizeof(uint16_t)));
     return t->Masks[hull];
 }
 
 void ClearAllHulls() {
     HullFunctionTable* t = Table();
-    for (uint16_t h = 1; h <= kHullCount; ++h) {
+    for (uint16_t h = 1; h <= MaxHulls; ++h) {
         KitFree(t->Masks[h]);
         t->Masks[h] = nullptr;
     }
@@ -71,7 +71,7 @@ int ShipHasFunction(uint16_t ship, uint16_t function) {
     uint32_t owner = ShipOwner(ship);
     uint16_t hull = ShipHull(ship);
     const HullFunctionTable* t = Table();
-    if (hull < 1 || hull > kHullCount || owner > kHighestOwnerBit) return 0;
+    if (hull < 1 || hull > MaxHulls || owner > kHighestOwnerBit) return 0;
     const uint16_t* masks = t->Masks[hull];
     if (!masks) return 0;
     return (masks[function] >> owner) & 1;
@@ -114,12 +114,12 @@ uint32_t LeadingNumber(const char* text) {
 bool SetHull(const char* value) {
     if (IsDigit(*value)) {
         uint32_t n = LeadingNumber(value);
-        if (n < 1 || n > kHullCount) return false;
+        if (n < 1 || n > MaxHulls) return false;
         CurrentHull = static_cast<uint16_t>(n);
         return true;
     }
     char name[31];
-    for (uint16_t h = 1; h <= kHullCount; ++h) {
+    for (uint16_t h = 1; h <= MaxHulls; ++h) {
         if (BeginsWithIgnoringCase(HullName(h, name), value)) {
             CurrentHull = h;
             return true;
@@ -148,7 +148,7 @@ bool SetFunction(const char* value) {
 uint16_t PlayersOf(uint32_t n, bool byRace) {
     if (!byRace) return static_cast<uint16_t>(1u << n);
     uint16_t bits = 0;
-    for (uint16_t p = 1; p <= 11; ++p) {
+    for (uint16_t p = 1; p <= MaxPlayers; ++p) {
         if (GetPlayerRace(p) == n) bits = static_cast<uint16_t>(bits | (1u << p));
     }
     return bits;
@@ -194,7 +194,7 @@ bool ParsePlayerSet(const char* value, bool byRace, uint16_t* result) {
 bool StorePlayerSet(const char* value, bool byRace) {
     uint16_t mask = 0;
     if (!ParsePlayerSet(value, byRace, &mask)) return false;
-    if (CurrentHull < 1 || CurrentHull > kHullCount) return false;
+    if (CurrentHull < 1 || CurrentHull > MaxHulls) return false;
     if (CurrentFunction < 0 || CurrentFunction >= HullFunctionCount) return false;
     MasksForWriting(CurrentHull)[CurrentFunction] = mask;
     return true;
@@ -333,7 +333,7 @@ void FreeHullFunctions() {
 
 uint16_t HullFunctionMask(uint16_t hull, uint16_t function) {
     const HullFunctionTable* t = Table();
-    KIT_REQUIRE(hull >= 1 && hull <= kHullCount);
+    KIT_REQUIRE(hull >= 1 && hull <= MaxHulls);
     KIT_REQUIRE(function < HullFunctionCount);
     return t->Masks[hull] ? t->Masks[hull][function] : 0;
 }

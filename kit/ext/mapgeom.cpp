@@ -6,12 +6,13 @@
 
 #include "kit/config/pconfig.h"
 #include "kit/core/lifecycle.h"
+#include "kit/core/limits.h"
 #include "kit/core/message.h"
 
 namespace {
 
 // The configuration reader keeps every corner within this.
-constexpr uint16_t kLargestCorner = 10000;
+constexpr uint16_t kLargestCorner = MaxCoordinate;
 
 MapGeometry Geometry{};
 int GeometryComputed = 0;

@@ -5,13 +5,13 @@
 #include "kit/config/pconfig.h"
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
+#include "kit/core/limits.h"
 #include "kit/core/message.h"
 
 namespace {
 
 constexpr const char* kFileName = "wormhole.txt";
 constexpr uint16_t kMaxWormholes = 100;
-constexpr uint16_t kMaxCoordinate = 10000;
 constexpr int kLineBufferSize = 512;
 constexpr int kLinePiece = 510;  // characters per read
 constexpr int kLineValues = 10;
@@ -48,7 +48,7 @@ WormholeRecord& SettableSlot(uint16_t index) {
 
 void SetCoordinate(uint16_t index, uint16_t WormholeRecord::*field, uint16_t value) {
     WormholeRecord& slot = SettableSlot(index);
-    KIT_REQUIRE(value <= kMaxCoordinate);
+    KIT_REQUIRE(value <= MaxCoordinate);
     slot.*field = value;
 }
 
@@ -129,7 +129,7 @@ LineResult ScanWormhole(const char* text, WormholeRecord* rec) {
 
     const uint16_t coordinates[] = {rec->X1, rec->Y1, rec->X2, rec->Y2, rec->X3, rec->Y3, rec->X4, rec->Y4};
     for (uint16_t c : coordinates) {
-        if (c > kMaxCoordinate) fits = false;
+        if (c > MaxCoordinate) fits = false;
     }
     // Written so that a NaN fails as well.
     bool stable = rec->Stability >= 0.0f && rec->Stability <= 100.0f;
