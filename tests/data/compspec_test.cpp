@@ -92,14 +92,14 @@ struct Module {
 
 const std::vector<Module>& Modules() {
     static const std::vector<Module> modules = {
-        {"beamspec.dat", "BEAMSPEC.DAT", "beamspec.cpp", "beamspec.cpp: beam >= 1 && beam <= kBeamCount", "Beam", 10, 36, WriteBeams, LoadBeamSpecs, BeamName,
+        {"beamspec.dat", "BEAMSPEC.DAT", "beamspec.cpp", "beamspec.cpp: n >= 1 && n <= Count", "Beam", 10, 36, WriteBeams, LoadBeamSpecs, BeamName,
          {BeamCost, BeamTritanium, BeamDuranium, BeamMolybdenum, BeamMass, BeamTechLevel, BeamKillPower,
           BeamDamagePower}},
-        {"torpspec.dat", "TORPSPEC.DAT", "torpspec.cpp", "torpspec.cpp: torpedo >= 1 && torpedo <= kTorpedoCount", "Torpedo", 10, 38, WriteTorpedoes, LoadTorpedoSpecs,
+        {"torpspec.dat", "TORPSPEC.DAT", "torpspec.cpp", "torpspec.cpp: n >= 1 && n <= Count", "Torpedo", 10, 38, WriteTorpedoes, LoadTorpedoSpecs,
          TorpedoName,
          {TorpedoCost, LauncherCost, TorpedoTritanium, TorpedoDuranium, TorpedoMolybdenum, TorpedoMass,
           TorpedoTechLevel, TorpedoKillPower, TorpedoDamagePower}},
-        {"engspec.dat", "ENGSPEC.DAT", "engspec.cpp", "engspec.cpp: engine >= 1 && engine <= kEngineCount", "Engine", 9, 66, WriteEngines, LoadEngineSpecs, EngineName,
+        {"engspec.dat", "ENGSPEC.DAT", "engspec.cpp", "engspec.cpp: n >= 1 && n <= Count", "Engine", 9, 66, WriteEngines, LoadEngineSpecs, EngineName,
          {EngineCost, EngineTritanium, EngineDuranium, EngineMolybdenum, EngineTechLevel}},
     };
     return modules;
@@ -218,7 +218,7 @@ TEST_F(CompSpecTest, FuelUseChecksEngineAndWarp) {
     WriteEngines(game.File("engspec.dat"));
     ASSERT_EQ(LoadEngineSpecs(), 1);
     for (uint16_t k = 1; k <= 9; ++k) EXPECT_EQ(EngineFuelUse(k, 0), 0u) << k;
-    const std::string check = "engspec.cpp: engine >= 1 && engine <= kEngineCount && warp <= kMaxWarp";
+    const std::string check = "engspec.cpp: engine >= 1 && engine <= MaxEngines && warp <= MaxWarp";
     EXPECT_EQ(FailedCheck([] { EngineFuelUse(1, 10); }), check);
     EXPECT_EQ(FailedCheck([] { EngineFuelUse(10, 1); }), check);
     EXPECT_EQ(FailedCheck([] { EngineFuelUse(0, 0); }), check);

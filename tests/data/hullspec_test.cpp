@@ -141,8 +141,8 @@ TEST_F(HullSpecTest, HullNumbersAreChecked) {
     EXPECT_EQ(TechLevelOfHull(1), 0);  // before loading
     EXPECT_EQ(HullName(105, nullptr)[0], '\0');
     for (uint16_t hull : {0, 106, 65535}) {
-        EXPECT_EQ(FailedCheck([=] { TechLevelOfHull(hull); }), "hullspec.cpp: hull >= 1 && hull <= kHullCount") << hull;
-        EXPECT_EQ(FailedCheck([=] { HullName(hull, nullptr); }), "hullspec.cpp: hull >= 1 && hull <= kHullCount") << hull;
+        EXPECT_EQ(FailedCheck([=] { TechLevelOfHull(hull); }), "hullspec.cpp: n >= 1 && n <= Count") << hull;
+        EXPECT_EQ(FailedCheck([=] { HullName(hull, nullptr); }), "hullspec.cpp: n >= 1 && n <= Count") << hull;
     }
 }
 
@@ -153,11 +153,11 @@ TEST_F(HullSpecTest, TrueHulls) {
     EXPECT_EQ(TrueHull(11, 20), 1120);
     EXPECT_EQ(TrueHull(7, 13), 713);
     for (uint16_t p = 1; p <= 20; ++p) EXPECT_EQ(TrueHull(0, p), 0);
-    const std::string position = "hullspec.cpp: position >= 1 && position <= kTrueHullPositions";
+    const std::string position = "hullspec.cpp: position >= 1 && position <= HullsPerRace";
     EXPECT_EQ(FailedCheck([] { TrueHull(1, 0); }), position);
     EXPECT_EQ(FailedCheck([] { TrueHull(1, 21); }), position);
     EXPECT_EQ(FailedCheck([] { TrueHull(12, 21); }), position);
-    EXPECT_EQ(FailedCheck([] { TrueHull(12, 1); }), "hullspec.cpp: race <= kRaceCount");
+    EXPECT_EQ(FailedCheck([] { TrueHull(12, 1); }), "hullspec.cpp: race <= MaxPlayers");
 }
 
 TEST_F(HullSpecTest, TrueHullFileLengths) {

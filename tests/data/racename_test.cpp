@@ -139,8 +139,8 @@ TEST_F(RaceNameTest, SettersCutAndZeroFill) {
     EXPECT_STREQ(RaceShortName(11, nullptr), "A short name longer ");
 
     EXPECT_EQ(FailedCheck([] { SetRaceLongName(1, nullptr); }), "racename.cpp: text != nullptr");
-    EXPECT_EQ(FailedCheck([] { SetRaceAdjective(0, "x"); }), "racename.cpp: race >= 1 && race <= kRaceCount");
-    EXPECT_EQ(FailedCheck([] { SetRaceShortName(12, "x"); }), "racename.cpp: race >= 1 && race <= kRaceCount");
+    EXPECT_EQ(FailedCheck([] { SetRaceAdjective(0, "x"); }), "racename.cpp: race >= 1 && race <= MaxPlayers");
+    EXPECT_EQ(FailedCheck([] { SetRaceShortName(12, "x"); }), "racename.cpp: race >= 1 && race <= MaxPlayers");
 }
 
 TEST_F(RaceNameTest, SetterBeforeLoadingCreatesTheNameAndLoadReplacesIt) {

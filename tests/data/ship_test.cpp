@@ -389,7 +389,7 @@ TEST_F(ShipTest, PutShipRecordIgnoresUseAndOwnerZeroFreesTheSlot) {
     PutShipRecord(5, &r);
     EXPECT_FALSE(IsShipInUse(5));
     EXPECT_EQ(FailedCheck([] { PutShipRecord(1, nullptr); }), "ship.cpp: record != nullptr");
-    EXPECT_EQ(FailedCheck([&] { PutShipRecord(501, &r); }), kShipNumberCheck);
+    EXPECT_EQ(FailedCheck([&] { PutShipRecord(501, &r); }), "ship.cpp: ship >= 1 && ship <= MaxShips");
 }
 
 TEST_F(ShipTest, CargoByType) {

@@ -109,9 +109,9 @@ TEST_F(TransferTest, PlanetsAndBasesThatAreNotThereEndTheRun) {
     for (uint16_t planet : {0, 7, 8, 501})
         EXPECT_EQ(FailedCheck([planet] { CancelStarbaseBuild(planet); }), "transfer.cpp: HasStarbase(planet)") << planet;
     for (uint16_t planet : {0, 501})
-        EXPECT_EQ(FailedCheck([planet] { TransferPlanet(planet, 1); }), "planet.cpp: planet >= 1 && planet <= kPlanetCount")
+        EXPECT_EQ(FailedCheck([planet] { TransferPlanet(planet, 1); }), "planet.cpp: n >= 1 && n <= Count")
             << planet;
-    EXPECT_EQ(FailedCheck([] { TransferPlanet(8, 1); }), "planet.cpp: table[planet].Number != 0");
+    EXPECT_EQ(FailedCheck([] { TransferPlanet(8, 1); }), "planet.cpp: record.Number != 0");
 }
 
 }  // namespace

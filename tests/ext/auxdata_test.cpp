@@ -279,7 +279,7 @@ TEST_F(AuxDataTest, AFullQueueHoldsAll500EntriesAndTakesNoMore) {
                   BuildQueueEntry more = EntryFor(251, 4, 0);
                   PutBuildQueueEntry(&more);
               }),
-              "auxdata.cpp: QueueCount < BuildQueueSize");
+              "auxdata.cpp: Aux.QueueCount < BuildQueueSize");
 }
 
 // ---- Cloak state -----------------------------------------------------------
@@ -331,7 +331,7 @@ TEST_F(AuxDataTest, TheCloakBitIsReadFromVersion311OnAndDerivedBefore) {
                   IsShipCloaked(500);
                   IsShipCloaked(501);
               }),
-              "auxdata.cpp: ship <= kMaxShip");
+              "auxdata.cpp: ship <= MaxShips");
 }
 
 // ---- Build queue -----------------------------------------------------------
@@ -600,7 +600,7 @@ TEST_F(AuxDataTest, TheRealOwnerForbidsAllowsAndControllersRelease) {
              [] { RemoteController(501); }, [] { RemoteOwner(501); }, [] { IsRemoteControlled(501); },
              [] { IsRemoteControlForbidden(501); }, [] { ResetRemoteControl(501); },
              [] { ForbidRemoteControl(501, 2); }})
-        EXPECT_EQ(FailedCheck(body), "auxdata.cpp: ship <= kMaxShip");
+        EXPECT_EQ(FailedCheck(body), "auxdata.cpp: ship <= MaxShips");
     // Ship 0 is a slot of the blocks.
     EXPECT_EQ(ResetRemoteControl(0), 0);
     EXPECT_EQ(RemoteController(0), 0);
@@ -645,13 +645,13 @@ TEST_F(AuxDataTest, WrongUseEndsTheRun) {
              BuildQueueCount();
              InitAuxData();
          },
-         "auxdata.cpp: !RemoteControlWords && !RemoteOwnerWords"},
+         "auxdata.cpp: !Aux.RemoteControlWords && !Aux.RemoteOwnerWords"},
         {[] {
              BuildQueueCount();
              FreeAuxData();
              FreeAuxData();
          },
-         "auxdata.cpp: RemoteControlWords && RemoteOwnerWords"},
+         "auxdata.cpp: Aux.RemoteControlWords && Aux.RemoteOwnerWords"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(FailedCheck(cases[i].body), cases[i].check) << "case " << i;
 }

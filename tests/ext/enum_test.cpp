@@ -470,8 +470,8 @@ TEST_F(MapObjectTest, ShipOperationsCheckNumberAndSlotAsTheAccessorsDo) {
 
 TEST_F(MapObjectTest, MinefieldAndPlanetNumbersAreChecked) {
     Configure(0);
-    const std::string minefield = "mines.cpp: slot >= 1 && slot <= kMaxMinefields";
-    const std::string planet = "xyplan.cpp: planet >= 1 && planet <= kPlanetCount";
+    const std::string minefield = "mines.cpp: slot >= 1 && slot <= MaxMinefields";
+    const std::string planet = "xyplan.cpp: n >= 1 && n <= Count";
     ASSERT_EQ(FailedCheck([] { MinefieldX(0); }), minefield);
     ASSERT_EQ(FailedCheck([] { PlanetX(0); }), planet);
     for (uint16_t bad : {0, 501, 65535}) {

@@ -340,8 +340,8 @@ TEST_F(HullFunctionTest, OwnersAndHullsOutsideTheTableAnswerNo) {
         EXPECT_EQ(ShipHasRefinery(9), c.refinery);
     }
     EXPECT_EQ(FailedCheck([] { ShipCanCloak(10); }), kShipInUseCheck);
-    EXPECT_EQ(FailedCheck([] { HullFunctionMask(0, 0); }), "hullfunc.cpp: hull >= 1 && hull <= kHullCount");
-    EXPECT_EQ(FailedCheck([] { HullFunctionMask(106, 0); }), "hullfunc.cpp: hull >= 1 && hull <= kHullCount");
+    EXPECT_EQ(FailedCheck([] { HullFunctionMask(0, 0); }), "hullfunc.cpp: hull >= 1 && hull <= MaxHulls");
+    EXPECT_EQ(FailedCheck([] { HullFunctionMask(106, 0); }), "hullfunc.cpp: hull >= 1 && hull <= MaxHulls");
     EXPECT_EQ(FailedCheck([] { HullFunctionMask(1, 20); }), "hullfunc.cpp: function < HullFunctionCount");
 }
 

@@ -19,8 +19,8 @@ std::string FailedCheck(const std::function<void()>& body);
 
 // The checks of the ship accessors, which other modules' ship operations
 // go through: the number lies in 1..500, the slot is in use.
-inline const std::string kShipNumberCheck = "ship.cpp: ship >= 1 && ship <= kShipCount";
-inline const std::string kShipInUseCheck = "ship.cpp: Ships[ship].Owner != 0";
+inline const std::string kShipNumberCheck = "ship.cpp: n >= 1 && n <= Count";
+inline const std::string kShipInUseCheck = "ship.cpp: s.Owner != 0";
 
 // Runs `body` in a child and then counts the registry's entries by filling
 // it up to the point where AddCleanup refuses; -1 if the child ended some
