@@ -224,28 +224,4 @@ TEST_F(CompSpecTest, FuelUseChecksEngineAndWarp) {
     EXPECT_EQ(FailedCheck([] { EngineFuelUse(0, 0); }), check);
 }
 
-TEST_F(CompSpecTest, TablesAreRegisteredOncePerStartAndFreedAtShutdown) {
-    for (const Module& m : Modules()) m.write(game.File(m.file));
-    EXPECT_EQ(CleanupsRegisteredBy([] {
-                  for (int i = 0; i < 2; ++i) {
-                      LoadBeamSpecs();
-                      LoadTorpedoSpecs();
-                      LoadEngineSpecs();
-                      BeamCost(1);
-                      TorpedoCost(1);
-                      EngineFuelUse(1, 1);
-                  }
-                  KitShutdown();
-                  KitStartup();
-                  BeamCost(1);
-                  TorpedoCost(1);
-                  EngineCost(1);
-              }),
-              3);
-    for (const Module& m : Modules()) ASSERT_EQ(m.load(), 1);
-    KitShutdown();
-    KitStartup();
-    for (const Module& m : Modules()) EXPECT_EQ(m.numbers[0](1), 0) << m.file;
-}
-
 }  // namespace

@@ -187,25 +187,4 @@ TEST_F(HullSpecTest, TrueHullFileLengths) {
     }
 }
 
-TEST_F(HullSpecTest, TablesAreFreshAfterShutdown) {
-    WriteHulls(game);
-    WriteTrueHulls();
-    EXPECT_EQ(CleanupsRegisteredBy([] {
-                  LoadHullSpecs();
-                  LoadTrueHulls();
-                  TrueHull(1, 1);
-                  KitShutdown();
-                  KitStartup();
-                  TechLevelOfHull(1);
-              }),
-              1);
-    ASSERT_EQ(LoadHullSpecs(), 1);
-    ASSERT_EQ(LoadTrueHulls(), 1);
-    KitShutdown();
-    KitStartup();
-    // The next start begins with no hulls and empty true-hull lists.
-    EXPECT_EQ(TrueHull(1, 1), 0);
-    EXPECT_EQ(HullCost(1), 0);
-}
-
 }  // namespace

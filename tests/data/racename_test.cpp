@@ -165,21 +165,4 @@ TEST_F(RaceNameTest, SetterBeforeLoadingCreatesTheNameAndLoadReplacesIt) {
     EXPECT_EQ(r.out, "Error: Can't read file 'race.nm'\r\n[0 Second]");
 }
 
-TEST_F(RaceNameTest, NamesAreFreedAtShutdown) {
-    game.WriteBytes("race.nm", RaceFile().bytes);
-    EXPECT_EQ(CleanupsRegisteredBy([] {
-                  LoadRaceNames();
-                  LoadRaceNames();
-                  KitShutdown();
-                  KitStartup();
-                  RaceAdjective(1, nullptr);
-                  SetRaceAdjective(1, "x");
-              }),
-              1);
-    ASSERT_EQ(LoadRaceNames(), 1);
-    KitShutdown();
-    KitStartup();
-    EXPECT_STREQ(RaceAdjective(1, nullptr), "");
-}
-
 }  // namespace

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "kit/core/testhook.h"
 #include "tests/support/datacheck.h"
 #include "tests/support/isolate.h"
 #include "tests/support/kittest.h"
@@ -449,31 +450,13 @@ TEST_F(ShipTest, CargoByType) {
     EXPECT_EQ(FailedCheck([] { ShipTransferCargo(1, 7); }), "ship.cpp: type < CARGO_MONEY");
 }
 
-TEST_F(ShipTest, TableIsRegisteredOncePerStartAndGoneAfterShutdown) {
+// One slot per start and a fresh table after shutdown: tests/robust/cleanups_test.cpp.
+TEST_F(ShipTest, AnEmptyFileMakesNoTable) {
     WriteShips({});
-    // An empty file stores nothing, so no table is made.
-    EXPECT_EQ(CleanupsRegisteredBy([] {
-                  uint16_t word;
-                  LoadShips(&word);
-              }),
-              0);
-    WriteShips({{1, Owned(1)}});
-    EXPECT_EQ(CleanupsRegisteredBy([] {
-                  uint16_t word;
-                  LoadShips(&word);
-                  LoadShips(&word);
-                  CreateShip(4);
-                  KitShutdown();
-                  KitStartup();
-                  IsShipInUse(1);
-                  CreateShip(4);
-              }),
-              1);
+    const int before = RegisteredCleanupCount();
     uint16_t word;
-    ASSERT_EQ(LoadShips(&word), 1);
-    KitShutdown();
-    KitStartup();
-    EXPECT_EQ(CountInUse(), 0);
+    LoadShips(&word);
+    EXPECT_EQ(RegisteredCleanupCount(), before);
 }
 
 }  // namespace

@@ -656,13 +656,8 @@ TEST_F(AuxDataTest, WrongUseEndsTheRun) {
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(FailedCheck(cases[i].body), cases[i].check) << "case " << i;
 }
 
-TEST_F(AuxDataTest, OneCleanupAndAFreshStartForgetsTheFile) {
-    int before = CleanupsRegisteredBy([] {});
-    EXPECT_EQ(CleanupsRegisteredBy([] {
-                  BuildQueueCount();
-                  IsAlly(1, 1);
-              }),
-              before + 1);
+// Its one slot per start: tests/robust/cleanups_test.cpp.
+TEST_F(AuxDataTest, AFreshStartForgetsTheFile) {
     AuxImage image;
     image.Entry(0, 5);
     image.Alliance(1, 1, 0x20);

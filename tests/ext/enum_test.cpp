@@ -414,23 +414,8 @@ TEST_F(MapObjectTest, AFullListHoldsAllFiveHundredAndItsEnd) {
     EXPECT_EQ(list[500], 0);
 }
 
-TEST_F(MapObjectTest, TheListRegistersOneCleanupOnFirstUse) {
-    auto prepare = [] {
-        HostConfig->AllowWraparoundMap = 0;
-        GetMapGeometry();
-        IsShipInUse(1);
-        IsMinefieldPresent(1);
-    };
-    int base = CleanupsRegisteredBy(prepare);
-    ASSERT_GE(base, 0);
-    EXPECT_EQ(CleanupsRegisteredBy([&] {
-                  prepare();
-                  ShipsAt(0, 0);
-                  MinefieldsAt(0, 0);
-                  ShipsWithin(0, 0, -1.0);
-              }),
-              base + 1);
-    // After a restart the list is made afresh.
+// Its one slot per start: tests/robust/cleanups_test.cpp.
+TEST_F(MapObjectTest, TheListIsMadeAfreshAfterARestart) {
     ShipsAt(0, 0);
     KitShutdown();
     KitStartup();

@@ -345,17 +345,4 @@ TEST_F(HullFunctionTest, OwnersAndHullsOutsideTheTableAnswerNo) {
     EXPECT_EQ(FailedCheck([] { HullFunctionMask(1, 20); }), "hullfunc.cpp: function < HullFunctionCount");
 }
 
-TEST_F(HullFunctionTest, OneCleanupFreesTheTable) {
-    int before = CleanupsRegisteredBy([] {});
-    EXPECT_EQ(CleanupsRegisteredBy([] {
-                  LoadHullFunctions();
-                  HullFunctionMask(1, 0);
-              }),
-              before + 1);
-    LoadHullFunctions();
-    KitShutdown();
-    KitStartup();
-    EXPECT_EQ(HullFunctionMask(29, HF_ADVANCED_CLOAK), 0);
-}
-
 }  // namespace

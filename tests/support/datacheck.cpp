@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr int kRegistrySize = 32;
-
-void Noop() {}
-
 // The write end of the pipe FailedCheck reads, in its child.
 int CheckPipe = -1;
 
@@ -53,21 +49,6 @@ std::string FailedCheck(const std::function<void()>& body) {
     if (r.status != 255 || cut == std::string::npos || r.out.rfind(prefix, 0) != 0)
         return "no failed check: status " + std::to_string(r.status) + ", output " + r.out;
     return file + ": " + sent.substr(cut + 1);
-}
-
-int CleanupsRegisteredBy(const std::function<void()>& body) {
-    ChildResult r = RunIsolated([&] {
-        body();
-        for (int i = 0; i <= kRegistrySize; ++i) {
-            fputc('+', stdout);
-            fflush(stdout);
-            AddCleanup(Noop);
-        }
-    });
-    if (r.status != 255) return -1;
-    // The last mark stands before the call that was refused.
-    int added = static_cast<int>(std::count(r.out.begin(), r.out.end(), '+')) - 1;
-    return kRegistrySize - added;
 }
 
 void ExpectNumbersAtTheirOffsets(const FieldDescriptor* table, size_t count, const Bytes& encoded) {

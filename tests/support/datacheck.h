@@ -1,5 +1,5 @@
-// Test support for the data modules: failed checks, the cleanup registry,
-// and file offsets of layout tables.
+// Test support for the data modules: failed checks and file offsets of
+// layout tables.
 #pragma once
 
 #include <array>
@@ -21,11 +21,6 @@ std::string FailedCheck(const std::function<void()>& body);
 // go through: the number lies in 1..500, the slot is in use.
 inline const std::string kShipNumberCheck = "ship.cpp: n >= 1 && n <= Count";
 inline const std::string kShipInUseCheck = "ship.cpp: s.Owner != 0";
-
-// Runs `body` in a child and then counts the registry's entries by filling
-// it up to the point where AddCleanup refuses; -1 if the child ended some
-// other way.
-int CleanupsRegisteredBy(const std::function<void()>& body);
 
 // Every numeric field of `encoded` holds its own file offset (set so by the
 // test), which shows that the layout puts each member where the file has it.
