@@ -18,6 +18,7 @@
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
 #include "kit/core/message.h"
+#include "kit/core/testhook.h"
 #include "kit/core/textmode.h"
 #include "tools/samplegame.h"
 

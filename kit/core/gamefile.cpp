@@ -341,6 +341,7 @@ void CloseGameFilesAfterFatalEnd() {
     }
 }
 
+#ifdef HOSTKIT_TESTING
 void SetReadFailureForTesting(unsigned long nth) {
     ReadFailCountdown = nth;
 }
@@ -350,3 +351,4 @@ int OpenGameFileCount() {
     for (const GameStream& s : Streams) n += s.kind != STREAM_FREE;
     return n;
 }
+#endif

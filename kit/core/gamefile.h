@@ -46,11 +46,6 @@ int CloseGameFile(FILE* stream);
 // still open (a loader's, cut short). Streams of CreateGameFile are left to
 // their owner.
 void CloseGameFilesAfterFatalEnd();
-// Test seam: streams of OpenGameFile and CreateGameFile now open.
-int OpenGameFileCount();
-// Test seam: the n-th read of a game file from now (1 = the next) fails with
-// an input/output error; 0 turns it off. Not for use by tools.
-void SetReadFailureForTesting(unsigned long nth);
 
 // ---- Text helpers (white space: space and bytes 9 to 13) -------------------
 // First non-blank character of `text`, or null when it is empty or all blank.

@@ -113,9 +113,11 @@ void AddRestartReset(CleanupFunction reset) {
     Remember(reset, KNOWN_RESET);
 }
 
+#ifdef HOSTKIT_TESTING
 int RegisteredCleanupCount() {
     return CleanupCount;
 }
+#endif
 
 void SuppressKitBanner() {
     KitBannerPending = 0;

@@ -22,8 +22,6 @@ void KitStartup();
 // Keeps the kit's banner off standard output for the rest of the process;
 // call it before the first KitStartup (tools writing machine-readable output).
 void SuppressKitBanner();
-// Test seam: slots of the registry in use (0 while the kit is not started).
-int RegisteredCleanupCount();
 void KitShutdown();
 // Appends `cleanup` to the registry (32 slots).
 void AddCleanup(CleanupFunction cleanup);

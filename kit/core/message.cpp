@@ -128,10 +128,6 @@ void KitFree(void* block) {
     free(block);
 }
 
-unsigned long LiveBlockCountForTesting() {
-    return LiveBlocks;
-}
-
 int FatalEndPending() {
     return FatalEndSeen;
 }
@@ -184,9 +180,27 @@ int FlushConsole() {
     return 0;
 }
 
+#ifdef HOSTKIT_TESTING
+namespace {
+FailedCheckRecord LastCheck = {"", "", ""};
+}  // namespace
+
 void SetAllocationFailureForTesting(unsigned long nth) {
     FailCountdown = nth;
 }
+
+unsigned long LiveBlockCountForTesting() {
+    return LiveBlocks;
+}
+
+FailedCheckRecord LastFailedCheck() {
+    return LastCheck;
+}
+
+void NoteFailedCheck(const char* file, const char* condition, const char* function) {
+    LastCheck = FailedCheckRecord{file ? file : "", condition ? condition : "", function ? function : ""};
+}
+#endif
 
 FatalHandler SetFatalHandler(FatalHandler handler) {
     FatalHandler previous = InstalledFatalHandler;

@@ -58,12 +58,31 @@ FILE* SetMessageConsole(FILE* stream);
 void ReportMessage(const char* prefix, const char* format, va_list args)
     __attribute__((format(printf, 2, 0)));
 
+// The test build also notes which check fired (kit/core/testhook.h).
+#ifdef HOSTKIT_TESTING
+#include "kit/core/testhook.h"
+#define KIT_NOTE_CHECK_(file, text) NoteFailedCheck(file, text, __func__)
+#else
+#define KIT_NOTE_CHECK_(file, text) ((void)0)
+#endif
+#define KIT_CHECK_FAILED_(text)                 \
+    do {                                        \
+        KIT_NOTE_CHECK_(__FILE_NAME__, text);   \
+        KitAssert(__FILE_NAME__, __LINE__);     \
+    } while (0)
+// For a helper that checks on behalf of its caller: ends the run through
+// KitAssert naming the caller's `file` and `line`; `text` names the check.
+#define KIT_ASSERT_AT(file, line, text)             \
+    do {                                            \
+        KIT_NOTE_CHECK_(file, text);                \
+        KitAssert(file, line);                      \
+    } while (0)
 // Ends the run through KitAssert naming this source file and line.
-#define KIT_ASSERT_FAIL() KitAssert(__FILE_NAME__, __LINE__)
+#define KIT_ASSERT_FAIL() KIT_CHECK_FAILED_("")
 // Ends the run through KitAssert unless `cond` holds.
-#define KIT_REQUIRE(cond)                              \
-    do {                                               \
-        if (!(cond)) KitAssert(__FILE_NAME__, __LINE__); \
+#define KIT_REQUIRE(cond)                     \
+    do {                                      \
+        if (!(cond)) KIT_CHECK_FAILED_(#cond); \
     } while (0)
 
 // ---- Memory ----------------------------------------------------------------
@@ -71,9 +90,3 @@ void ReportMessage(const char* prefix, const char* format, va_list args)
 void* AllocZeroed(size_t count, size_t size);
 // Releases a block of AllocZeroed; null is ignored.
 void KitFree(void* block);
-
-// Test seam: make the n-th allocation from now fail (1 = the next one);
-// 0 turns it off. Not for use by tools.
-void SetAllocationFailureForTesting(unsigned long nth);
-// Test seam: blocks of AllocZeroed not yet released with KitFree.
-unsigned long LiveBlockCountForTesting();

@@ -46,7 +46,7 @@ void FreeSlotTable(SlotTable<T, Count>& table) {
 template <typename T, uint16_t Count>
 T& TableSlotAt(SlotTable<T, Count>& table, uint32_t n, const char* file, int line) {
     T* records = TableRecords(table);
-    if (n < 1 || n > Count) KitAssert(file, line);
+    if (n < 1 || n > Count) KIT_ASSERT_AT(file, line, "n >= 1 && n <= Count");
     return records[n];
 }
 

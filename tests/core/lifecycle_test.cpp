@@ -37,8 +37,9 @@ TEST(Lifecycle, CleanupsRunNewestFirstOnce) {
     EXPECT_NE(r.out.find("CBA 1\n"), std::string::npos) << r.out;
 }
 
+// The banner is shown once per process, so this needs one that has not shown it.
 TEST(Lifecycle, BannerOnceAndRestartRunsOldCleanups) {
-    ChildResult r = RunIsolated([] {
+    ChildResult r = RunInFreshProcess([] {
         KitStartup();
         HostConfig->RecycleRate = 5;
         AddCleanup(A);

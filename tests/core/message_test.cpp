@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "kit/core/testhook.h"
 #include "kit/core/textmode.h"
 #include "tests/support/fixture.h"
 #include "tests/support/isolate.h"
@@ -99,35 +100,44 @@ TEST(Memory, AllocZeroedGivesZeroBytesAndKitFreeAcceptsNull) {
     KitFree(AllocZeroed(0, 8));
 }
 
-TEST(Memory, FirstFailureWithMessageBufferIsFatal255) {
-    ChildResult r = RunIsolated([] {
-        ReportInfo("ready");  // the message buffer now exists
-        SetAllocationFailureForTesting(1);
-        AllocZeroed(1, 16);
-    });
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, "ready\r\nError: out of memory\r\n");
-    EXPECT_EQ(r.err, "");
-}
-
-TEST(Memory, FailureBeforeAnyMessageEndsWithNoticeAndStatus1) {
-    ChildResult r = RunIsolated([] {
-        SetAllocationFailureForTesting(1);
-        AllocZeroed(1, 16);
-    });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "***\r\n*** Out of memory\r\n***\r\n");
-}
-
-TEST(Memory, MessageBufferAllocationFailureEndsWithStatus1) {
-    ChildResult r = RunIsolated([] {
-        SetAllocationFailureForTesting(1);
-        ReportInfo("never shown");
-    });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "***\r\n*** Out of memory\r\n***\r\n");
+// Whether the message buffer exists yet decides how the first failure ends,
+// so each case starts from a fresh process.
+TEST(Memory, AllocationFailureEndsByWhetherTheMessageBufferExists) {
+    const char* notice = "***\r\n*** Out of memory\r\n***\r\n";
+    struct Case {
+        const char* name;
+        void (*body)();
+        int status;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {"first failure after a message: fatal",
+         [] {
+             ReportInfo("ready");
+             SetAllocationFailureForTesting(1);
+             AllocZeroed(1, 16);
+         },
+         255, "ready\r\nError: out of memory\r\n", ""},
+        {"first failure before any message: the notice",
+         [] {
+             SetAllocationFailureForTesting(1);
+             AllocZeroed(1, 16);
+         },
+         1, "", notice},
+        {"the message buffer itself cannot be had",
+         [] {
+             SetAllocationFailureForTesting(1);
+             ReportInfo("never shown");
+         },
+         1, "", notice},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildResult r = RunInFreshProcess(c.body);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // side by side.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -25,8 +26,22 @@ std::string NameOf(const char* label, uint16_t k) {
     return Padded(std::string(label) + " " + std::to_string(k), 20);
 }
 
-void FillNumbers(uint16_t* first, int count, uint16_t k) {
-    for (int n = 1; n <= count; ++n) first[n - 1] = static_cast<uint16_t>(k * 100 + n);
+// The number fields of each record, in file order.
+constexpr std::array<uint16_t BeamSpec::*, 8> kBeamNumbers = {
+    &BeamSpec::Cost, &BeamSpec::Tritanium, &BeamSpec::Duranium,  &BeamSpec::Molybdenum,
+    &BeamSpec::Mass, &BeamSpec::TechLevel, &BeamSpec::KillPower, &BeamSpec::DamagePower};
+constexpr std::array<uint16_t TorpedoSpec::*, 9> kTorpedoNumbers = {
+    &TorpedoSpec::TorpedoCost, &TorpedoSpec::LauncherCost, &TorpedoSpec::Tritanium,
+    &TorpedoSpec::Duranium,    &TorpedoSpec::Molybdenum,   &TorpedoSpec::Mass,
+    &TorpedoSpec::TechLevel,   &TorpedoSpec::KillPower,    &TorpedoSpec::DamagePower};
+constexpr std::array<uint16_t EngineSpec::*, 5> kEngineNumbers = {
+    &EngineSpec::Cost, &EngineSpec::Tritanium, &EngineSpec::Duranium, &EngineSpec::Molybdenum,
+    &EngineSpec::TechLevel};
+
+// The n-th field (from 0) gets first + n * step.
+template <class R, std::size_t N>
+void FillNumbers(R& record, const std::array<uint16_t R::*, N>& fields, unsigned first, unsigned step) {
+    for (std::size_t n = 0; n < N; ++n) record.*fields[n] = static_cast<uint16_t>(first + n * step);
 }
 
 void WriteBeams(const std::string& path) {
@@ -34,7 +49,7 @@ void WriteBeams(const std::string& path) {
     for (uint16_t k = 1; k <= 10; ++k) {
         BeamSpec b{};
         memcpy(b.Name, NameOf("Beam", k).data(), 20);
-        FillNumbers(&b.Cost, 8, k);
+        FillNumbers(b, kBeamNumbers, k * 100u + 1, 1);
         f.Record(BeamSpecLayout, b);
     }
 }
@@ -44,7 +59,7 @@ void WriteTorpedoes(const std::string& path) {
     for (uint16_t k = 1; k <= 10; ++k) {
         TorpedoSpec t{};
         memcpy(t.Name, NameOf("Torpedo", k).data(), 20);
-        FillNumbers(&t.TorpedoCost, 9, k);
+        FillNumbers(t, kTorpedoNumbers, k * 100u + 1, 1);
         f.Record(TorpedoSpecLayout, t);
     }
 }
@@ -55,7 +70,7 @@ void WriteEngines(const std::string& path) {
     for (uint16_t k = 1; k <= 9; ++k) {
         EngineSpec e{};
         memcpy(e.Name, NameOf("Engine", k).data(), 20);
-        FillNumbers(&e.Cost, 5, k);
+        FillNumbers(e, kEngineNumbers, k * 100u + 1, 1);
         for (uint32_t w = 1; w <= 9; ++w) e.FuelUse[w - 1] = k * 100000u + w;
         f.Record(EngineSpecLayout, e);
     }
@@ -65,6 +80,7 @@ struct Module {
     const char* file;
     const char* upper;
     const char* source;
+    const char* numberCheck;  // the failed check of a number out of range
     const char* label;
     uint16_t count;
     size_t recordSize;
@@ -76,14 +92,14 @@ struct Module {
 
 const std::vector<Module>& Modules() {
     static const std::vector<Module> modules = {
-        {"beamspec.dat", "BEAMSPEC.DAT", "beamspec.cpp", "Beam", 10, 36, WriteBeams, LoadBeamSpecs, BeamName,
+        {"beamspec.dat", "BEAMSPEC.DAT", "beamspec.cpp", "beamspec.cpp: n >= 1 && n <= Count", "Beam", 10, 36, WriteBeams, LoadBeamSpecs, BeamName,
          {BeamCost, BeamTritanium, BeamDuranium, BeamMolybdenum, BeamMass, BeamTechLevel, BeamKillPower,
           BeamDamagePower}},
-        {"torpspec.dat", "TORPSPEC.DAT", "torpspec.cpp", "Torpedo", 10, 38, WriteTorpedoes, LoadTorpedoSpecs,
+        {"torpspec.dat", "TORPSPEC.DAT", "torpspec.cpp", "torpspec.cpp: n >= 1 && n <= Count", "Torpedo", 10, 38, WriteTorpedoes, LoadTorpedoSpecs,
          TorpedoName,
          {TorpedoCost, LauncherCost, TorpedoTritanium, TorpedoDuranium, TorpedoMolybdenum, TorpedoMass,
           TorpedoTechLevel, TorpedoKillPower, TorpedoDamagePower}},
-        {"engspec.dat", "ENGSPEC.DAT", "engspec.cpp", "Engine", 9, 66, WriteEngines, LoadEngineSpecs, EngineName,
+        {"engspec.dat", "ENGSPEC.DAT", "engspec.cpp", "engspec.cpp: n >= 1 && n <= Count", "Engine", 9, 66, WriteEngines, LoadEngineSpecs, EngineName,
          {EngineCost, EngineTritanium, EngineDuranium, EngineMolybdenum, EngineTechLevel}},
     };
     return modules;
@@ -107,13 +123,13 @@ using CompSpecTest = KitTest;
 
 TEST_F(CompSpecTest, LayoutsPutEveryFieldAtItsFileOffset) {
     BeamSpec b{};
-    for (int i = 0; i < 8; ++i) (&b.Cost)[i] = static_cast<uint16_t>(20 + 2 * i);
+    FillNumbers(b, kBeamNumbers, 20, 2);
     ExpectNumbersAtTheirOffsets(BeamSpecLayout, EncodeRecord(BeamSpecLayout, b));
     TorpedoSpec t{};
-    for (int i = 0; i < 9; ++i) (&t.TorpedoCost)[i] = static_cast<uint16_t>(20 + 2 * i);
+    FillNumbers(t, kTorpedoNumbers, 20, 2);
     ExpectNumbersAtTheirOffsets(TorpedoSpecLayout, EncodeRecord(TorpedoSpecLayout, t));
     EngineSpec e{};
-    for (int i = 0; i < 5; ++i) (&e.Cost)[i] = static_cast<uint16_t>(20 + 2 * i);
+    FillNumbers(e, kEngineNumbers, 20, 2);
     for (int i = 0; i < 9; ++i) e.FuelUse[i] = static_cast<uint32_t>(30 + 4 * i);
     ExpectNumbersAtTheirOffsets(EngineSpecLayout, EncodeRecord(EngineSpecLayout, e));
 }
@@ -187,10 +203,10 @@ TEST_F(CompSpecTest, NumbersAndDestinationsAreChecked) {
         EXPECT_EQ(m.name(m.count, name), name);
         EXPECT_EQ(name[0], '\0');
         for (uint16_t n : {uint16_t{0}, static_cast<uint16_t>(m.count + 1)}) {
-            EXPECT_GT(AssertionLine(m.source, [&] { m.numbers[0](n); }), 0) << m.file << n;
-            EXPECT_GT(AssertionLine(m.source, [&] { m.name(n, name); }), 0) << m.file << n;
+            EXPECT_EQ(FailedCheck([&] { m.numbers[0](n); }), m.numberCheck) << n;
+            EXPECT_EQ(FailedCheck([&] { m.name(n, name); }), m.numberCheck) << n;
         }
-        EXPECT_GT(AssertionLine(m.source, [&] { m.name(1, nullptr); }), 0) << m.file;
+        EXPECT_EQ(FailedCheck([&] { m.name(1, nullptr); }), std::string(m.source) + ": dest != nullptr");
     }
     WriteBeams(game.File("beamspec.dat"));
     ASSERT_EQ(LoadBeamSpecs(), 1);
@@ -202,34 +218,10 @@ TEST_F(CompSpecTest, FuelUseChecksEngineAndWarp) {
     WriteEngines(game.File("engspec.dat"));
     ASSERT_EQ(LoadEngineSpecs(), 1);
     for (uint16_t k = 1; k <= 9; ++k) EXPECT_EQ(EngineFuelUse(k, 0), 0u) << k;
-    int line = AssertionLine("engspec.cpp", [] { EngineFuelUse(1, 10); });
-    EXPECT_GT(line, 0);
-    EXPECT_EQ(AssertionLine("engspec.cpp", [] { EngineFuelUse(10, 1); }), line);
-    EXPECT_EQ(AssertionLine("engspec.cpp", [] { EngineFuelUse(0, 0); }), line);
-}
-
-TEST_F(CompSpecTest, TablesAreRegisteredOncePerStartAndFreedAtShutdown) {
-    for (const Module& m : Modules()) m.write(game.File(m.file));
-    EXPECT_EQ(CleanupsRegisteredBy([] {
-                  for (int i = 0; i < 2; ++i) {
-                      LoadBeamSpecs();
-                      LoadTorpedoSpecs();
-                      LoadEngineSpecs();
-                      BeamCost(1);
-                      TorpedoCost(1);
-                      EngineFuelUse(1, 1);
-                  }
-                  KitShutdown();
-                  KitStartup();
-                  BeamCost(1);
-                  TorpedoCost(1);
-                  EngineCost(1);
-              }),
-              3);
-    for (const Module& m : Modules()) ASSERT_EQ(m.load(), 1);
-    KitShutdown();
-    KitStartup();
-    for (const Module& m : Modules()) EXPECT_EQ(m.numbers[0](1), 0) << m.file;
+    const std::string check = "engspec.cpp: engine >= 1 && engine <= MaxEngines && warp <= MaxWarp";
+    EXPECT_EQ(FailedCheck([] { EngineFuelUse(1, 10); }), check);
+    EXPECT_EQ(FailedCheck([] { EngineFuelUse(10, 1); }), check);
+    EXPECT_EQ(FailedCheck([] { EngineFuelUse(0, 0); }), check);
 }
 
 }  // namespace

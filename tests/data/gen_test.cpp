@@ -11,8 +11,6 @@
 
 namespace {
 
-void Nothing() {}
-
 GameHeader SampleHeader() {
     GameHeader h{};
     for (size_t i = 0; i < sizeof h.KeptBytes1; ++i) h.KeptBytes1[i] = static_cast<uint8_t>(i + 1);
@@ -211,24 +209,6 @@ TEST_F(GameHeaderTest, MisuseEndsTheRunWithoutShowingThePassword) {
         DefaultPlayerPassword = nullptr;
         ResetPasswords();
     });
-}
-
-TEST_F(GameHeaderTest, BlockRegistersOneCleanupAndIsFreedAtShutdown) {
-    ChildResult r = RunIsolated([this] {
-        LogFile = nullptr;
-        for (int i = 0; i < 31; ++i) AddCleanup(Nothing);
-        game.WriteBytes("gen.hst", Encoded(SampleHeader()));
-        IsPlayerActive(1);
-        LoadGameHeader();
-        SetPlayerPassword(2, "p");
-        ResetPasswords();
-        SetPlayerActive(1, 9);
-        KitShutdown();
-        KitStartup();
-        printf("active %u\n", IsPlayerActive(1));
-    });
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("active 0\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST_F(HostIoTest, TimestampIsCopiedWithoutTerminator) {
         printf("[%d %.20s]", out == buf, buf);
     });
     EXPECT_EQ(r.out, std::string("[1 ") + kStamp + "xx]");
-    EXPECT_GT(AssertionLine("hostio.cpp", [] { CopyTurnTimestamp(nullptr); }), 0);
+    EXPECT_EQ(FailedCheck([] { CopyTurnTimestamp(nullptr); }), "hostio.cpp: buffer != nullptr");
 }
 
 }  // namespace

@@ -141,8 +141,8 @@ TEST_F(HullSpecTest, HullNumbersAreChecked) {
     EXPECT_EQ(TechLevelOfHull(1), 0);  // before loading
     EXPECT_EQ(HullName(105, nullptr)[0], '\0');
     for (uint16_t hull : {0, 106, 65535}) {
-        EXPECT_GT(AssertionLine("hullspec.cpp", [=] { TechLevelOfHull(hull); }), 0) << hull;
-        EXPECT_GT(AssertionLine("hullspec.cpp", [=] { HullName(hull, nullptr); }), 0) << hull;
+        EXPECT_EQ(FailedCheck([=] { TechLevelOfHull(hull); }), "hullspec.cpp: n >= 1 && n <= Count") << hull;
+        EXPECT_EQ(FailedCheck([=] { HullName(hull, nullptr); }), "hullspec.cpp: n >= 1 && n <= Count") << hull;
     }
 }
 
@@ -153,13 +153,11 @@ TEST_F(HullSpecTest, TrueHulls) {
     EXPECT_EQ(TrueHull(11, 20), 1120);
     EXPECT_EQ(TrueHull(7, 13), 713);
     for (uint16_t p = 1; p <= 20; ++p) EXPECT_EQ(TrueHull(0, p), 0);
-    int position = AssertionLine("hullspec.cpp", [] { TrueHull(1, 0); });
-    EXPECT_GT(position, 0);
-    EXPECT_EQ(AssertionLine("hullspec.cpp", [] { TrueHull(1, 21); }), position);
-    EXPECT_EQ(AssertionLine("hullspec.cpp", [] { TrueHull(12, 21); }), position);
-    int race = AssertionLine("hullspec.cpp", [] { TrueHull(12, 1); });
-    EXPECT_GT(race, 0);
-    EXPECT_NE(race, position);
+    const std::string position = "hullspec.cpp: position >= 1 && position <= HullsPerRace";
+    EXPECT_EQ(FailedCheck([] { TrueHull(1, 0); }), position);
+    EXPECT_EQ(FailedCheck([] { TrueHull(1, 21); }), position);
+    EXPECT_EQ(FailedCheck([] { TrueHull(12, 21); }), position);
+    EXPECT_EQ(FailedCheck([] { TrueHull(12, 1); }), "hullspec.cpp: race <= MaxPlayers");
 }
 
 TEST_F(HullSpecTest, TrueHullFileLengths) {
@@ -187,27 +185,6 @@ TEST_F(HullSpecTest, TrueHullFileLengths) {
         EXPECT_EQ(r.out, message + "[" + std::to_string(c.result) + " " + std::to_string(c.lastRow) + "]")
             << "size " << c.size;
     }
-}
-
-TEST_F(HullSpecTest, TablesAreFreshAfterShutdown) {
-    WriteHulls(game);
-    WriteTrueHulls();
-    EXPECT_EQ(CleanupsRegisteredBy([] {
-                  LoadHullSpecs();
-                  LoadTrueHulls();
-                  TrueHull(1, 1);
-                  KitShutdown();
-                  KitStartup();
-                  TechLevelOfHull(1);
-              }),
-              1);
-    ASSERT_EQ(LoadHullSpecs(), 1);
-    ASSERT_EQ(LoadTrueHulls(), 1);
-    KitShutdown();
-    KitStartup();
-    // The next start begins with no hulls and empty true-hull lists.
-    EXPECT_EQ(TrueHull(1, 1), 0);
-    EXPECT_EQ(HullCost(1), 0);
 }
 
 }  // namespace

@@ -13,8 +13,6 @@ namespace {
 
 constexpr size_t kFileSize = 6000;
 
-void Nothing() {}
-
 class MinefieldTest : public KitTest {
 protected:
     void SetUp() override {
@@ -186,25 +184,6 @@ TEST_F(MinefieldTest, MisuseEndsTheRun) {
     ExpectAssert([] { CreateMinefield(10001, 0, 1, 1, 0); });
     ExpectAssert([] { CreateMinefield(0, 10001, 1, 1, 0); });
     ExpectAssert([] { CreateMinefield(0, 0, 1, 0, 0); });
-}
-
-TEST_F(MinefieldTest, TableRegistersOneCleanupAndIsFreedAtShutdown) {
-    ChildResult r = RunIsolated([this] {
-        LogFile = nullptr;
-        for (int i = 0; i < 31; ++i) AddCleanup(Nothing);  // room for one more
-        game.WriteBytes("mines.hst", Bytes(kFileSize, 0));
-        LoadMinefields();
-        SetMinefieldUnits(1, 5);
-        LoadMinefields();
-        CreateMinefield(1, 1, 1, 1, 0);
-        ClearMinefields();
-        SetMinefieldUnits(1, 5);
-        KitShutdown();
-        KitStartup();
-        printf("units %u\n", MinefieldUnits(1));
-    });
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("units 0\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

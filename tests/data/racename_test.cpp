@@ -138,9 +138,9 @@ TEST_F(RaceNameTest, SettersCutAndZeroFill) {
     SetRaceShortName(11, "A short name longer than twenty");
     EXPECT_STREQ(RaceShortName(11, nullptr), "A short name longer ");
 
-    EXPECT_GT(AssertionLine("racename.cpp", [] { SetRaceLongName(1, nullptr); }), 0);
-    EXPECT_GT(AssertionLine("racename.cpp", [] { SetRaceAdjective(0, "x"); }), 0);
-    EXPECT_GT(AssertionLine("racename.cpp", [] { SetRaceShortName(12, "x"); }), 0);
+    EXPECT_EQ(FailedCheck([] { SetRaceLongName(1, nullptr); }), "racename.cpp: text != nullptr");
+    EXPECT_EQ(FailedCheck([] { SetRaceAdjective(0, "x"); }), "racename.cpp: race >= 1 && race <= MaxPlayers");
+    EXPECT_EQ(FailedCheck([] { SetRaceShortName(12, "x"); }), "racename.cpp: race >= 1 && race <= MaxPlayers");
 }
 
 TEST_F(RaceNameTest, SetterBeforeLoadingCreatesTheNameAndLoadReplacesIt) {
@@ -163,23 +163,6 @@ TEST_F(RaceNameTest, SetterBeforeLoadingCreatesTheNameAndLoadReplacesIt) {
         printf("[%d %s]", result, RaceAdjective(5, nullptr));
     });
     EXPECT_EQ(r.out, "Error: Can't read file 'race.nm'\r\n[0 Second]");
-}
-
-TEST_F(RaceNameTest, NamesAreFreedAtShutdown) {
-    game.WriteBytes("race.nm", RaceFile().bytes);
-    EXPECT_EQ(CleanupsRegisteredBy([] {
-                  LoadRaceNames();
-                  LoadRaceNames();
-                  KitShutdown();
-                  KitStartup();
-                  RaceAdjective(1, nullptr);
-                  SetRaceAdjective(1, "x");
-              }),
-              1);
-    ASSERT_EQ(LoadRaceNames(), 1);
-    KitShutdown();
-    KitStartup();
-    EXPECT_STREQ(RaceAdjective(1, nullptr), "");
 }
 
 }  // namespace

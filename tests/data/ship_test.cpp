@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "kit/core/testhook.h"
 #include "tests/support/datacheck.h"
 #include "tests/support/isolate.h"
 #include "tests/support/kittest.h"
@@ -67,6 +68,11 @@ ShipRecord Full(uint16_t number) {
     r.Money = 60000;
     return r;
 }
+
+// The ship module's own checks (kShipNumberCheck and kShipInUseCheck are shared).
+const std::string kShipValueCheck = "ship.cpp: value >= low && value <= high";
+const std::string kShipCodeCheck = "ship.cpp: code != nullptr && strlen(code) <= 3";
+const std::string kShipAxisCheck = "ship.cpp: axis <= 1";
 
 class ShipTest : public KitTest {
 protected:
@@ -204,7 +210,7 @@ TEST_F(ShipTest, MissingFileIsFatalAndTheRootIsNotSearched) {
 
 TEST_F(ShipTest, LeadingWordPlaceIsRequired) {
     WriteAllOwned();
-    EXPECT_GT(AssertionLine("ship.cpp", [] { LoadShips(nullptr); }), 0);
+    EXPECT_EQ(FailedCheck([] { LoadShips(nullptr); }), "ship.cpp: leadingWord != nullptr");
 }
 
 TEST_F(ShipTest, SecondLoadReplacesTheFirst) {
@@ -221,20 +227,15 @@ TEST_F(ShipTest, SecondLoadReplacesTheFirst) {
 TEST_F(ShipTest, ChecksValueThenNumberThenSlot) {
     ShipRecord one = Owned(1);
     PutShipRecord(1, &one);
-    int value = AssertionLine("ship.cpp", [] { SetShipDamage(0, 151); });
-    int number = AssertionLine("ship.cpp", [] { SetShipDamage(0, 1); });
-    int slot = AssertionLine("ship.cpp", [] { SetShipDamage(2, 1); });
-    EXPECT_GT(value, 0);
-    EXPECT_GT(number, 0);
-    EXPECT_GT(slot, 0);
-    EXPECT_NE(value, number);
-    EXPECT_NE(number, slot);
-    EXPECT_EQ(AssertionLine("ship.cpp", [] { ShipOwner(0); }), number);
-    EXPECT_EQ(AssertionLine("ship.cpp", [] { ShipOwner(501); }), number);
-    EXPECT_EQ(AssertionLine("ship.cpp", [] { ShipOwner(2); }), slot);
-    EXPECT_EQ(AssertionLine("ship.cpp", [] { SetShipName(2, "x"); }), slot);
-    EXPECT_NE(AssertionLine("ship.cpp", [] { SetShipFriendlyCode(0, "abcd"); }), number);
-    EXPECT_NE(AssertionLine("ship.cpp", [] { ShipWaypoint(0, 2); }), number);
+    EXPECT_EQ(FailedCheck([] { SetShipDamage(0, 151); }), kShipValueCheck);
+    EXPECT_EQ(FailedCheck([] { SetShipDamage(0, 1); }), kShipNumberCheck);
+    EXPECT_EQ(FailedCheck([] { SetShipDamage(2, 1); }), kShipInUseCheck);
+    EXPECT_EQ(FailedCheck([] { ShipOwner(0); }), kShipNumberCheck);
+    EXPECT_EQ(FailedCheck([] { ShipOwner(501); }), kShipNumberCheck);
+    EXPECT_EQ(FailedCheck([] { ShipOwner(2); }), kShipInUseCheck);
+    EXPECT_EQ(FailedCheck([] { SetShipName(2, "x"); }), kShipInUseCheck);
+    EXPECT_EQ(FailedCheck([] { SetShipFriendlyCode(0, "abcd"); }), kShipCodeCheck);
+    EXPECT_EQ(FailedCheck([] { ShipWaypoint(0, 2); }), kShipAxisCheck);
     for (uint16_t n : {0, 1, 2, 500, 501, 65535}) EXPECT_EQ(IsShipInUse(n), n == 1) << n;
 }
 
@@ -284,9 +285,9 @@ TEST_F(ShipTest, SetterRanges) {
         }
         if (!c.ranged) continue;
         if (c.low > 0) {
-            EXPECT_GT(AssertionLine("ship.cpp", [&] { c.set(c.low - 1); }), 0) << c.name;
+            EXPECT_EQ(FailedCheck([&] { c.set(c.low - 1); }), kShipValueCheck) << c.name;
         }
-        EXPECT_GT(AssertionLine("ship.cpp", [&] { c.set(c.high + 1); }), 0) << c.name;
+        EXPECT_EQ(FailedCheck([&] { c.set(c.high + 1); }), kShipValueCheck) << c.name;
     }
     SetShipOwner(1, 0);
     EXPECT_FALSE(IsShipInUse(1));
@@ -327,7 +328,7 @@ TEST_F(ShipTest, WaypointsAreSixteenBitSumsAndDifferences) {
     SetShipWaypointX(1, 10);
     EXPECT_EQ(ShipWaypointDx(1), 546);  // no map reduction
     EXPECT_EQ(ShipWaypointX(1), 10);
-    EXPECT_GT(AssertionLine("ship.cpp", [] { SetShipWaypoint(1, 2, 0); }), 0);
+    EXPECT_EQ(FailedCheck([] { SetShipWaypoint(1, 2, 0); }), kShipAxisCheck);
 }
 
 TEST_F(ShipTest, NameAndFriendlyCodeArePadded) {
@@ -348,9 +349,9 @@ TEST_F(ShipTest, NameAndFriendlyCodeArePadded) {
     EXPECT_EQ(std::string(ShipFriendlyCode(1, code)), "ab ");
     SetShipFriendlyCode(2, "xyz");
     EXPECT_EQ(std::string(ShipFriendlyCode(2, code)), "xyz");
-    EXPECT_GT(AssertionLine("ship.cpp", [] { SetShipFriendlyCode(1, "abcd"); }), 0);
-    EXPECT_GT(AssertionLine("ship.cpp", [] { SetShipFriendlyCode(1, nullptr); }), 0);
-    EXPECT_GT(AssertionLine("ship.cpp", [] { SetShipName(1, nullptr); }), 0);
+    EXPECT_EQ(FailedCheck([] { SetShipFriendlyCode(1, "abcd"); }), kShipCodeCheck);
+    EXPECT_EQ(FailedCheck([] { SetShipFriendlyCode(1, nullptr); }), kShipCodeCheck);
+    EXPECT_EQ(FailedCheck([] { SetShipName(1, nullptr); }), "ship.cpp: name != nullptr");
 
     // Without a destination the module's buffer is used, and the next call overwrites it.
     char* first = ShipName(1, nullptr);
@@ -376,7 +377,7 @@ TEST_F(ShipTest, CreateShipTakesTheLowestFreeSlotZeroFilled) {
     DeleteShip(250);
     EXPECT_FALSE(IsShipInUse(250));
     EXPECT_EQ(CreateShip(3), 250);
-    EXPECT_GT(AssertionLine("ship.cpp", [] { DeleteShip(501); }), 0);
+    EXPECT_EQ(FailedCheck([] { DeleteShip(501); }), kShipNumberCheck);
     ClearShips();
     EXPECT_EQ(CountInUse(), 0);
 }
@@ -388,8 +389,8 @@ TEST_F(ShipTest, PutShipRecordIgnoresUseAndOwnerZeroFreesTheSlot) {
     r.Owner = 0;
     PutShipRecord(5, &r);
     EXPECT_FALSE(IsShipInUse(5));
-    EXPECT_GT(AssertionLine("ship.cpp", [] { PutShipRecord(1, nullptr); }), 0);
-    EXPECT_GT(AssertionLine("ship.cpp", [&] { PutShipRecord(501, &r); }), 0);
+    EXPECT_EQ(FailedCheck([] { PutShipRecord(1, nullptr); }), "ship.cpp: record != nullptr");
+    EXPECT_EQ(FailedCheck([&] { PutShipRecord(501, &r); }), "ship.cpp: ship >= 1 && ship <= MaxShips");
 }
 
 TEST_F(ShipTest, CargoByType) {
@@ -444,36 +445,18 @@ TEST_F(ShipTest, CargoByType) {
     SetShipTransferCargo(1, 6, 1);
     EXPECT_EQ(EncodeRecord(ShipRecordLayout, *ShipRecordOf(1)), before);
 
-    EXPECT_GT(AssertionLine("ship.cpp", [] { ShipCargo(1, 7); }), 0);
-    EXPECT_GT(AssertionLine("ship.cpp", [] { ShipUnloadCargo(1, 7); }), 0);
-    EXPECT_GT(AssertionLine("ship.cpp", [] { ShipTransferCargo(1, 7); }), 0);
+    EXPECT_EQ(FailedCheck([] { ShipCargo(1, 7); }), "ship.cpp: type <= CARGO_MONEY");
+    EXPECT_EQ(FailedCheck([] { ShipUnloadCargo(1, 7); }), "ship.cpp: type < CARGO_MONEY");
+    EXPECT_EQ(FailedCheck([] { ShipTransferCargo(1, 7); }), "ship.cpp: type < CARGO_MONEY");
 }
 
-TEST_F(ShipTest, TableIsRegisteredOncePerStartAndGoneAfterShutdown) {
+// One slot per start and a fresh table after shutdown: tests/robust/cleanups_test.cpp.
+TEST_F(ShipTest, AnEmptyFileMakesNoTable) {
     WriteShips({});
-    // An empty file stores nothing, so no table is made.
-    EXPECT_EQ(CleanupsRegisteredBy([] {
-                  uint16_t word;
-                  LoadShips(&word);
-              }),
-              0);
-    WriteShips({{1, Owned(1)}});
-    EXPECT_EQ(CleanupsRegisteredBy([] {
-                  uint16_t word;
-                  LoadShips(&word);
-                  LoadShips(&word);
-                  CreateShip(4);
-                  KitShutdown();
-                  KitStartup();
-                  IsShipInUse(1);
-                  CreateShip(4);
-              }),
-              1);
+    const int before = RegisteredCleanupCount();
     uint16_t word;
-    ASSERT_EQ(LoadShips(&word), 1);
-    KitShutdown();
-    KitStartup();
-    EXPECT_EQ(CountInUse(), 0);
+    LoadShips(&word);
+    EXPECT_EQ(RegisteredCleanupCount(), before);
 }
 
 }  // namespace

@@ -107,9 +107,11 @@ TEST_F(TransferTest, CancellingKeepsTheRestOfTheBuildOrder) {
 
 TEST_F(TransferTest, PlanetsAndBasesThatAreNotThereEndTheRun) {
     for (uint16_t planet : {0, 7, 8, 501})
-        EXPECT_GT(AssertionLine("transfer.cpp", [planet] { CancelStarbaseBuild(planet); }), 0) << planet;
-    for (uint16_t planet : {0, 8, 501})
-        EXPECT_GT(AssertionLine("planet.cpp", [planet] { TransferPlanet(planet, 1); }), 0) << planet;
+        EXPECT_EQ(FailedCheck([planet] { CancelStarbaseBuild(planet); }), "transfer.cpp: HasStarbase(planet)") << planet;
+    for (uint16_t planet : {0, 501})
+        EXPECT_EQ(FailedCheck([planet] { TransferPlanet(planet, 1); }), "planet.cpp: n >= 1 && n <= Count")
+            << planet;
+    EXPECT_EQ(FailedCheck([] { TransferPlanet(8, 1); }), "planet.cpp: record.Number != 0");
 }
 
 }  // namespace

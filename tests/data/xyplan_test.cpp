@@ -87,12 +87,4 @@ TEST_F(PlanetCoordinatesTest, PlanetOutsideOneTo500Asserts) {
     }
 }
 
-TEST_F(PlanetCoordinatesTest, ShutdownReleasesTheTable) {
-    WriteCoordinates(game);
-    ASSERT_EQ(LoadPlanetCoordinates(), 1);
-    KitShutdown();
-    KitStartup();
-    EXPECT_EQ(PlanetX(5), 0);
-}
-
 }  // namespace

@@ -275,12 +275,11 @@ TEST_F(AuxDataTest, AFullQueueHoldsAll500EntriesAndTakesNoMore) {
     PutBuildQueueEntry(&update);  // an update still fits
     EXPECT_EQ(BuildQueueCount(), 500);
     OwnedBase(251);
-    EXPECT_GT(AssertionLine("auxdata.cpp",
-                            [] {
-                                BuildQueueEntry more = EntryFor(251, 4, 0);
-                                PutBuildQueueEntry(&more);
-                            }),
-              0);
+    EXPECT_EQ(FailedCheck([] {
+                  BuildQueueEntry more = EntryFor(251, 4, 0);
+                  PutBuildQueueEntry(&more);
+              }),
+              "auxdata.cpp: Aux.QueueCount < BuildQueueSize");
 }
 
 // ---- Cloak state -----------------------------------------------------------
@@ -325,15 +324,14 @@ TEST_F(AuxDataTest, TheCloakBitIsReadFromVersion311OnAndDerivedBefore) {
         EXPECT_EQ(found, c.expected);
     }
     // Derived, the ship must be in use; stored, the number must lie in the block.
-    EXPECT_GT(AssertionLine("ship.cpp", [] { IsShipCloaked(9); }), 0);
+    EXPECT_EQ(FailedCheck([] { IsShipCloaked(9); }), kShipInUseCheck);
     game.WriteBytes("auxdata.hst", AuxImage().bytes);
-    EXPECT_GT(AssertionLine("auxdata.cpp",
-                            [] {
-                                LoadAuxData();
-                                IsShipCloaked(500);
-                                IsShipCloaked(501);
-                            }),
-              0);
+    EXPECT_EQ(FailedCheck([] {
+                  LoadAuxData();
+                  IsShipCloaked(500);
+                  IsShipCloaked(501);
+              }),
+              "auxdata.cpp: ship <= MaxShips");
 }
 
 // ---- Build queue -----------------------------------------------------------
@@ -471,7 +469,8 @@ TEST_F(AuxDataTest, SettingALevelChangesItsTwoBitsOnly) {
         EXPECT_EQ(AllianceBit(12, 0, 16), 0);
         EXPECT_EQ(AllianceBit(0, 12, 0), 0);  // the matrix is not symmetric
     }
-    EXPECT_GT(AssertionLine("auxdata.cpp", [] { SetAllianceLevel(1, 2, 0, 3); }), 0);
+    // A mode that is none of off, on and conditional.
+    EXPECT_EQ(FailedCheck([] { SetAllianceLevel(1, 2, 0, 3); }), "auxdata.cpp: in SetAllianceLevel");
 }
 
 TEST_F(AuxDataTest, AlliesAreOneWayAndMutualOnlyAmongPlayersTakingPart) {
@@ -508,7 +507,7 @@ TEST_F(AuxDataTest, AlliesAreOneWayAndMutualOnlyAmongPlayersTakingPart) {
              [] { IsAlly(13, 0); }, [] { AddAlly(0, 13); }, [] { RemoveAlly(65535, 1); },
              [] { HasAllianceLevel(1, 13, 0); }, [] { SetAllianceLevel(13, 1, 0, 1); },
              [] { AllianceBit(1, 13, 0); }, [] { AreMutualAllies(13, 1); }, [] { IsAllianceLevelConditional(13, 1, 0); }})
-        EXPECT_GT(AssertionLine("auxdata.cpp", body), 0);
+        EXPECT_EQ(FailedCheck(body), "auxdata.cpp: a <= kMaxPlayer && b <= kMaxPlayer");
 }
 
 // ---- Remote control --------------------------------------------------------
@@ -595,13 +594,13 @@ TEST_F(AuxDataTest, TheRealOwnerForbidsAllowsAndControllersRelease) {
         EXPECT_EQ(ReleaseRemoteControl(ship, 6), 0);
         EXPECT_EQ(AllowRemoteControl(ship, 6), 0);
     }
-    EXPECT_GT(AssertionLine("auxdata.cpp", [] { SetRemoteController(11, 6); }), 0);
-    EXPECT_GT(AssertionLine("ship.cpp", [] { ForbidRemoteControl(11, 6); }), 0);
+    EXPECT_EQ(FailedCheck([] { SetRemoteController(11, 6); }), "auxdata.cpp: IsShipInUse(ship)");
+    EXPECT_EQ(FailedCheck([] { ForbidRemoteControl(11, 6); }), kShipInUseCheck);
     for (const std::function<void()>& body : std::vector<std::function<void()>>{
              [] { RemoteController(501); }, [] { RemoteOwner(501); }, [] { IsRemoteControlled(501); },
              [] { IsRemoteControlForbidden(501); }, [] { ResetRemoteControl(501); },
              [] { ForbidRemoteControl(501, 2); }})
-        EXPECT_GT(AssertionLine("auxdata.cpp", body), 0);
+        EXPECT_EQ(FailedCheck(body), "auxdata.cpp: ship <= MaxShips");
     // Ship 0 is a slot of the blocks.
     EXPECT_EQ(ResetRemoteControl(0), 0);
     EXPECT_EQ(RemoteController(0), 0);
@@ -613,43 +612,52 @@ TEST_F(AuxDataTest, WrongUseEndsTheRun) {
     OwnedBase(1);
     OwnedBase(2, 0);  // a starbase on a planet nobody owns
     BuildQueueEntry e = EntryFor(3, 4, 0);
-    for (const std::function<void()>& body : std::vector<std::function<void()>>{
-             [] { PutBuildQueueEntry(nullptr); }, [&] { PutBuildQueueEntry(&e); },
-             [] {
-                 BuildQueueEntry unowned = EntryFor(2, 4, 0);
-                 PutBuildQueueEntry(&unowned);
-             },
-             [] { FirstBuildQueueEntry(nullptr); }, [] {
-                 BuildQueueEntry out;
-                 BuildQueueEntryAt(500, &out);
-             },
-             [] { BuildQueueEntryAt(0, nullptr); }, [] {
-                 uint16_t m;
-                 AuxDataVersion(nullptr, &m);
-             },
-             [] {
-                 uint16_t m;
-                 AuxDataVersion(&m, nullptr);
-             },
-             [] {
-                 BuildQueueCount();
-                 InitAuxData();
-             },
-             [] {
-                 BuildQueueCount();
-                 FreeAuxData();
-                 FreeAuxData();
-             }})
-        EXPECT_GT(AssertionLine("auxdata.cpp", body), 0);
+    struct Case {
+        std::function<void()> body;
+        const char* check;
+    };
+    const Case cases[] = {
+        {[] { PutBuildQueueEntry(nullptr); }, "auxdata.cpp: entry"},
+        {[&] { PutBuildQueueEntry(&e); }, "auxdata.cpp: HasOwnedStarbase(entry->PlanetId)"},
+        {[] {
+             BuildQueueEntry unowned = EntryFor(2, 4, 0);
+             PutBuildQueueEntry(&unowned);
+         },
+         "auxdata.cpp: HasOwnedStarbase(entry->PlanetId)"},
+        {[] { FirstBuildQueueEntry(nullptr); }, "auxdata.cpp: dest"},
+        {[] {
+             BuildQueueEntry out;
+             BuildQueueEntryAt(500, &out);
+         },
+         "auxdata.cpp: index < BuildQueueSize"},
+        {[] { BuildQueueEntryAt(0, nullptr); }, "auxdata.cpp: dest"},
+        {[] {
+             uint16_t m;
+             AuxDataVersion(nullptr, &m);
+         },
+         "auxdata.cpp: major && minor"},
+        {[] {
+             uint16_t m;
+             AuxDataVersion(&m, nullptr);
+         },
+         "auxdata.cpp: major && minor"},
+        {[] {
+             BuildQueueCount();
+             InitAuxData();
+         },
+         "auxdata.cpp: !Aux.RemoteControlWords && !Aux.RemoteOwnerWords"},
+        {[] {
+             BuildQueueCount();
+             FreeAuxData();
+             FreeAuxData();
+         },
+         "auxdata.cpp: Aux.RemoteControlWords && Aux.RemoteOwnerWords"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(FailedCheck(cases[i].body), cases[i].check) << "case " << i;
 }
 
-TEST_F(AuxDataTest, OneCleanupAndAFreshStartForgetsTheFile) {
-    int before = CleanupsRegisteredBy([] {});
-    EXPECT_EQ(CleanupsRegisteredBy([] {
-                  BuildQueueCount();
-                  IsAlly(1, 1);
-              }),
-              before + 1);
+// Its one slot per start: tests/robust/cleanups_test.cpp.
+TEST_F(AuxDataTest, AFreshStartForgetsTheFile) {
     AuxImage image;
     image.Entry(0, 5);
     image.Alliance(1, 1, 0x20);

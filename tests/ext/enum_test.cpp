@@ -414,23 +414,8 @@ TEST_F(MapObjectTest, AFullListHoldsAllFiveHundredAndItsEnd) {
     EXPECT_EQ(list[500], 0);
 }
 
-TEST_F(MapObjectTest, TheListRegistersOneCleanupOnFirstUse) {
-    auto prepare = [] {
-        HostConfig->AllowWraparoundMap = 0;
-        GetMapGeometry();
-        IsShipInUse(1);
-        IsMinefieldPresent(1);
-    };
-    int base = CleanupsRegisteredBy(prepare);
-    ASSERT_GE(base, 0);
-    EXPECT_EQ(CleanupsRegisteredBy([&] {
-                  prepare();
-                  ShipsAt(0, 0);
-                  MinefieldsAt(0, 0);
-                  ShipsWithin(0, 0, -1.0);
-              }),
-              base + 1);
-    // After a restart the list is made afresh.
+// Its one slot per start: tests/robust/cleanups_test.cpp.
+TEST_F(MapObjectTest, TheListIsMadeAfreshAfterARestart) {
     ShipsAt(0, 0);
     KitShutdown();
     KitStartup();
@@ -444,10 +429,8 @@ TEST_F(MapObjectTest, TheListRegistersOneCleanupOnFirstUse) {
 TEST_F(MapObjectTest, ShipOperationsCheckNumberAndSlotAsTheAccessorsDo) {
     Configure(1);
     AddShip(2, 2000, 2000);
-    const int number = AssertionLine("ship.cpp", [] { ShipOwner(0); });
-    const int slot = AssertionLine("ship.cpp", [] { ShipOwner(3); });
-    ASSERT_GT(number, 0);
-    ASSERT_GT(slot, 0);
+    ASSERT_EQ(FailedCheck([] { ShipOwner(0); }), kShipNumberCheck);
+    ASSERT_EQ(FailedCheck([] { ShipOwner(3); }), kShipInUseCheck);
     struct Case {
         const char* name;
         std::function<void(uint16_t)> call;
@@ -462,9 +445,9 @@ TEST_F(MapObjectTest, ShipOperationsCheckNumberAndSlotAsTheAccessorsDo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(AssertionLine("ship.cpp", [&] { c.call(0); }), number);
-        EXPECT_EQ(AssertionLine("ship.cpp", [&] { c.call(501); }), number);
-        EXPECT_EQ(AssertionLine("ship.cpp", [&] { c.call(3); }), slot);
+        EXPECT_EQ(FailedCheck([&] { c.call(0); }), kShipNumberCheck);
+        EXPECT_EQ(FailedCheck([&] { c.call(501); }), kShipNumberCheck);
+        EXPECT_EQ(FailedCheck([&] { c.call(3); }), kShipInUseCheck);
         ChildResult ok = RunIsolated([&] { c.call(2); });
         EXPECT_EQ(ok.status, 0) << ok.out;
     }
@@ -472,21 +455,21 @@ TEST_F(MapObjectTest, ShipOperationsCheckNumberAndSlotAsTheAccessorsDo) {
 
 TEST_F(MapObjectTest, MinefieldAndPlanetNumbersAreChecked) {
     Configure(0);
-    const int minefield = AssertionLine("mines.cpp", [] { MinefieldX(0); });
-    const int planetX = AssertionLine("xyplan.cpp", [] { PlanetX(0); });
-    ASSERT_GT(minefield, 0);
-    ASSERT_GT(planetX, 0);
+    const std::string minefield = "mines.cpp: slot >= 1 && slot <= MaxMinefields";
+    const std::string planet = "xyplan.cpp: n >= 1 && n <= Count";
+    ASSERT_EQ(FailedCheck([] { MinefieldX(0); }), minefield);
+    ASSERT_EQ(FailedCheck([] { PlanetX(0); }), planet);
     for (uint16_t bad : {0, 501, 65535}) {
         SCOPED_TRACE(bad);
-        EXPECT_GT(AssertionLine("mines.cpp", [=] { NormalizeMinefieldPosition(bad); }), 0);
-        EXPECT_EQ(AssertionLine("mines.cpp", [=] { MinefieldsOverlapping(bad); }), minefield);
-        EXPECT_EQ(AssertionLine("xyplan.cpp", [=] { ShipsAtPlanet(bad); }), planetX);
+        EXPECT_EQ(FailedCheck([=] { NormalizeMinefieldPosition(bad); }), minefield);
+        EXPECT_EQ(FailedCheck([=] { MinefieldsOverlapping(bad); }), minefield);
+        EXPECT_EQ(FailedCheck([=] { ShipsAtPlanet(bad); }), planet);
     }
-    EXPECT_GT(AssertionLine("enum.cpp", [] {
+    EXPECT_EQ(FailedCheck([] {
                   KitShutdown();
                   PlanetInGravityWell(0, 0);
               }),
-              0);
+              "enum.cpp: HostConfig");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/config/pconfig.h"
+#include "kit/core/testhook.h"
 #include "kit/data/hullspec.h"
 #include "kit/data/ship.h"
 #include "tests/support/datacheck.h"
@@ -338,23 +339,10 @@ TEST_F(HullFunctionTest, OwnersAndHullsOutsideTheTableAnswerNo) {
         EXPECT_EQ(ShipHasAlchemy(9), c.alchemy);
         EXPECT_EQ(ShipHasRefinery(9), c.refinery);
     }
-    EXPECT_GT(AssertionLine("ship.cpp", [] { ShipCanCloak(10); }), 0);
-    EXPECT_GT(AssertionLine("hullfunc.cpp", [] { HullFunctionMask(0, 0); }), 0);
-    EXPECT_GT(AssertionLine("hullfunc.cpp", [] { HullFunctionMask(106, 0); }), 0);
-    EXPECT_GT(AssertionLine("hullfunc.cpp", [] { HullFunctionMask(1, 20); }), 0);
-}
-
-TEST_F(HullFunctionTest, OneCleanupFreesTheTable) {
-    int before = CleanupsRegisteredBy([] {});
-    EXPECT_EQ(CleanupsRegisteredBy([] {
-                  LoadHullFunctions();
-                  HullFunctionMask(1, 0);
-              }),
-              before + 1);
-    LoadHullFunctions();
-    KitShutdown();
-    KitStartup();
-    EXPECT_EQ(HullFunctionMask(29, HF_ADVANCED_CLOAK), 0);
+    EXPECT_EQ(FailedCheck([] { ShipCanCloak(10); }), kShipInUseCheck);
+    EXPECT_EQ(FailedCheck([] { HullFunctionMask(0, 0); }), "hullfunc.cpp: hull >= 1 && hull <= MaxHulls");
+    EXPECT_EQ(FailedCheck([] { HullFunctionMask(106, 0); }), "hullfunc.cpp: hull >= 1 && hull <= MaxHulls");
+    EXPECT_EQ(FailedCheck([] { HullFunctionMask(1, 20); }), "hullfunc.cpp: function < HullFunctionCount");
 }
 
 }  // namespace

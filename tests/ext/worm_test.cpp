@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "kit/config/pconfig.h"
+#include "kit/core/testhook.h"
 #include "tests/support/isolate.h"
 #include "tests/support/kittest.h"
 
 namespace {
-
-void Nothing() {}
 
 // X1 Y1 X2 Y2 Mass Stability X3 Y3 X4 Y4
 using Values = std::array<double, 10>;
@@ -321,23 +320,19 @@ TEST_F(WormholeTest, MisuseEndsTheRun) {
     });
 }
 
-TEST_F(WormholeTest, TableRegistersOneCleanupAndIsFreedAtShutdown) {
-    ChildResult r = RunIsolated([this] {
-        LogFile = nullptr;
-        for (int i = 0; i < 31; ++i) AddCleanup(Nothing);
-        printf("count %u\n", WormholeCount());  // does not create the table
-        Load("1 2 3 4 5 6\n");
-        NewWormhole();
-        Load("1 2 3 4 5 6\n");
-        KitShutdown();
-        printf("count %u\n", WormholeCount());
-        KitStartup();
-        HostConfig->AllowWormholes = 1;
-        Load("1 2 3 4 5 6\n");
-        printf("count %u\n", WormholeCount());
-    });
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("count 0\ncount 0\ncount 1\n"), std::string::npos) << r.out;
+// Its one slot per start: tests/robust/cleanups_test.cpp.
+TEST_F(WormholeTest, CountingMakesNoTableAndAShutDownKitCountsNone) {
+    const int before = RegisteredCleanupCount();
+    EXPECT_EQ(WormholeCount(), 0);
+    EXPECT_EQ(RegisteredCleanupCount(), before);
+    Load("1 2 3 4 5 6\n");
+    NewWormhole();
+    KitShutdown();
+    EXPECT_EQ(WormholeCount(), 0);
+    KitStartup();
+    HostConfig->AllowWormholes = 1;
+    Load("1 2 3 4 5 6\n");
+    EXPECT_EQ(WormholeCount(), 1);
 }
 
 }  // namespace

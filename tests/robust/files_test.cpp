@@ -16,6 +16,7 @@
 #include "app/navrank.h"
 #include "kit/core/gamefile.h"
 #include "kit/core/message.h"
+#include "kit/core/testhook.h"
 #include "tests/support/fixture.h"
 #include "tests/support/isolate.h"
 #include "tools/samplegame.h"

@@ -12,6 +12,7 @@
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
 #include "kit/core/message.h"
+#include "kit/core/testhook.h"
 #include "kit/data/gen.h"
 #include "kit/data/hostio.h"
 #include "kit/data/loadseq.h"

@@ -1,48 +1,54 @@
 #include "tests/support/datacheck.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "kit/core/lifecycle.h"
+#include "kit/core/message.h"
+#include "kit/core/testhook.h"
 
 namespace {
 
-constexpr int kRegistrySize = 32;
+// The write end of the pipe FailedCheck reads, in its child.
+int CheckPipe = -1;
 
-void Noop() {}
+// The fatal handler of that child: the assertion message is out, the check
+// that fired goes to the parent, and the child ends as it would have.
+void SendFailedCheck(int) {
+    const FailedCheckRecord check = LastFailedCheck();
+    std::string text = check.File;
+    text += '\n';
+    if (check.Condition[0]) text += check.Condition;
+    else text += std::string("in ") + check.Function;
+    if (write(CheckPipe, text.data(), text.size()) < 0) _exit(94);
+}
 
 }  // namespace
 
-int AssertionLine(const char* module, const std::function<void()>& body) {
-    ChildResult r = RunIsolated(body);
-    std::string prefix = std::string("Error: Assertion failed! File: ") + module + "  Line: ";
-    if (r.status == 255 && r.out.rfind(prefix, 0) == 0) {
-        const char* digits = r.out.c_str() + prefix.size();
-        char* end = nullptr;
-        long line = strtol(digits, &end, 10);
-        // The assertion text ends in a line feed, so an empty line follows.
-        if (end != digits && std::string(end) == "\r\n\r\n") return static_cast<int>(line);
-    }
-    ADD_FAILURE() << "status " << r.status << ", output: " << r.out;
-    return -1;
-}
-
-int CleanupsRegisteredBy(const std::function<void()>& body) {
+std::string FailedCheck(const std::function<void()>& body) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
     ChildResult r = RunIsolated([&] {
+        close(fds[0]);
+        CheckPipe = fds[1];
+        SetFatalHandler(SendFailedCheck);
         body();
-        for (int i = 0; i <= kRegistrySize; ++i) {
-            fputc('+', stdout);
-            fflush(stdout);
-            AddCleanup(Noop);
-        }
     });
-    if (r.status != 255) return -1;
-    // The last mark stands before the call that was refused.
-    int added = static_cast<int>(std::count(r.out.begin(), r.out.end(), '+')) - 1;
-    return kRegistrySize - added;
+    close(fds[1]);
+    std::string sent;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) sent.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    const size_t cut = sent.find('\n');
+    const std::string file = sent.substr(0, cut);
+    const std::string prefix = "Error: Assertion failed! File: " + file + "  Line: ";
+    if (r.status != 255 || cut == std::string::npos || r.out.rfind(prefix, 0) != 0)
+        return "no failed check: status " + std::to_string(r.status) + ", output " + r.out;
+    return file + ": " + sent.substr(cut + 1);
 }
 
 void ExpectNumbersAtTheirOffsets(const FieldDescriptor* table, size_t count, const Bytes& encoded) {

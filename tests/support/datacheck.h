@@ -1,5 +1,5 @@
-// Test support for the data modules: assertion lines, the cleanup registry,
-// and file offsets of layout tables.
+// Test support for the data modules: failed checks and file offsets of
+// layout tables.
 #pragma once
 
 #include <array>
@@ -11,14 +11,16 @@
 #include "tests/support/fixture.h"
 #include "tests/support/isolate.h"
 
-// Runs `body` in a child and returns the line of the assertion it ends with
-// in `module`; -1 (and a test failure) when it ends any other way.
-int AssertionLine(const char* module, const std::function<void()>& body);
+// Runs `body` in a child that must end with a failed check of the kit and
+// names that check: "file: condition" for KIT_REQUIRE, "file: in Function"
+// for KIT_ASSERT_FAIL. Any other ending comes back described instead, so a
+// comparison shows what happened.
+std::string FailedCheck(const std::function<void()>& body);
 
-// Runs `body` in a child and then counts the registry's entries by filling
-// it up to the point where AddCleanup refuses; -1 if the child ended some
-// other way.
-int CleanupsRegisteredBy(const std::function<void()>& body);
+// The checks of the ship accessors, which other modules' ship operations
+// go through: the number lies in 1..500, the slot is in use.
+inline const std::string kShipNumberCheck = "ship.cpp: n >= 1 && n <= Count";
+inline const std::string kShipInUseCheck = "ship.cpp: s.Owner != 0";
 
 // Every numeric field of `encoded` holds its own file offset (set so by the
 // test), which shows that the layout puts each member where the file has it.

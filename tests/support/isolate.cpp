@@ -88,6 +88,80 @@ ChildResult RunIsolated(const std::function<void()>& body) {
     });
 }
 
+namespace {
+
+// Set in the test binary started again by RunInFreshProcess: where the
+// result goes.
+constexpr const char* kFreshResultVariable = "NAVRANK_FRESH_RESULT";
+// Which call of RunInFreshProcess in that test runs its body (from 1).
+constexpr const char* kFreshCallVariable = "NAVRANK_FRESH_CALL";
+
+// Calls of RunInFreshProcess in the running test, so the new process runs
+// only the wanted one; counted afresh at every test start (also on repeats).
+int FreshCalls = 0;
+class FreshCallCounter : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { FreshCalls = 0; }
+};
+const bool FreshCallCounterInstalled = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshCallCounter);
+    return true;
+}();
+
+void WriteResult(const std::string& path, const ChildResult& r) {
+    std::ofstream out(path, std::ios::binary);
+    out << r.status << '\n' << r.out.size() << '\n' << r.out << r.err.size() << '\n' << r.err;
+}
+
+bool ReadResult(const std::string& path, ChildResult& r) {
+    std::ifstream in(path, std::ios::binary);
+    size_t size = 0;
+    if (!(in >> r.status >> size) || in.get() != '\n') return false;
+    r.out.resize(size);
+    if (!in.read(r.out.data(), static_cast<std::streamsize>(size))) return false;
+    if (!(in >> size) || in.get() != '\n') return false;
+    r.err.resize(size);
+    return static_cast<bool>(in.read(r.err.data(), static_cast<std::streamsize>(size)));
+}
+
+}  // namespace
+
+ChildResult RunInFreshProcess(const std::function<void()>& body) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!test) {
+        ADD_FAILURE() << "RunInFreshProcess outside a test";
+        return {};
+    }
+    const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    const int call = ++FreshCalls;
+    if (const char* resultPath = getenv(kFreshResultVariable)) {
+        const char* wanted = getenv(kFreshCallVariable);
+        if (!wanted || atoi(wanted) != call) return {};
+        WriteResult(resultPath, RunIsolated(body));
+        fflush(nullptr);
+        _exit(0);
+    }
+    CaptureFiles result;
+    std::error_code ec;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    ProgramOptions options;
+    options.beforeExec = [&] {
+        setenv(kFreshResultVariable, result.out.c_str(), 1);
+        setenv(kFreshCallVariable, std::to_string(call).c_str(), 1);
+        // The run of one test writes no report and is not shuffled or repeated.
+        unsetenv("GTEST_OUTPUT");
+        unsetenv("GTEST_SHUFFLE");
+        unsetenv("GTEST_REPEAT");
+    };
+    ChildResult run = RunProgramWith({self, "--gtest_filter=" + name, "--gtest_repeat=1"}, "", options);
+    ChildResult r;
+    if (run.status != 0 || !ReadResult(result.out, r)) {
+        ADD_FAILURE() << "the fresh run of " << name << " ended with status " << run.status << ":\n"
+                      << run.out << run.err;
+        return {};
+    }
+    return r;
+}
+
 ChildResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd) {
     return RunProgramWith(argv, cwd, ProgramOptions{});
 }

@@ -16,6 +16,13 @@ struct ChildResult {
 // Runs `body` in a forked child; a body that returns exits with status 0.
 ChildResult RunIsolated(const std::function<void()>& body);
 
+// As RunIsolated, but `body` starts from a process that has run nothing
+// else: the test binary is started again for the current test alone, which
+// runs up to this call (skipping the bodies of earlier calls) and then runs
+// `body` in a child. For bodies that depend on what the kit keeps for the
+// whole process (the banner, the message buffer).
+ChildResult RunInFreshProcess(const std::function<void()>& body);
+
 // Runs a program (argv[0] is its path) with `cwd` as working directory.
 ChildResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd = "");
 

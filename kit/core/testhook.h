@@ -1,0 +1,38 @@
+// Hooks for the kit's own tests and fuzz targets. They exist only in the
+// test build of the library (hostkit_testing, compiled with HOSTKIT_TESTING);
+// the installed kit has none of them and does not install this header.
+#pragma once
+
+#ifndef HOSTKIT_TESTING
+#error "kit/core/testhook.h needs the test build of the kit (HOSTKIT_TESTING)"
+#endif
+
+// ---- Memory (message.cpp) --------------------------------------------------
+// Makes the n-th allocation from now fail (1 = the next one); 0 turns it off.
+void SetAllocationFailureForTesting(unsigned long nth);
+// Blocks of AllocZeroed not yet released with KitFree.
+unsigned long LiveBlockCountForTesting();
+
+// ---- Failed checks (message.cpp) -------------------------------------------
+// The last KIT_REQUIRE or KIT_ASSERT_FAIL that fired, so a test can tell one
+// check of a module from another without knowing its line. All fields are
+// empty strings until a check fires.
+struct FailedCheckRecord {
+    const char* File;       // source file name, as in the assertion message
+    const char* Condition;  // text of the failed KIT_REQUIRE; "" for KIT_ASSERT_FAIL
+    const char* Function;   // function the check stands in
+};
+FailedCheckRecord LastFailedCheck();
+// Called by the two macros just before KitAssert.
+void NoteFailedCheck(const char* file, const char* condition, const char* function);
+
+// ---- Cleanup registry (lifecycle.cpp) --------------------------------------
+// Slots of the registry in use (0 while the kit is not started).
+int RegisteredCleanupCount();
+
+// ---- Game files (gamefile.cpp) ---------------------------------------------
+// Streams of OpenGameFile and CreateGameFile now open.
+int OpenGameFileCount();
+// The n-th read of a game file from now (1 = the next) fails with an
+// input/output error; 0 turns it off.
+void SetReadFailureForTesting(unsigned long nth);
