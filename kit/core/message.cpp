@@ -65,8 +65,9 @@ void ReportMessage(const char* prefix, const char* format, va_list args) {
         // A failure here comes back into this function with the flag set.
         MessageBuffer = static_cast<char*>(AllocZeroed(kMessageBufferSize, 1));
     }
+    // The analyzer loses track of va_start through the out-of-memory recursion.
     if (format)
-        vsnprintf(MessageBuffer, kMessageBufferSize, format, args);
+        vsnprintf(MessageBuffer, kMessageBufferSize, format, args);  // NOLINT(clang-analyzer-valist.Uninitialized)
     else
         MessageBuffer[0] = '\0';
     if (LogFile) WriteMessage(LogFile, prefix, MessageBuffer);
@@ -146,7 +147,7 @@ void ReportOutputFailure(const char* format, ...) {
     va_list args;
     va_start(args, format);
     if (format)
-        vsnprintf(text, sizeof text, format, args);
+        vsnprintf(text, sizeof text, format, args);  // NOLINT(clang-analyzer-valist.Uninitialized)
     else
         text[0] = '\0';
     va_end(args);
