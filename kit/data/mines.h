@@ -46,7 +46,7 @@ MinefieldRecord* MinefieldRecordOf(uint16_t slot);
 /// Copies the whole of `record` (required) into the slot.
 void PutMinefieldRecord(uint16_t slot, const MinefieldRecord* record);
 ///@{
-/// A field of the slot, as stored; 0 for an empty slot that was never used.
+/// A field of the slot, as stored.
 uint16_t MinefieldX(uint16_t slot);
 uint16_t MinefieldY(uint16_t slot);
 uint32_t MinefieldOwner(uint16_t slot);
