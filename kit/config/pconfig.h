@@ -15,7 +15,11 @@
 #include <array>
 #include <cstdint>
 
+/// Every host parameter of the game; HostConfig points to the kit's own.
 struct HostConfigBlock {
+    ///@{
+    /// A host parameter named as pconfig.src names it; ConfigParameterTable
+    /// gives its type, value count, range and default.
     uint16_t RecycleRate;
     uint16_t RandomMeteorRate;
     int32_t AllowMinefields;
@@ -239,6 +243,7 @@ struct HostConfigBlock {
     int32_t StandoffDistance;
     int32_t PlanetsHaveTubes;
     int32_t FireOnAttackFighters;
+    ///@}
 };
 
 // ---- Parameter table -------------------------------------------------------
@@ -270,6 +275,8 @@ constexpr uint32_t ConfigValueWidth(uint32_t type) {
     }
 }
 
+/// One row of ConfigParameterTable: where a parameter lives in HostConfigBlock
+/// and how its value is read.
 struct ConfigParameter {
     const char* name;         ///< as pconfig.src writes it; matched ignoring case
     uint32_t field;           ///< byte offset of the first assigned value (player 1's slot)
@@ -277,10 +284,14 @@ struct ConfigParameter {
     uint32_t count;           ///< number of values; for ConfigString the field size
     const char* defaultText;  ///< in the file's syntax
     int fillFromOne;          ///< one value may stand for all (booleans, languages)
-    int32_t minimum;          ///< range of the numeric types; unused by the others
+    ///@{
+    /// Range of the numeric types, both ends included; unused by the others.
+    int32_t minimum;
     int32_t maximum;
+    ///@}
 };
 
+/// Rows of ConfigParameterTable, one per member of HostConfigBlock.
 inline constexpr int ConfigParameterCount = 223;
 
 /// One row per member of HostConfigBlock, in member order.
@@ -301,6 +312,7 @@ void ApplyConfigDefaults();
 int IsConfigParameterSet(int index);
 
 // ---- Value parsers ---------------------------------------------------------
+///@{
 /// Each parses `value` (cut into pieces in place) into the row's field of the
 /// block being loaded. 1 when stored; 0 when refused, after a message except for
 /// a number outside the row's range.
@@ -309,6 +321,7 @@ int ParseBoolValue(const ConfigParameter* row, char* value);
 int ParseLanguageValue(const ConfigParameter* row, char* value);
 int ParseScoringValue(const ConfigParameter* row, char* value);
 int ParseStringValue(const ConfigParameter* row, char* value);
+///@}
 
 // ---- Keywords and players --------------------------------------------------
 /// 0-based position of the first keyword of the blank-separated `list` that

@@ -13,7 +13,10 @@
 
 /// One record of beamspec.dat. The name is space-padded, without terminator.
 struct BeamSpec {
-    char Name[20];
+    char Name[20];  ///< shown by BeamName
+    ///@{
+    /// A number of the file record, as stored: the money cost, the three
+    /// mineral costs, mass, tech level, kill and damage power.
     uint16_t Cost;
     uint16_t Tritanium;
     uint16_t Duranium;
@@ -22,8 +25,10 @@ struct BeamSpec {
     uint16_t TechLevel;
     uint16_t KillPower;
     uint16_t DamagePower;
+    ///@}
 };
 
+/// The file layout of BeamSpec, for ReadRecord/WriteRecord.
 inline constexpr auto BeamSpecLayout = LayoutBuilder<9>()
                                            .Bytes(offsetof(BeamSpec, Name), 20)
                                            .Int16(offsetof(BeamSpec, Cost))
@@ -43,6 +48,8 @@ int LoadBeamSpecs();
 /// The 20 characters (trailing spaces kept) and a terminator into `dest`
 /// (21 bytes, required); returns `dest`.
 char* BeamName(uint16_t beam, char* dest);
+///@{
+/// A field of beam record 1 to 10, as stored.
 uint16_t BeamCost(uint16_t beam);
 uint16_t BeamTritanium(uint16_t beam);
 uint16_t BeamDuranium(uint16_t beam);
@@ -51,3 +58,4 @@ uint16_t BeamMass(uint16_t beam);
 uint16_t BeamTechLevel(uint16_t beam);
 uint16_t BeamKillPower(uint16_t beam);
 uint16_t BeamDamagePower(uint16_t beam);
+///@}

@@ -14,15 +14,20 @@
 
 /// One record of engspec.dat. The name is space-padded, without terminator.
 struct EngineSpec {
-    char Name[20];
+    char Name[20];  ///< shown by EngineName
+    ///@{
+    /// A number of the file record, as stored: the money cost, the three
+    /// mineral costs and the tech level.
     uint16_t Cost;
     uint16_t Tritanium;
     uint16_t Duranium;
     uint16_t Molybdenum;
     uint16_t TechLevel;
+    ///@}
     uint32_t FuelUse[MaxWarp];  ///< warp 1 first
 };
 
+/// The file layout of EngineSpec, for ReadRecord/WriteRecord.
 inline constexpr auto EngineSpecLayout = LayoutBuilder<15>()
                                              .Bytes(offsetof(EngineSpec, Name), 20)
                                              .Int16(offsetof(EngineSpec, Cost))
@@ -40,10 +45,13 @@ int LoadEngineSpecs();
 /// The 20 characters (trailing spaces kept) and a terminator into `dest`
 /// (21 bytes, required); returns `dest`.
 char* EngineName(uint16_t engine, char* dest);
+///@{
+/// A field of engine record 1 to 9, as stored.
 uint16_t EngineCost(uint16_t engine);
 uint16_t EngineTritanium(uint16_t engine);
 uint16_t EngineDuranium(uint16_t engine);
 uint16_t EngineMolybdenum(uint16_t engine);
 uint16_t EngineTechLevel(uint16_t engine);
+///@}
 /// Fuel use at `warp` 0 to 9; 0 at warp 0.
 uint32_t EngineFuelUse(uint16_t engine, uint16_t warp);

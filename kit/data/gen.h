@@ -15,15 +15,17 @@
 #include "kit/core/doscvt.h"
 #include "kit/core/limits.h"
 
+/// The record of gen.hst, as read.
 struct GameHeader {
     uint8_t KeptBytes1[24];  ///< not interpreted
     uint8_t KeptBytes2[11];  ///< not interpreted
     uint8_t KeptBytes3[11];  ///< not interpreted
     uint32_t PlayerActive[MaxPlayers];  ///< player p at index p - 1; not 0 when taking part
     uint8_t PasswordArea1[110];  ///< 10 scrambled bytes per player, player 1 first
-    uint8_t PasswordArea2[110];
+    uint8_t PasswordArea2[110];  ///< the same passwords under a second key, same layout
 };
 
+/// The file layout of GameHeader, for ReadRecord/WriteRecord.
 inline constexpr auto GameHeaderLayout = LayoutBuilder<16>()
                                              .Bytes(offsetof(GameHeader, KeptBytes1), 24)
                                              .Bytes(offsetof(GameHeader, KeptBytes2), 11)
@@ -50,6 +52,7 @@ void FreeGameHeader();
 const GameHeader* GetGameHeader();
 /// Not 0 when the player takes part.
 uint32_t IsPlayerActive(uint16_t player);
+/// Stores `value` as is; 0 takes the player out.
 void SetPlayerActive(uint16_t player, uint32_t value);
 /// The readable password, or null when the player does not take part. The
 /// buffer is the module's own and is overwritten by the next call.

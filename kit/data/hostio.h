@@ -13,11 +13,12 @@
 
 /// The record of nextturn.hst; auxdata.hst carries a copy of it.
 struct TurnHeader {
-    char Timestamp[18];  ///< compared byte for byte, never interpreted
-    uint16_t TurnNumber;
+    char Timestamp[18];   ///< compared byte for byte, never interpreted
+    uint16_t TurnNumber;  ///< 0 when nextturn.hst is missing
 };
 static_assert(sizeof(TurnHeader) == 20);
 
+/// The file layout of TurnHeader, for ReadRecord/WriteRecord.
 inline constexpr auto TurnHeaderLayout = LayoutBuilder<2>()
                                              .Bytes(offsetof(TurnHeader, Timestamp), 18)
                                              .Int16(offsetof(TurnHeader, TurnNumber))
@@ -31,6 +32,7 @@ extern int TurnHeaderMissing;
 int LoadTurnHeader();
 /// The whole record, 20 bytes as in the file.
 const TurnHeader* GetTurnHeader();
+/// The turn of the last host run; 0 when nextturn.hst is missing or short.
 uint16_t GetTurnNumber();
 /// The 18 time-stamp bytes into `buffer` (required), without terminator;
 /// returns `buffer`.

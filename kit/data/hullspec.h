@@ -16,9 +16,13 @@
 
 /// One record of hullspec.dat. The name is space-padded, without terminator.
 struct HullSpec {
-    char Name[30];
-    uint16_t Picture;
+    char Name[30];      ///< shown by HullName
+    uint16_t Picture;   ///< picture number
     uint16_t Reserved;  ///< stored, not interpreted
+    ///@{
+    /// A number of the file record, as stored: the three mineral costs, fuel
+    /// tank size, crew, engine count, mass, tech level, cargo room, fighter
+    /// bays, the most torpedo launchers and beams, and the money cost.
     uint16_t Tritanium;
     uint16_t Duranium;
     uint16_t Molybdenum;
@@ -32,8 +36,10 @@ struct HullSpec {
     uint16_t MaxLaunchers;
     uint16_t MaxBeams;
     uint16_t Cost;
+    ///@}
 };
 
+/// The file layout of HullSpec, for ReadRecord/WriteRecord.
 inline constexpr auto HullSpecLayout = LayoutBuilder<16>()
                                            .Bytes(offsetof(HullSpec, Name), 30)
                                            .Int16(offsetof(HullSpec, Picture))
@@ -65,6 +71,8 @@ int LoadTrueHulls();
 /// (31 bytes), or into a buffer that the next call overwrites when `dest` is
 /// null; returns the buffer written, which the caller may change in place.
 char* HullName(uint16_t hull, char* dest);
+///@{
+/// A field of hull record 1 to 105, as stored.
 uint16_t HullPicture(uint16_t hull);
 uint16_t HullTritanium(uint16_t hull);
 uint16_t HullDuranium(uint16_t hull);
@@ -73,13 +81,17 @@ uint16_t HullFuelCapacity(uint16_t hull);
 uint16_t HullCrew(uint16_t hull);
 uint16_t HullEngineCount(uint16_t hull);
 uint16_t HullMass(uint16_t hull);
+///@}
 /// As stored; not limited to 1 to 10.
 uint16_t TechLevelOfHull(uint16_t hull);
+///@{
+/// A field of hull record 1 to 105, as stored.
 uint16_t HullCargoCapacity(uint16_t hull);
 uint16_t HullBayCount(uint16_t hull);
 uint16_t HullMaxLaunchers(uint16_t hull);
 uint16_t HullMaxBeams(uint16_t hull);
 uint16_t HullCost(uint16_t hull);
+///@}
 
 // ---- True hulls ------------------------------------------------------------
 /// Hull number at `position` (1 to 20) of the race's list, 0 for none. Race 0

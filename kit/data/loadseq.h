@@ -8,11 +8,13 @@
 
 #include <cstdint>
 
+///@{
 /// The words around the records of pdata.hst, ship.hst and bdata.hst, as read.
 extern uint16_t PlanetsLeadingWord;
 extern uint16_t ShipsLeadingWord;
 extern uint16_t StarbasesLeadingWord;
 extern uint16_t StarbasesTrailingWord;
+///@}
 
 /// 1 when all eight specification files loaded; else 0 after its message.
 int LoadGlobalData();

@@ -12,14 +12,19 @@
 
 #include "kit/core/doscvt.h"
 
+/// One record of mines.hst; slot n is minefield n.
 struct MinefieldRecord {
+    ///@{
+    /// Map coordinates of the centre.
     uint16_t X;
     uint16_t Y;
-    uint32_t Owner;
+    ///@}
+    uint32_t Owner;  ///< player 1 to 11
     uint32_t Units;  ///< 0: the slot is empty
     uint32_t Type;   ///< bit 0: web minefield
 };
 
+/// The file layout of MinefieldRecord, for ReadRecord/WriteRecord.
 inline constexpr auto MinefieldRecordLayout = LayoutBuilder<5>()
                                                   .Int16(offsetof(MinefieldRecord, X))
                                                   .Int16(offsetof(MinefieldRecord, Y))
@@ -36,19 +41,28 @@ int LoadMinefields();
 void FreeMinefields();
 
 // ---- Accessors (slot 1 to 500) ---------------------------------------------
+/// The slot's stored record, to read or change in place.
 MinefieldRecord* MinefieldRecordOf(uint16_t slot);
+/// Copies the whole of `record` (required) into the slot.
 void PutMinefieldRecord(uint16_t slot, const MinefieldRecord* record);
+///@{
+/// A field of the slot, as stored.
 uint16_t MinefieldX(uint16_t slot);
 uint16_t MinefieldY(uint16_t slot);
 uint32_t MinefieldOwner(uint16_t slot);
 uint32_t MinefieldUnits(uint16_t slot);
+///@}
 /// 1 for a web minefield, 0 for a normal one.
 int IsWebMinefield(uint16_t slot);
 /// Square root of the units; 0 for an empty slot.
 double MinefieldRadius(uint16_t slot);
+/// 1 when the slot's units are not 0, else 0.
 int IsMinefieldPresent(uint16_t slot);
+///@{
+/// Stores the value as given; units of 0 empty the slot.
 void SetMinefieldUnits(uint16_t slot, uint32_t units);
 void SetMinefieldOwner(uint16_t slot, uint32_t owner);
+///@}
 
 // ---- Whole table -----------------------------------------------------------
 /// Fills the lowest empty slot and returns its number; 0 when all 500 are in

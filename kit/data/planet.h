@@ -15,27 +15,38 @@
 
 #include "kit/core/doscvt.h"
 
+/// One record of pdata.hst; slot n is planet n.
 struct PlanetRecord {
-    uint32_t Owner;
-    uint16_t Number;  ///< 0: the slot holds no planet
-    char FriendlyCode[3];
+    uint32_t Owner;        ///< player 0 to 11; 0: unowned
+    uint16_t Number;       ///< 0: the slot holds no planet
+    char FriendlyCode[3];  ///< no terminator
+    ///@{
+    /// Buildings: mines, factories, defense posts.
     uint16_t Mines;
     uint16_t Factories;
     uint16_t Defense;
-    uint32_t Cargo[7];  ///< by cargo index; [4] holds colonist clans
-    uint32_t Core[4];   ///< by mineral index
-    uint16_t Density[4];
+    ///@}
+    uint32_t Cargo[7];    ///< by cargo index; [4] holds colonist clans
+    uint32_t Core[4];     ///< by mineral index
+    uint16_t Density[4];  ///< by mineral index
+    ///@{
+    /// Tax rates.
     uint16_t ColonistTax;
     uint16_t NativeTax;
+    ///@}
+    ///@{
+    /// Happiness, signed.
     int16_t ColonistHappiness;
     int16_t NativeHappiness;
-    uint32_t NativeGovernment;
-    uint32_t NativeClans;
-    uint32_t NativeRace;      ///< 0: no natives
-    int16_t TemperatureCode;  ///< 100 minus the temperature
-    uint32_t BuildBase;
+    ///@}
+    uint32_t NativeGovernment;  ///< as stored, not interpreted
+    uint32_t NativeClans;       ///< native population / 100
+    uint32_t NativeRace;        ///< 0: no natives
+    int16_t TemperatureCode;    ///< 100 minus the temperature
+    uint32_t BuildBase;         ///< the build-starbase flag
 };
 
+/// The file layout of PlanetRecord, for ReadRecord/WriteRecord.
 inline constexpr auto PlanetRecordLayout = LayoutBuilder<30>()
                                                .Int16As32(offsetof(PlanetRecord, Owner))
                                                .Int16(offsetof(PlanetRecord, Number))
@@ -68,6 +79,7 @@ void FreePlanets();
 void InitPlanets();
 
 // ---- Records ---------------------------------------------------------------
+/// The planet's stored record, to read or change in place.
 PlanetRecord* PlanetRecordOf(uint16_t planet);
 /// Checks the number only, not the slot's use.
 void PutPlanetRecord(uint16_t planet, const PlanetRecord* record);
@@ -75,26 +87,43 @@ void PutPlanetRecord(uint16_t planet, const PlanetRecord* record);
 int IsPlanetPresent(uint16_t planet);
 
 // ---- Getters ---------------------------------------------------------------
+/// Player 1 to 11, or 0 for an unowned planet.
 uint32_t PlanetOwner(uint16_t planet);
+///@{
+/// The building count, as stored.
 uint16_t PlanetMines(uint16_t planet);
 uint16_t PlanetFactories(uint16_t planet);
 uint16_t PlanetDefense(uint16_t planet);
+///@}
 /// Cargo index 0 to 6 as for ships; index 4 gives colonists (clans x 100).
 uint32_t PlanetCargo(uint16_t planet, uint16_t cargo);
 /// A mineral index above 3 gives 0 without any other check.
 uint32_t PlanetCoreMinerals(uint16_t planet, uint16_t mineral);
+/// Density of mineral 0 to 3; an index above 3 gives 0 without any other
+/// check.
 uint16_t PlanetDensity(uint16_t planet, uint16_t mineral);
+///@{
+/// Tax rate as stored; the setters keep it 0 to 100.
 uint16_t PlanetColonistTax(uint16_t planet);
 uint16_t PlanetNativeTax(uint16_t planet);
+///@}
+///@{
+/// Happiness as stored; the setters keep it -300 to 100.
 int16_t PlanetColonistHappiness(uint16_t planet);
 int16_t PlanetNativeHappiness(uint16_t planet);
+///@}
+///@{
+/// As stored; native race 0 means no natives.
 uint32_t PlanetNativeGovernment(uint16_t planet);
 uint32_t PlanetNativeRace(uint16_t planet);
+///@}
 /// Native clans x 100.
 uint32_t PlanetNativePopulation(uint16_t planet);
 /// 100 minus the temperature code.
 uint16_t PlanetTemperature(uint16_t planet);
+/// The build-starbase flag, as stored.
 uint32_t PlanetBuildBase(uint16_t planet);
+/// 1 when the planet has a native race and a native population, else 0.
 int PlanetHasNatives(uint16_t planet);
 /// 3 characters and a terminator into `dest` (4 bytes) or, when null, a
 /// module-owned buffer overwritten by the next call; returns the buffer.
@@ -106,26 +135,40 @@ const char* PlanetClimateText(uint16_t planet);
 char* PlanetName(uint16_t planet, char* dest);
 
 // ---- Setters ---------------------------------------------------------------
+/// Changes the owner only; TransferPlanet hands over the starbase too.
 void SetPlanetOwner(uint16_t planet, uint32_t owner);
 /// At most 3 characters (required), padded with spaces.
 void SetPlanetFriendlyCode(uint16_t planet, const char* text);
+///@{
+/// Stores the building count as given.
 void SetPlanetMines(uint16_t planet, uint16_t value);
 void SetPlanetFactories(uint16_t planet, uint16_t value);
 void SetPlanetDefense(uint16_t planet, uint16_t value);
+///@}
 /// Index 4 takes colonists and stores value / 100 clans.
 void SetPlanetCargo(uint16_t planet, uint16_t cargo, uint32_t value);
+/// Mineral index 0 to 3.
 void SetPlanetCoreMinerals(uint16_t planet, uint16_t mineral, uint32_t value);
 /// Density 1 to 100.
 void SetPlanetDensity(uint16_t planet, uint16_t mineral, uint16_t value);
+///@{
 /// Tax rates 0 to 100.
 void SetPlanetColonistTax(uint16_t planet, uint16_t value);
 void SetPlanetNativeTax(uint16_t planet, uint16_t value);
+///@}
+///@{
 /// Limited to -300..100.
 void SetPlanetColonistHappiness(uint16_t planet, int16_t value);
 void SetPlanetNativeHappiness(uint16_t planet, int16_t value);
+///@}
+///@{
+/// Stores the value as given.
 void SetPlanetNativeGovernment(uint16_t planet, uint32_t value);
 void SetPlanetNativeRace(uint16_t planet, uint32_t value);
+///@}
 /// Stores value / 100 native clans.
 void SetPlanetNativePopulation(uint16_t planet, uint32_t value);
+/// Stores 100 minus `temperature` as the temperature code.
 void SetPlanetTemperature(uint16_t planet, uint16_t temperature);
+/// Stores the build-starbase flag as given.
 void SetPlanetBuildBase(uint16_t planet, uint32_t value);

@@ -9,7 +9,9 @@
 
 #include <cstddef>
 
+/// Characters of a stored planet name; the field has no terminator.
 inline constexpr size_t PlanetNameLength = 20;
+/// One name as stored: space-padded, without terminator.
 using PlanetNameField = char[PlanetNameLength];
 
 // ---- Loading ---------------------------------------------------------------

@@ -16,12 +16,17 @@
 int LoadRaceNames();
 
 // ---- Names -----------------------------------------------------------------
-/// Destinations need 31, 21 and 13 bytes; null means no copy.
+///@{
+/// The race's long name, short name or adjective; a copy goes to `dest`
+/// unless null (31, 21 and 13 bytes).
 const char* RaceLongName(uint16_t race, char* dest);
 const char* RaceShortName(uint16_t race, char* dest);
 const char* RaceAdjective(uint16_t race, char* dest);
+///@}
+///@{
 /// Store at most 30, 20 and 12 characters of `text` (required) for race 1 to
 /// 11; a race whose names were not loaded gets its name created here.
 void SetRaceLongName(uint16_t race, const char* text);
 void SetRaceShortName(uint16_t race, const char* text);
 void SetRaceAdjective(uint16_t race, const char* text);
+///@}

@@ -24,44 +24,55 @@ enum CargoType : uint16_t {
     CARGO_MONEY = 6,
 };
 
-/// One slot of ship.hst. Texts are space-padded and carry no terminator.
+/// One slot of ship.hst. Texts are space-padded and carry no terminator. The
+/// ranges given are those the setters enforce; the loader checks none.
 struct ShipRecord {
-    uint16_t ShipNumber;  ///< as read; not used to place the record
-    uint32_t Owner;       ///< 0 = slot free
-    char FriendlyCode[3];
-    uint16_t Warp;
+    uint16_t ShipNumber;   ///< as read; not used to place the record
+    uint32_t Owner;        ///< 0 = slot free
+    char FriendlyCode[3];  ///< 3 characters
+    uint16_t Warp;         ///< warp factor 0 to 9
+    ///@{
+    /// Signed distance from the position to the waypoint.
     int16_t WaypointDx;
     int16_t WaypointDy;
+    ///@}
+    ///@{
+    /// Position on the map.
     uint16_t X;
     uint16_t Y;
-    uint16_t Engine;
-    uint16_t Hull;
-    uint16_t BeamType;
-    uint16_t BeamCount;
-    uint16_t BayCount;
-    uint16_t TorpedoType;
-    uint16_t Ammo;
-    uint16_t LauncherCount;
-    uint32_t Mission;
-    uint32_t Enemy;
-    uint16_t TowTarget;
-    uint16_t Damage;
-    uint16_t Crew;
-    uint16_t Colonists;
-    char Name[20];
+    ///@}
+    uint16_t Engine;         ///< engine 1 to 9
+    uint16_t Hull;           ///< hull 1 to 105
+    uint16_t BeamType;       ///< beam 1 to 10; 0: none
+    uint16_t BeamCount;      ///< 0 to 20
+    uint16_t BayCount;       ///< fighter bays, 0 to 20
+    uint16_t TorpedoType;    ///< torpedo 1 to 10; 0: none
+    uint16_t Ammo;           ///< torpedoes or fighters aboard
+    uint16_t LauncherCount;  ///< 0 to 20
+    uint32_t Mission;        ///< mission number
+    uint32_t Enemy;          ///< primary enemy, a player number
+    uint16_t TowTarget;      ///< ship 0 to 500
+    uint16_t Damage;         ///< 0 to 150
+    uint16_t Crew;           ///< crew aboard
+    uint16_t Colonists;      ///< colonists aboard
+    char Name[20];           ///< space-padded, no terminator
+    ///@{
+    /// Cargo aboard.
     uint16_t Neutronium;
     uint16_t Tritanium;
     uint16_t Duranium;
     uint16_t Molybdenum;
     uint16_t Supplies;
-    uint16_t Unload[6];  ///< by CargoType, neutronium to supplies
-    uint16_t UnloadPlanet;
-    uint16_t Transfer[6];  ///< by CargoType, neutronium to supplies
-    uint16_t TransferShip;
-    uint16_t InterceptTarget;
-    uint16_t Money;
+    ///@}
+    uint16_t Unload[6];        ///< by CargoType, neutronium to supplies
+    uint16_t UnloadPlanet;     ///< planet 0 to 500 that receives Unload
+    uint16_t Transfer[6];      ///< by CargoType, neutronium to supplies
+    uint16_t TransferShip;     ///< ship 0 to 500 that receives Transfer
+    uint16_t InterceptTarget;  ///< ship 0 to 500
+    uint16_t Money;            ///< money aboard
 };
 
+/// The file layout of ShipRecord, for ReadRecord/WriteRecord.
 inline constexpr auto ShipRecordLayout = LayoutBuilder<44>()
                                              .Int16(offsetof(ShipRecord, ShipNumber))
                                              .Int16As32(offsetof(ShipRecord, Owner))
@@ -115,80 +126,123 @@ ShipRecord* ShipRecordOf(uint16_t ship);
 void PutShipRecord(uint16_t ship, const ShipRecord* record);
 /// Lowest free slot, zero-filled with its number and `owner`; 0 when all are used.
 uint16_t CreateShip(uint32_t owner);
+/// Frees the slot by setting its owner to 0; the other fields stay.
 void DeleteShip(uint16_t ship);
 /// Empties all slots.
 void ClearShips();
 
 // ---- Fields ----------------------------------------------------------------
+///@{
+/// The owning player; any value is stored, and 0 frees the slot.
 uint32_t ShipOwner(uint16_t ship);
 void SetShipOwner(uint16_t ship, uint32_t owner);
+///@}
 /// The 3 characters and a terminator into `dest` (4 bytes), or into a buffer
 /// that the next call overwrites when `dest` is null; returns the buffer written.
 char* ShipFriendlyCode(uint16_t ship, char* dest);
 /// At most 3 characters, stored padded with spaces.
 void SetShipFriendlyCode(uint16_t ship, const char* code);
+/// Warp factor, as stored.
 uint16_t ShipWarp(uint16_t ship);
 void SetShipWarp(uint16_t ship, uint16_t warp);  ///< 0 to 9
 
+///@{
+/// Position on the map, as stored.
 uint16_t ShipX(uint16_t ship);
 uint16_t ShipY(uint16_t ship);
+///@}
+///@{
+/// Signed distance from the position to the waypoint.
 int16_t ShipWaypointDx(uint16_t ship);
 int16_t ShipWaypointDy(uint16_t ship);
+///@}
+///@{
 /// Position plus waypoint distance, as a 16-bit sum.
 uint16_t ShipWaypointX(uint16_t ship);
 uint16_t ShipWaypointY(uint16_t ship);
+///@}
 uint16_t ShipWaypoint(uint16_t ship, uint16_t axis);  ///< axis 0 = x, 1 = y
+///@{
 /// Store the distance from the position, without map reduction.
 void SetShipWaypointX(uint16_t ship, uint16_t x);
 void SetShipWaypointY(uint16_t ship, uint16_t y);
+///@}
+/// As SetShipWaypointX for axis 0, SetShipWaypointY for axis 1.
 void SetShipWaypoint(uint16_t ship, uint16_t axis, uint16_t coordinate);
 
+/// Engine number, as stored.
 uint16_t ShipEngine(uint16_t ship);
 void SetShipEngine(uint16_t ship, uint16_t engine);  ///< 1 to 9
+/// Hull number as stored; a loaded ship may have one outside 1 to 105.
 uint16_t ShipHull(uint16_t ship);
 void SetShipHull(uint16_t ship, uint16_t hull);  ///< 1 to 105
+/// Beam number; 0 for none.
 uint16_t ShipBeamType(uint16_t ship);
 void SetShipBeamType(uint16_t ship, uint16_t type);  ///< 1 to 10
 /// 0 whenever the beam type is 0.
 uint16_t ShipBeamCount(uint16_t ship);
 void SetShipBeamCount(uint16_t ship, uint16_t count);  ///< 0 to 20
+/// Torpedo number; 0 for none.
 uint16_t ShipTorpedoType(uint16_t ship);
 void SetShipTorpedoType(uint16_t ship, uint16_t type);  ///< 0 to 10
 /// 0 whenever the torpedo type is 0.
 uint16_t ShipLauncherCount(uint16_t ship);
 void SetShipLauncherCount(uint16_t ship, uint16_t count);  ///< 0 to 20
+/// Fighter bays, as stored.
 uint16_t ShipBayCount(uint16_t ship);
 void SetShipBayCount(uint16_t ship, uint16_t count);  ///< 0 to 20
+///@{
+/// Torpedoes or fighters aboard; any value is stored.
 uint16_t ShipAmmo(uint16_t ship);
 void SetShipAmmo(uint16_t ship, uint16_t ammo);
+///@}
 
+///@{
+/// Mission number; any value is stored.
 uint32_t ShipMission(uint16_t ship);
 void SetShipMission(uint16_t ship, uint32_t mission);
+///@}
+///@{
+/// Primary enemy, a player number; any value is stored.
 uint32_t ShipEnemy(uint16_t ship);
 void SetShipEnemy(uint16_t ship, uint32_t enemy);
+///@}
+/// Ship number of the tow target, as stored.
 uint16_t ShipTowTarget(uint16_t ship);
 void SetShipTowTarget(uint16_t ship, uint16_t target);  ///< 0 to 500
+/// Ship number of the intercept target, as stored.
 uint16_t ShipInterceptTarget(uint16_t ship);
 void SetShipInterceptTarget(uint16_t ship, uint16_t target);  ///< 0 to 500
+/// Damage, as stored.
 uint16_t ShipDamage(uint16_t ship);
 void SetShipDamage(uint16_t ship, uint16_t damage);  ///< 0 to 150
+///@{
+/// Crew aboard; any value is stored.
 uint16_t ShipCrew(uint16_t ship);
 void SetShipCrew(uint16_t ship, uint16_t crew);
+///@}
 
 // ---- Cargo by type ---------------------------------------------------------
 /// Cargo aboard; a type above 6 ends the run.
 uint16_t ShipCargo(uint16_t ship, uint16_t type);
 /// A type above 6 does nothing.
 void SetShipCargo(uint16_t ship, uint16_t type, uint16_t amount);
+///@{
 /// Unload and transfer fields of types 0 to 5. Type 6 (money) has none: the
 /// getters give 0 and the setters do nothing, without checking the ship. A
 /// type above 6 ends the run in the getters and does nothing in the setters.
 uint16_t ShipUnloadCargo(uint16_t ship, uint16_t type);
 void SetShipUnloadCargo(uint16_t ship, uint16_t type, uint16_t amount);
+///@}
+/// Planet that receives the unloaded cargo, as stored.
 uint16_t ShipUnloadPlanet(uint16_t ship);
 void SetShipUnloadPlanet(uint16_t ship, uint16_t planet);  ///< 0 to 500
+///@{
+/// Cargo to transfer to another ship; types as for ShipUnloadCargo.
 uint16_t ShipTransferCargo(uint16_t ship, uint16_t type);
 void SetShipTransferCargo(uint16_t ship, uint16_t type, uint16_t amount);
+///@}
+/// Ship that receives the transferred cargo, as stored.
 uint16_t ShipTransferShip(uint16_t ship);
 void SetShipTransferShip(uint16_t ship, uint16_t target);  ///< 0 to 500
 

@@ -16,34 +16,43 @@
 #include "kit/core/doscvt.h"
 #include "kit/core/limits.h"
 
+/// The six values of a starbase's order to build a ship.
 struct BuildOrder {
-    uint16_t HullSlot;  ///< 0: no build order
-    uint16_t EngineType;
-    uint16_t BeamType;
-    uint16_t BeamCount;
-    uint16_t TorpedoType;
-    uint16_t LauncherCount;
+    uint16_t HullSlot;       ///< the race's hull slot 1 to 20; 0: no build order
+    uint16_t EngineType;     ///< engine 1 to 9; 0 makes the order invalid
+    uint16_t BeamType;       ///< beam 1 to 10; 0: none
+    uint16_t BeamCount;      ///< must be 0 when BeamType is 0
+    uint16_t TorpedoType;    ///< torpedo 1 to 10; 0: none
+    uint16_t LauncherCount;  ///< must be 0 when TorpedoType is 0
 };
 
+/// One record of bdata.hst; slot n is the starbase of planet n.
 struct StarbaseRecord {
-    uint16_t Planet;
-    uint32_t Owner;  ///< 0: no starbase
+    uint16_t Planet;  ///< planet number, as read
+    uint32_t Owner;   ///< 0: no starbase
+    ///@{
+    /// Defense and damage, as stored.
     uint16_t Defense;
     uint16_t Damage;
-    uint16_t Tech[4];  ///< engines, hulls, beams, torpedoes
-    uint16_t EngineStock[MaxEngines];
+    ///@}
+    uint16_t Tech[4];                  ///< engines, hulls, beams, torpedoes
+    uint16_t EngineStock[MaxEngines];  ///< engines in storage, type 1 at [0]
     uint16_t HullStock[HullsPerRace];  ///< by the race's hull slot
+    ///@{
+    /// Parts in storage: beams, torpedo launchers, torpedoes; type 1 at [0].
     uint16_t BeamStock[MaxBeamTypes];
     uint16_t LauncherStock[MaxTorpedoTypes];
     uint16_t TorpedoStock[MaxTorpedoTypes];
-    uint16_t Fighters;
-    uint16_t ShipyardShip;
-    uint32_t ShipyardAction;
-    uint32_t Mission;
-    BuildOrder Build;
+    ///@}
+    uint16_t Fighters;         ///< fighters at the base
+    uint16_t ShipyardShip;     ///< ship of the shipyard order; 0 to 500
+    uint32_t ShipyardAction;   ///< shipyard action code, as stored
+    uint32_t Mission;          ///< starbase mission code, as stored
+    BuildOrder Build;          ///< an order only when StarbaseBuildOrder accepts it
     uint16_t BuildOrderExtra;  ///< seventh build-order value, kept as read
 };
 
+/// The file layout of StarbaseRecord, for ReadRecord/WriteRecord.
 inline constexpr auto StarbaseRecordLayout =
     LayoutBuilder<78>()
         .Int16(offsetof(StarbaseRecord, Planet))
@@ -79,6 +88,7 @@ int LoadStarbases(uint16_t* leadingWord, uint16_t* trailingWord);
 void FreeStarbases();
 
 // ---- Records ---------------------------------------------------------------
+/// The stored record, to read or change in place.
 StarbaseRecord* StarbaseRecordOf(uint16_t planet);
 /// Checks the number only; gives the slot a record if it has none.
 void PutStarbaseRecord(uint16_t planet, const StarbaseRecord* record);
@@ -92,6 +102,8 @@ void CreateStarbase(uint16_t planet);
 void DeleteAllStarbases();
 
 // ---- Getters ---------------------------------------------------------------
+///@{
+/// A field of the present starbase, as stored.
 uint32_t StarbaseOwner(uint16_t planet);
 uint16_t StarbaseDefense(uint16_t planet);
 uint16_t StarbaseDamage(uint16_t planet);
@@ -99,36 +111,48 @@ uint16_t StarbaseFighters(uint16_t planet);
 uint32_t StarbaseMission(uint16_t planet);
 uint32_t StarbaseShipyardAction(uint16_t planet);
 uint16_t StarbaseShipyardShip(uint16_t planet);
-/// Area 0 engines, 1 hulls, 2 beams, 3 torpedoes.
+///@}
+/// Area 0 engines, 1 hulls, 2 beams, 3 torpedoes; the area is not checked.
 uint16_t StarbaseTech(uint16_t planet, uint16_t area);
 /// Hull slot 1 to 20.
 uint16_t StarbaseHullStock(uint16_t planet, uint16_t slot);
 /// Engine type 1 to 9.
 uint16_t StarbaseEngineStock(uint16_t planet, uint16_t type);
-/// Types 1 to 10.
+///@{
+/// Beams, launchers or torpedoes in storage of type 1 to 10.
 uint16_t StarbaseBeamStock(uint16_t planet, uint16_t type);
 uint16_t StarbaseLauncherStock(uint16_t planet, uint16_t type);
 uint16_t StarbaseTorpedoStock(uint16_t planet, uint16_t type);
+///@}
 /// 0 when there is no valid build order; else copies it to `dest` (required)
 /// and returns 1.
 int StarbaseBuildOrder(uint16_t planet, BuildOrder* dest);
 
 // ---- Setters ---------------------------------------------------------------
+///@{
+/// Stores the value as given; an owner of 0 makes the starbase absent.
 void SetStarbaseOwner(uint16_t planet, uint32_t owner);
 void SetStarbaseMission(uint16_t planet, uint32_t value);
 void SetStarbaseShipyardAction(uint16_t planet, uint32_t value);
+///@}
+///@{
 /// Defense 0 to 200, damage 0 to 150, fighters 0 to 60, ship 0 to 500.
 void SetStarbaseDefense(uint16_t planet, uint16_t value);
 void SetStarbaseDamage(uint16_t planet, uint16_t value);
 void SetStarbaseFighters(uint16_t planet, uint16_t value);
 void SetStarbaseShipyardShip(uint16_t planet, uint16_t ship);
-/// Level 0 to 10.
+///@}
+/// Level 0 to 10; the area (0 to 3) is not checked.
 void SetStarbaseTech(uint16_t planet, uint16_t area, uint16_t level);
+///@{
+/// Stores the count for hull slot 1 to 20, engine type 1 to 9, or beam,
+/// launcher or torpedo type 1 to 10.
 void SetStarbaseHullStock(uint16_t planet, uint16_t slot, uint16_t count);
 void SetStarbaseEngineStock(uint16_t planet, uint16_t type, uint16_t count);
 void SetStarbaseBeamStock(uint16_t planet, uint16_t type, uint16_t count);
 void SetStarbaseLauncherStock(uint16_t planet, uint16_t type, uint16_t count);
 void SetStarbaseTorpedoStock(uint16_t planet, uint16_t type, uint16_t count);
+///@}
 /// Stores the six values (required); the seventh stays.
 void SetStarbaseBuildOrder(uint16_t planet, const BuildOrder* order);
 /// All 20 stored-hull counts to 0.

@@ -13,9 +13,12 @@
 
 /// One record of torpspec.dat. The name is space-padded, without terminator.
 struct TorpedoSpec {
-    char Name[20];
+    char Name[20];          ///< shown by TorpedoName
     uint16_t TorpedoCost;   ///< money for one torpedo
     uint16_t LauncherCost;  ///< money for one launcher
+    ///@{
+    /// A number of the file record, as stored: the three mineral costs, mass,
+    /// tech level, kill and damage power.
     uint16_t Tritanium;
     uint16_t Duranium;
     uint16_t Molybdenum;
@@ -23,8 +26,10 @@ struct TorpedoSpec {
     uint16_t TechLevel;
     uint16_t KillPower;
     uint16_t DamagePower;
+    ///@}
 };
 
+/// The file layout of TorpedoSpec, for ReadRecord/WriteRecord.
 inline constexpr auto TorpedoSpecLayout = LayoutBuilder<10>()
                                               .Bytes(offsetof(TorpedoSpec, Name), 20)
                                               .Int16(offsetof(TorpedoSpec, TorpedoCost))
@@ -45,6 +50,9 @@ int LoadTorpedoSpecs();
 /// The 20 characters (trailing spaces kept) and a terminator into `dest`
 /// (21 bytes, required); returns `dest`.
 char* TorpedoName(uint16_t torpedo, char* dest);
+///@{
+/// A field of torpedo record 1 to 10, as stored; TorpedoCost is the money for
+/// one torpedo, LauncherCost the money for one launcher.
 uint16_t TorpedoCost(uint16_t torpedo);
 uint16_t LauncherCost(uint16_t torpedo);
 uint16_t TorpedoTritanium(uint16_t torpedo);
@@ -54,3 +62,4 @@ uint16_t TorpedoMass(uint16_t torpedo);
 uint16_t TorpedoTechLevel(uint16_t torpedo);
 uint16_t TorpedoKillPower(uint16_t torpedo);
 uint16_t TorpedoDamagePower(uint16_t torpedo);
+///@}

@@ -12,12 +12,17 @@
 
 #include "kit/core/doscvt.h"
 
+/// One record of xyplan.dat, slot k for planet k.
 struct PlanetLocation {
+    ///@{
+    /// Map coordinates, as stored.
     uint16_t X;
     uint16_t Y;
+    ///@}
     uint32_t Reserved;  ///< stored as read, never interpreted
 };
 
+/// The file layout of PlanetLocation, for ReadRecord/WriteRecord.
 inline constexpr auto PlanetLocationLayout = LayoutBuilder<3>()
                                                  .Int16(offsetof(PlanetLocation, X))
                                                  .Int16(offsetof(PlanetLocation, Y))
@@ -32,8 +37,11 @@ int LoadPlanetCoordinates();
 void FreePlanetCoordinates();
 
 // ---- Accessors (planet 1 to 500, else KitAssert) ---------------------------
+///@{
+/// A coordinate of the planet, as stored; 0 before loading.
 uint16_t PlanetX(uint16_t planet);
 uint16_t PlanetY(uint16_t planet);
+///@}
 
 /// The 501 slots of the table (slot 0 unused), created empty if absent.
 PlanetLocation* PlanetLocationTable();

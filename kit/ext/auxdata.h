@@ -30,6 +30,7 @@ struct BuildQueueEntry {
     uint8_t Extra[4];     ///< kept, not interpreted
 };
 
+/// The file layout of BuildQueueEntry, for ReadRecord/WriteRecord.
 inline constexpr auto BuildQueueEntryLayout = LayoutBuilder<11>()
                                                   .Int16(offsetof(BuildQueueEntry, PlanetId))
                                                   .Int16(offsetof(BuildQueueEntry, Order), 6)
@@ -40,6 +41,7 @@ inline constexpr auto BuildQueueEntryLayout = LayoutBuilder<11>()
                                                   .Build();
 static_assert(LayoutFileSize(BuildQueueEntryLayout) == 26);
 
+/// Entries of the build queue, queued or not.
 inline constexpr uint16_t BuildQueueSize = 500;
 /// Size of a complete auxdata.hst; bytes behind it are not read.
 inline constexpr size_t AuxDataFileSize = 16935;
@@ -78,6 +80,7 @@ int AuxDataVersion(uint16_t* major, uint16_t* minor);
 int IsShipCloaked(uint16_t ship);
 
 // ---- Build queue -----------------------------------------------------------
+/// Entries queued, 0 to BuildQueueSize; 0 without a file.
 uint16_t BuildQueueCount();
 /// 0 for an empty queue; else entry 0 into `dest` (required) and its planet.
 uint16_t FirstBuildQueueEntry(BuildQueueEntry* dest);
@@ -122,7 +125,9 @@ int SetRemoteController(uint16_t ship, uint16_t player);
 /// 1 when the ship is in use and controlled by that player (not 0): the
 /// control entry is cleared, the forbidding bit too.
 int ReleaseRemoteControl(uint16_t ship, uint16_t player);
+/// 1 when a player controls the ship, else 0.
 int IsRemoteControlled(uint16_t ship);
+/// 1 when the real owner has forbidden remote control, else 0.
 int IsRemoteControlForbidden(uint16_t ship);
 /// Clears both remote-control entries; returns the ship number.
 uint16_t ResetRemoteControl(uint16_t ship);

@@ -14,13 +14,17 @@
 #include <cstdint>
 
 // ---- Ship and minefield placement ------------------------------------------
+///@{
 /// Moves the ship (a coordinate above 10000 becomes 10000, then it is wrapped)
 /// and keeps its waypoint; returns the new waypoint distance.
 int16_t SetShipX(uint16_t ship, int16_t x);
 int16_t SetShipY(uint16_t ship, int16_t y);
+///@}
+///@{
 /// Stores the distance the short way round and returns what was stored.
 int16_t SetShipWaypointDx(uint16_t ship, int16_t dx);
 int16_t SetShipWaypointDy(uint16_t ship, int16_t dy);
+///@}
 /// Brings the position into the map, keeping the waypoint; writes only an axis
 /// whose coordinate changes.
 void WrapShipPosition(uint16_t ship);
@@ -40,6 +44,7 @@ uint16_t PlanetAtShip(uint16_t ship);
 /// The highest present planet within GravityWellRange on both axes (and, with
 /// RoundGravityWells, within that distance); 0 if none.
 uint16_t PlanetInGravityWell(int16_t x, int16_t y);
+/// Present planets within distance r, the short way round.
 const uint16_t* PlanetsWithin(int16_t x, int16_t y, uint16_t r);
 /// Reach r rounded to the nearest whole number; a negative or undefined r
 /// finds nothing, a reach beyond the largest distance on the map finds all.
@@ -47,6 +52,7 @@ const uint16_t* ShipsWithin(int16_t x, int16_t y, double r);
 /// Present minefields whose radius (fraction dropped) plus `extra` reaches the
 /// point.
 const uint16_t* MinefieldsCovering(int16_t x, int16_t y, uint16_t extra);
+/// As MinefieldsCovering with `extra` 0.
 const uint16_t* MinefieldsAt(int16_t x, int16_t y);
 /// Present minefields reached from the slot's centre by their radius plus its
 /// own; a present minefield finds itself.

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+/// The special abilities, as numbered in hullfunc.txt and the mask table.
 enum HullFunction : uint16_t {
     HF_ALCHEMY = 0,
     HF_REFINERY = 1,
@@ -35,16 +36,20 @@ enum HullFunction : uint16_t {
     HF_GLORY_DEVICE_HIGH_DAMAGE = 19,
 };
 
+/// Functions per hull; each has one player mask.
 inline constexpr uint16_t HullFunctionCount = 20;
 
 /// One pair of the built-in assignment; every player gets the function.
 struct DefaultHullFunction {
-    uint16_t Hull;
-    uint16_t Function;
+    uint16_t Hull;      ///< hull 1 to 105
+    uint16_t Function;  ///< a HullFunction
 };
 
+///@{
+/// The built-in assignment, used when there is no hullfunc.txt.
 inline constexpr int DefaultHullFunctionCount = 40;
 extern const DefaultHullFunction DefaultHullFunctions[DefaultHullFunctionCount];
+///@}
 
 // ---- Loading ---------------------------------------------------------------
 /// hullfunc.txt, or the defaults when the file is absent. A malformed
@@ -63,6 +68,9 @@ void FreeHullFunctions();
 uint16_t HullFunctionMask(uint16_t hull, uint16_t function);
 
 // ---- Ship queries ----------------------------------------------------------
+///@{
+/// 1 when the ship's owner has the function on the ship's hull, else 0; the
+/// ship number and slot are checked as by the ship accessors.
 int ShipHasAlchemy(uint16_t ship);
 int ShipHasRefinery(uint16_t ship);
 int ShipHasAdvancedRefinery(uint16_t ship);
@@ -79,9 +87,13 @@ int ShipHasChunneling(uint16_t ship);
 int ShipHasRamscoop(uint16_t ship);
 int ShipHasFullBioscan(uint16_t ship);
 int ShipHasAdvancedCloak(uint16_t ship);
+///@}
 /// Cloak, or else AdvancedCloak.
 int ShipCanCloak(uint16_t ship);
 /// Bioscan, or else FullBioscan.
 int ShipCanBioscan(uint16_t ship);
+///@{
+/// As ShipHasAlchemy, for the glory device of low or high damage.
 int ShipHasGloryDeviceLowDamage(uint16_t ship);
 int ShipHasGloryDeviceHighDamage(uint16_t ship);
+///@}

@@ -11,17 +11,25 @@
 
 #include <cstdint>
 
+/// One wormhole, its fields in the order of a line of wormhole.txt.
 struct WormholeRecord {
+    ///@{
+    /// A map position 0 to 10000.
     uint16_t X1;
     uint16_t Y1;
     uint16_t X2;
     uint16_t Y2;
+    ///@}
     int16_t Mass;  ///< 0: free slot
     float Stability;  ///< 0 to 100
+    ///@{
+    /// The second pair of positions, 0 to 10000; a line that leaves them out
+    /// repeats X1, Y1, X2, Y2.
     uint16_t X3;
     uint16_t Y3;
     uint16_t X4;
     uint16_t Y4;
+    ///@}
 };
 
 // ---- Loading ---------------------------------------------------------------
@@ -37,6 +45,8 @@ void FreeWormholes();
 // ---- Accessors (index counted from 0) --------------------------------------
 /// Used slots; does not create the table.
 uint16_t WormholeCount();
+///@{
+/// A coordinate of the slot, as stored.
 uint16_t WormholeX1(uint16_t index);
 uint16_t WormholeY1(uint16_t index);
 uint16_t WormholeX2(uint16_t index);
@@ -45,11 +55,15 @@ uint16_t WormholeX3(uint16_t index);
 uint16_t WormholeY3(uint16_t index);
 uint16_t WormholeX4(uint16_t index);
 uint16_t WormholeY4(uint16_t index);
+///@}
+/// Not 0, since the slot must be in use.
 int16_t WormholeMass(uint16_t index);
+/// 0 to 100.
 float WormholeStability(uint16_t index);
 /// 0 (Stability up to 5), 1 (15), 2 (30), 3 (50), 4 (80) or 5 (above 80).
 int WormholeStabilityClass(uint16_t index);
 
+///@{
 /// Coordinates at most 10000.
 void SetWormholeX1(uint16_t index, uint16_t value);
 void SetWormholeY1(uint16_t index, uint16_t value);
@@ -59,6 +73,7 @@ void SetWormholeX3(uint16_t index, uint16_t value);
 void SetWormholeY3(uint16_t index, uint16_t value);
 void SetWormholeX4(uint16_t index, uint16_t value);
 void SetWormholeY4(uint16_t index, uint16_t value);
+///@}
 /// Not 0.
 void SetWormholeMass(uint16_t index, int16_t value);
 /// 0 to 100.
