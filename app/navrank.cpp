@@ -15,6 +15,8 @@
 #include "kit/core/textmode.h"
 #include "kit/data/loadseq.h"
 
+using namespace hostkit;
+
 int UseAltFormula = 0;
 int WriteScoreFile = 0;
 int TotalOnly = 0;

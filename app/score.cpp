@@ -6,6 +6,8 @@
 #include "kit/core/message.h"
 #include "kit/data/racename.h"
 
+using namespace hostkit;
+
 namespace {
 
 // The separator: 12 bars, then a cross and bars for each column.

@@ -8,5 +8,7 @@
 
 #include "kit/ext/tally.h"
 
+using namespace hostkit;
+
 // The tally and both outputs; always returns 1.
 int ComputeScores();

@@ -12,6 +12,8 @@
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
 
+using namespace hostkit;
+
 namespace {
 
 bool IsObsolete(const std::string& name) {

@@ -12,6 +12,8 @@
 #include "kit/data/loadseq.h"
 #include "tools/samplegame.h"
 
+using namespace hostkit;
+
 namespace {
 
 // The full-size game in a temporary folder, removed with the object.

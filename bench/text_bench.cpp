@@ -10,6 +10,8 @@
 
 #include "kit/core/textmode.h"
 
+using namespace hostkit;
+
 namespace {
 
 // A temporary folder with a hullfunc.txt-like file of `lines` CR LF lines;

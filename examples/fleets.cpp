@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+using namespace hostkit;
+
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
         fprintf(stderr, "usage: fleets GameDirectory [RootDirectory]\n");

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+using namespace hostkit;
+
 namespace {
 
 struct GameFailed {

@@ -11,6 +11,8 @@
 #include "kit/data/starbase.h"
 #include "kit/ext/auxdata.h"
 
+using namespace hostkit;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzSetUp();
     return 0;

@@ -17,6 +17,8 @@
 #include "kit/data/xyplan.h"
 #include "kit/ext/enum.h"
 
+using namespace hostkit;
+
 namespace {
 
 constexpr const char* kFiles[] = {"beamspec.dat", "torpspec.dat", "engspec.dat", "hullspec.dat",

@@ -22,6 +22,8 @@
 #include "kit/core/textmode.h"
 #include "tools/samplegame.h"
 
+using namespace hostkit;
+
 const char* const kGameFiles[kGameFileCount] = {
     "beamspec.dat", "torpspec.dat", "race.nm",   "hullspec.dat", "engspec.dat",  "truehull.dat",
     "xyplan.dat",   "planet.nm",    "pconfig.src", "nextturn.hst", "pdata.hst",  "ship.hst",

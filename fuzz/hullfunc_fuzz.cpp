@@ -6,6 +6,8 @@
 #include "kit/data/ship.h"
 #include "kit/ext/hullfunc.h"
 
+using namespace hostkit;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzSetUp();
     return 0;

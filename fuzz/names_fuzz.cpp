@@ -6,6 +6,8 @@
 #include "kit/data/planetnm.h"
 #include "kit/data/racename.h"
 
+using namespace hostkit;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzSetUp();
     return 0;

@@ -10,6 +10,8 @@
 #include "kit/config/pconfig.h"
 #include "tools/samplegame.h"
 
+using namespace hostkit;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -8,6 +8,8 @@
 #include "kit/config/pconfig.h"
 #include "kit/core/lifecycle.h"
 
+using namespace hostkit;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzSetUp();
     return 0;

@@ -5,6 +5,8 @@
 #include "kit/config/pconfig.h"
 #include "kit/ext/worm.h"
 
+using namespace hostkit;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzSetUp();
     return 0;

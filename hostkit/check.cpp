@@ -29,6 +29,8 @@
 #include "kit/ext/tally.h"
 #include "kit/ext/worm.h"
 
+using namespace hostkit;
+
 namespace hkcmd {
 namespace {
 

@@ -28,6 +28,8 @@
 #include "kit/ext/hullfunc.h"
 #include "kit/ext/worm.h"
 
+using namespace hostkit;
+
 namespace hkcmd {
 namespace {
 

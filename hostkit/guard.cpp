@@ -9,6 +9,8 @@
 #include "kit/core/lifecycle.h"
 #include "kit/core/message.h"
 
+using namespace hostkit;
+
 namespace hkcmd {
 namespace {
 

@@ -16,6 +16,8 @@
 #include "kit/data/racename.h"
 #include "kit/ext/tally.h"
 
+using namespace hostkit;
+
 namespace hkcmd {
 namespace {
 

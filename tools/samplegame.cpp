@@ -17,6 +17,8 @@
 #include "kit/data/torpspec.h"
 #include "kit/data/xyplan.h"
 
+using namespace hostkit;
+
 namespace {
 
 constexpr const char* kLongNames[12] = {"",

@@ -5,6 +5,8 @@
 #include "kit/core/message.h"
 #include "kit/core/textscan.h"
 
+namespace hostkit {
+
 namespace {
 
 constexpr size_t kLineSize = 256;
@@ -60,3 +62,5 @@ void ParseConfigFile(FILE* file, const char* fileName, const char* sectionName, 
         }
     }
 }
+
+}  // namespace hostkit

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+namespace hostkit {
+
 /// name and value: the trimmed text of an assignment, or both null for a
 /// pass-through call. line: the line as read. Non-zero accepts an assignment;
 /// zero is fatal. The handler may cut `value` up in place.
@@ -22,3 +24,5 @@ using ConfigLineHandler = int (*)(const char* name, char* value, const char* lin
 /// inside it.
 void ParseConfigFile(FILE* file, const char* fileName, const char* sectionName, int startInSection,
                      ConfigLineHandler handler);
+
+}  // namespace hostkit

@@ -8,6 +8,8 @@
 #include "kit/core/message.h"
 #include "kit/core/textscan.h"
 
+namespace hostkit {
+
 namespace {
 
 constexpr const char* kConfigFileName = "pconfig.src";
@@ -401,3 +403,5 @@ uint16_t GetPlayerRace(uint16_t player) {
     KIT_REQUIRE(HostConfig);
     return HostConfig->PlayerRace[player];
 }
+
+}  // namespace hostkit

@@ -15,6 +15,8 @@
 #include <array>
 #include <cstdint>
 
+namespace hostkit {
+
 /// Every host parameter of the game; HostConfig points to the kit's own.
 struct HostConfigBlock {
     ///@{
@@ -330,3 +332,5 @@ int ParseStringValue(const ConfigParameter* row, char* value);
 int MatchKeyword(const char* word, const char* list);
 /// PlayerRace of players 1 to 11; 0 for any other number.
 uint16_t GetPlayerRace(uint16_t player);
+
+}  // namespace hostkit

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+namespace hostkit {
+
 constexpr std::array<ConfigParameter, ConfigParameterCount> ConfigParameterTable = {{
     {"RecycleRate", offsetof(HostConfigBlock, RecycleRate), ConfigUInt16, 1, "75", 0, 0, 100},
     {"RandomMeteorRate", offsetof(HostConfigBlock, RandomMeteorRate), ConfigUInt16, 1, "2", 0, 0, 100},
@@ -246,3 +248,5 @@ constexpr bool RowsTileTheBlock() {
 static_assert(RowsTileTheBlock());
 
 }  // namespace
+
+}  // namespace hostkit

@@ -2,6 +2,8 @@
 
 #include "kit/core/message.h"
 
+namespace hostkit {
+
 namespace {
 
 // UTF-8 bytes of one code point (below 0x10000) into `out`; returns the count.
@@ -50,3 +52,5 @@ int Cp437ToUtf8(const char* text, size_t length, char* dest, size_t destSize) {
     dest[used] = '\0';
     return 1;
 }
+
+}  // namespace hostkit

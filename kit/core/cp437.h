@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace hostkit {
+
 // Unicode code points of bytes 128 to 255, byte 128 first.
 inline constexpr std::array<uint16_t, 128> Cp437HighCodePoints = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 0x80
@@ -42,3 +44,5 @@ size_t Cp437CharToUtf8(unsigned char byte, char* out);
 // `destSize` bytes, always terminated when destSize is not 0. 1 when the
 // whole text fitted; 0 when it was cut, at a character boundary.
 int Cp437ToUtf8(const char* text, size_t length, char* dest, size_t destSize);
+
+}  // namespace hostkit

@@ -5,6 +5,8 @@
 
 #include "kit/core/message.h"
 
+namespace hostkit {
+
 // A record is moved with one fread or fwrite through a buffer. Per layout
 // table a plan of copies is worked out once and kept in a small cache keyed by
 // the table's address; the cache also keeps a copy of the table, so a table
@@ -358,3 +360,5 @@ void ConvertArray32(uint32_t* values, size_t count) {
         }
     }
 }
+
+}  // namespace hostkit

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace hostkit {
+
 enum FieldKind : uint32_t {
     FIELD_BYTES = 0,        // length bytes copied unchanged
     FIELD_INT16 = 1,        // 2 bytes into a 16-bit member
@@ -90,3 +92,5 @@ private:
     std::array<FieldDescriptor, N> fields_{};
     std::size_t used_ = 0;
 };
+
+}  // namespace hostkit

@@ -12,6 +12,8 @@
 #include "kit/core/message.h"
 #include "kit/core/textmode.h"
 
+namespace hostkit {
+
 const char* GameDirectory = ".";
 const char* RootDirectory = ".";
 int WarnMissingOptionalFiles = 0;
@@ -352,3 +354,5 @@ int OpenGameFileCount() {
     return n;
 }
 #endif
+
+}  // namespace hostkit

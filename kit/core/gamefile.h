@@ -15,6 +15,8 @@
 
 #include <cstdio>
 
+namespace hostkit {
+
 // Directories of the game's own files and of the shared specification files;
 // "." until the application sets them. Used as given: path = dir + "/" + name.
 extern const char* GameDirectory;
@@ -52,3 +54,5 @@ void CloseGameFilesAfterFatalEnd();
 char* SkipBlanks(char* text);
 // Removes trailing white space in place.
 void TrimTrailingBlanks(char* text);
+
+}  // namespace hostkit

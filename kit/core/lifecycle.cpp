@@ -8,6 +8,8 @@
 #include "kit/core/textmode.h"
 #include "kit/core/version.h"
 
+namespace hostkit {
+
 HostConfigBlock* HostConfig = nullptr;
 
 namespace {
@@ -122,3 +124,5 @@ int RegisteredCleanupCount() {
 void SuppressKitBanner() {
     KitBannerPending = 0;
 }
+
+}  // namespace hostkit

@@ -11,6 +11,8 @@
 // streams of OpenGameFile still open, and resets the message state.
 #pragma once
 
+namespace hostkit {
+
 struct HostConfigBlock;
 
 using CleanupFunction = void (*)();
@@ -34,3 +36,5 @@ void AddCleanupOnce(CleanupFunction cleanup);
 // (within a process the state otherwise lasts, as the module defines); once
 // per process is enough, repeats are ignored.
 void AddRestartReset(CleanupFunction reset);
+
+}  // namespace hostkit

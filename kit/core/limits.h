@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace hostkit {
+
 // ---- Objects, numbered 1 to the count --------------------------------------
 inline constexpr uint16_t MaxShips = 500;
 inline constexpr uint16_t MaxPlanets = 500;
@@ -35,3 +37,5 @@ inline constexpr uint16_t PlayerSlots = MaxPlayers + 1;
 // ---- Map -------------------------------------------------------------------
 // Coordinates of objects and map corners run from 0 to this.
 inline constexpr uint16_t MaxCoordinate = 10000;
+
+}  // namespace hostkit

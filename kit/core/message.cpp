@@ -6,6 +6,8 @@
 
 #include "kit/core/textmode.h"
 
+namespace hostkit {
+
 FILE* LogFile = nullptr;
 
 namespace {
@@ -214,3 +216,5 @@ FILE* SetMessageConsole(FILE* stream) {
     MessageConsole = stream;
     return previous;
 }
+
+}  // namespace hostkit

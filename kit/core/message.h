@@ -15,6 +15,12 @@
 #include <cstddef>
 #include <cstdio>
 
+#ifdef HOSTKIT_TESTING
+#include "kit/core/testhook.h"
+#endif
+
+namespace hostkit {
+
 // The kit's log stream, lent by the application; null until set.
 extern FILE* LogFile;
 
@@ -60,22 +66,21 @@ void ReportMessage(const char* prefix, const char* format, va_list args)
 
 // The test build also notes which check fired (kit/core/testhook.h).
 #ifdef HOSTKIT_TESTING
-#include "kit/core/testhook.h"
-#define KIT_NOTE_CHECK_(file, text) NoteFailedCheck(file, text, __func__)
+#define KIT_NOTE_CHECK_(file, text) ::hostkit::NoteFailedCheck(file, text, __func__)
 #else
 #define KIT_NOTE_CHECK_(file, text) ((void)0)
 #endif
 #define KIT_CHECK_FAILED_(text)                 \
     do {                                        \
         KIT_NOTE_CHECK_(__FILE_NAME__, text);   \
-        KitAssert(__FILE_NAME__, __LINE__);     \
+        ::hostkit::KitAssert(__FILE_NAME__, __LINE__); \
     } while (0)
 // For a helper that checks on behalf of its caller: ends the run through
 // KitAssert naming the caller's `file` and `line`; `text` names the check.
 #define KIT_ASSERT_AT(file, line, text)             \
     do {                                            \
         KIT_NOTE_CHECK_(file, text);                \
-        KitAssert(file, line);                      \
+        ::hostkit::KitAssert(file, line);           \
     } while (0)
 // Ends the run through KitAssert naming this source file and line.
 #define KIT_ASSERT_FAIL() KIT_CHECK_FAILED_("")
@@ -90,3 +95,5 @@ void ReportMessage(const char* prefix, const char* format, va_list args)
 void* AllocZeroed(size_t count, size_t size);
 // Releases a block of AllocZeroed; null is ignored.
 void KitFree(void* block);
+
+}  // namespace hostkit

@@ -4,6 +4,8 @@
 
 #include "kit/core/gamefile.h"
 
+namespace hostkit {
+
 void ReportShortFile(const TableFile& file) {
     if (file.ShortFileMessage)
         ReportError("%s", file.ShortFileMessage);
@@ -51,3 +53,5 @@ void StoreFieldText(char* field, size_t width, const char* text) {
     for (; i < width && text[i]; ++i) field[i] = text[i];
     for (; i < width; ++i) field[i] = ' ';
 }
+
+}  // namespace hostkit

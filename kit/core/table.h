@@ -18,6 +18,8 @@
 #include "kit/core/lifecycle.h"
 #include "kit/core/message.h"
 
+namespace hostkit {
+
 // ---- Tables ----------------------------------------------------------------
 template <typename T, uint16_t Count>
 struct SlotTable {
@@ -50,7 +52,7 @@ T& TableSlotAt(SlotTable<T, Count>& table, uint32_t n, const char* file, int lin
     return records[n];
 }
 
-#define TABLE_SLOT(table, n) TableSlotAt((table), (n), __FILE_NAME__, __LINE__)
+#define TABLE_SLOT(table, n) ::hostkit::TableSlotAt((table), (n), __FILE_NAME__, __LINE__)
 
 // ---- Files -----------------------------------------------------------------
 // A module's file: its name, where to look (FO_ flags) and the message for a
@@ -130,3 +132,5 @@ template <std::size_t W>
 void StoreFieldText(char (&field)[W], const char* text) {
     StoreFieldText(field, W, text);
 }
+
+}  // namespace hostkit

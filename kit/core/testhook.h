@@ -3,6 +3,8 @@
 // the installed kit has none of them and does not install this header.
 #pragma once
 
+namespace hostkit {
+
 #ifndef HOSTKIT_TESTING
 #error "kit/core/testhook.h needs the test build of the kit (HOSTKIT_TESTING)"
 #endif
@@ -36,3 +38,5 @@ int OpenGameFileCount();
 // The n-th read of a game file from now (1 = the next) fails with an
 // input/output error; 0 turns it off.
 void SetReadFailureForTesting(unsigned long nth);
+
+}  // namespace hostkit

@@ -8,6 +8,8 @@
 
 #include "kit/core/cp437.h"
 
+namespace hostkit {
+
 namespace {
 
 constexpr int kEndOfFileMark = 26;
@@ -198,3 +200,5 @@ void SetConsoleCharset(ConsoleCharset charset) {
 ConsoleCharset GetConsoleCharset() {
     return ConsoleOutCharset;
 }
+
+}  // namespace hostkit

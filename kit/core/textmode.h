@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+namespace hostkit {
+
 // Opens a file. Mode: "r", "w" or "a", then "t" (text) or "b" (binary).
 // Returns null with errno set when the file cannot be opened. At most 32 text
 // streams (the two console streams included) are open at once.
@@ -32,3 +34,5 @@ enum ConsoleCharset {
 };
 void SetConsoleCharset(ConsoleCharset charset);
 ConsoleCharset GetConsoleCharset();
+
+}  // namespace hostkit

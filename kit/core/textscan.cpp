@@ -5,6 +5,8 @@
 #include "kit/core/gamefile.h"
 #include "kit/core/message.h"
 
+namespace hostkit {
+
 namespace {
 
 // Where the word of a section marker ends.
@@ -82,3 +84,5 @@ AssignmentSplit SplitAssignment(char* text, char** name, char** value) {
     *value = rest;
     return SPLIT_OK;
 }
+
+}  // namespace hostkit

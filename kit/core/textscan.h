@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+namespace hostkit {
+
 // Space, tab, line feed, vertical tab, form feed or carriage return.
 constexpr bool IsWhiteSpace(char c) {
     return c == ' ' || (c >= 9 && c <= 13);
@@ -59,3 +61,5 @@ enum AssignmentSplit : int {
 // first "=" into a trimmed name and value; later "=" belong to the value.
 // `*name` and `*value` are meaningful only for SPLIT_OK.
 AssignmentSplit SplitAssignment(char* text, char** name, char** value);
+
+}  // namespace hostkit

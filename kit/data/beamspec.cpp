@@ -4,6 +4,8 @@
 #include "kit/core/limits.h"
 #include "kit/core/table.h"
 
+namespace hostkit {
+
 namespace {
 
 constexpr TableFile kBeamFile{"beamspec.dat", FO_EITHERDIR};
@@ -39,3 +41,5 @@ uint16_t BeamMass(uint16_t beam) { return Beam(beam).Mass; }
 uint16_t BeamTechLevel(uint16_t beam) { return Beam(beam).TechLevel; }
 uint16_t BeamKillPower(uint16_t beam) { return Beam(beam).KillPower; }
 uint16_t BeamDamagePower(uint16_t beam) { return Beam(beam).DamagePower; }
+
+}  // namespace hostkit

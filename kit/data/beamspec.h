@@ -11,6 +11,8 @@
 
 #include "kit/core/doscvt.h"
 
+namespace hostkit {
+
 /// One record of beamspec.dat. The name is space-padded, without terminator.
 struct BeamSpec {
     char Name[20];  ///< shown by BeamName
@@ -59,3 +61,5 @@ uint16_t BeamTechLevel(uint16_t beam);
 uint16_t BeamKillPower(uint16_t beam);
 uint16_t BeamDamagePower(uint16_t beam);
 ///@}
+
+}  // namespace hostkit

@@ -4,6 +4,8 @@
 #include "kit/core/limits.h"
 #include "kit/core/table.h"
 
+namespace hostkit {
+
 namespace {
 
 constexpr TableFile kEngineFile{"engspec.dat", FO_EITHERDIR};
@@ -42,3 +44,5 @@ uint32_t EngineFuelUse(uint16_t engine, uint16_t warp) {
     KIT_REQUIRE(engine >= 1 && engine <= MaxEngines && warp <= MaxWarp);
     return warp == 0 ? 0 : engines[engine].FuelUse[warp - 1];
 }
+
+}  // namespace hostkit

@@ -12,6 +12,8 @@
 #include "kit/core/doscvt.h"
 #include "kit/core/limits.h"
 
+namespace hostkit {
+
 /// One record of engspec.dat. The name is space-padded, without terminator.
 struct EngineSpec {
     char Name[20];  ///< shown by EngineName
@@ -55,3 +57,5 @@ uint16_t EngineTechLevel(uint16_t engine);
 ///@}
 /// Fuel use at `warp` 0 to 9; 0 at warp 0.
 uint32_t EngineFuelUse(uint16_t engine, uint16_t warp);
+
+}  // namespace hostkit

@@ -7,6 +7,8 @@
 #include "kit/core/limits.h"
 #include "kit/core/message.h"
 
+namespace hostkit {
+
 const char* DefaultPlayerPassword = "NOPASSWORD";
 
 namespace {
@@ -114,3 +116,5 @@ void ResetPasswords() {
     memset(block, 0, sizeof *block);
     for (size_t index = 0; index < MaxPlayers; ++index) StorePassword(block, index, DefaultPlayerPassword);
 }
+
+}  // namespace hostkit

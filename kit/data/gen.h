@@ -15,6 +15,8 @@
 #include "kit/core/doscvt.h"
 #include "kit/core/limits.h"
 
+namespace hostkit {
+
 /// The record of gen.hst, as read.
 struct GameHeader {
     uint8_t KeptBytes1[24];  ///< not interpreted
@@ -62,3 +64,5 @@ void SetPlayerPassword(uint16_t player, const char* text);
 /// Clears the whole block (the players taking part too) and gives all 11
 /// players DefaultPlayerPassword.
 void ResetPasswords();
+
+}  // namespace hostkit

@@ -6,6 +6,8 @@
 #include "kit/core/lifecycle.h"
 #include "kit/core/message.h"
 
+namespace hostkit {
+
 int TurnHeaderMissing = 0;
 
 namespace {
@@ -48,3 +50,5 @@ char* CopyTurnTimestamp(char* buffer) {
     memcpy(buffer, CurrentTurn.Timestamp, sizeof CurrentTurn.Timestamp);
     return buffer;
 }
+
+}  // namespace hostkit

@@ -11,6 +11,8 @@
 
 #include "kit/core/doscvt.h"
 
+namespace hostkit {
+
 /// The record of nextturn.hst; auxdata.hst carries a copy of it.
 struct TurnHeader {
     char Timestamp[18];   ///< compared byte for byte, never interpreted
@@ -37,3 +39,5 @@ uint16_t GetTurnNumber();
 /// The 18 time-stamp bytes into `buffer` (required), without terminator;
 /// returns `buffer`.
 char* CopyTurnTimestamp(char* buffer);
+
+}  // namespace hostkit

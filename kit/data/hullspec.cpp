@@ -6,6 +6,8 @@
 #include "kit/core/limits.h"
 #include "kit/core/table.h"
 
+namespace hostkit {
+
 namespace {
 
 constexpr TableFile kHullFile{"hullspec.dat", FO_EITHERDIR, "Can't read HULLSPEC.DAT file"};
@@ -81,3 +83,5 @@ uint16_t TrueHull(uint16_t race, uint16_t position) {
     KIT_REQUIRE(race <= MaxPlayers);
     return TrueHulls[race][position];
 }
+
+}  // namespace hostkit

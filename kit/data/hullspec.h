@@ -14,6 +14,8 @@
 
 #include "kit/core/doscvt.h"
 
+namespace hostkit {
+
 /// One record of hullspec.dat. The name is space-padded, without terminator.
 struct HullSpec {
     char Name[30];      ///< shown by HullName
@@ -97,3 +99,5 @@ uint16_t HullCost(uint16_t hull);
 /// Hull number at `position` (1 to 20) of the race's list, 0 for none. Race 0
 /// has an empty list; a race above 11 ends the run like a bad position.
 uint16_t TrueHull(uint16_t race, uint16_t position);
+
+}  // namespace hostkit

@@ -20,6 +20,8 @@
 #include "kit/ext/hullfunc.h"
 #include "kit/ext/worm.h"
 
+namespace hostkit {
+
 uint16_t PlanetsLeadingWord = 0;
 uint16_t ShipsLeadingWord = 0;
 uint16_t StarbasesLeadingWord = 0;
@@ -61,3 +63,5 @@ int LoadGameData() {
     LoadHullFunctions();
     return 1;
 }
+
+}  // namespace hostkit

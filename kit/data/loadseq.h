@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace hostkit {
+
 ///@{
 /// The words around the records of pdata.hst, ship.hst and bdata.hst, as read.
 extern uint16_t PlanetsLeadingWord;
@@ -20,3 +22,5 @@ extern uint16_t StarbasesTrailingWord;
 int LoadGlobalData();
 /// 1 when every required per-game step succeeded; else 0 after its message.
 int LoadGameData();
+
+}  // namespace hostkit

@@ -7,6 +7,8 @@
 #include "kit/core/limits.h"
 #include "kit/core/table.h"
 
+namespace hostkit {
+
 namespace {
 
 constexpr TableFile kFile{"mines.hst", FO_GAMEDIR};
@@ -96,3 +98,5 @@ uint16_t CreateMinefield(uint16_t x, uint16_t y, uint32_t owner, uint32_t units,
 void ClearMinefields() {
     memset(Table(), 0, MinefieldSlots * sizeof(MinefieldRecord));
 }
+
+}  // namespace hostkit

@@ -12,6 +12,8 @@
 
 #include "kit/core/doscvt.h"
 
+namespace hostkit {
+
 /// One record of mines.hst; slot n is minefield n.
 struct MinefieldRecord {
     ///@{
@@ -70,3 +72,5 @@ void SetMinefieldOwner(uint16_t slot, uint32_t owner);
 uint16_t CreateMinefield(uint16_t x, uint16_t y, uint32_t owner, uint32_t units, uint32_t type);
 /// Empties every slot.
 void ClearMinefields();
+
+}  // namespace hostkit

@@ -9,6 +9,8 @@
 #include "kit/data/xyplan.h"
 #include "kit/ext/mapgeom.h"
 
+namespace hostkit {
+
 namespace {
 
 constexpr uint16_t kCargoCount = 7;
@@ -276,3 +278,5 @@ void SetPlanetTemperature(uint16_t planet, uint16_t temperature) {
 void SetPlanetBuildBase(uint16_t planet, uint32_t value) {
     Slot(planet).BuildBase = value;
 }
+
+}  // namespace hostkit

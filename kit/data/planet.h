@@ -15,6 +15,8 @@
 
 #include "kit/core/doscvt.h"
 
+namespace hostkit {
+
 /// One record of pdata.hst; slot n is planet n.
 struct PlanetRecord {
     uint32_t Owner;        ///< player 0 to 11; 0: unowned
@@ -172,3 +174,5 @@ void SetPlanetNativePopulation(uint16_t planet, uint32_t value);
 void SetPlanetTemperature(uint16_t planet, uint16_t temperature);
 /// Stores the build-starbase flag as given.
 void SetPlanetBuildBase(uint16_t planet, uint32_t value);
+
+}  // namespace hostkit

@@ -4,6 +4,8 @@
 #include "kit/core/limits.h"
 #include "kit/core/table.h"
 
+namespace hostkit {
+
 namespace {
 
 constexpr TableFile kFile{"planet.nm", FO_EITHERDIR};
@@ -25,3 +27,5 @@ void FreePlanetNames() {
 int LoadPlanetNames() {
     return LoadSlotTable(Names, kFile, kNameLayout);
 }
+
+}  // namespace hostkit

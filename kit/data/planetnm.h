@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+namespace hostkit {
+
 /// Characters of a stored planet name; the field has no terminator.
 inline constexpr size_t PlanetNameLength = 20;
 /// One name as stored: space-padded, without terminator.
@@ -22,3 +24,5 @@ void FreePlanetNames();
 
 /// The 501 name fields (slot 0 unused), created empty if absent.
 PlanetNameField* PlanetNameTable();
+
+}  // namespace hostkit

@@ -7,6 +7,8 @@
 #include "kit/core/limits.h"
 #include "kit/core/message.h"
 
+namespace hostkit {
+
 namespace {
 
 constexpr size_t kFileSize = 682;
@@ -98,3 +100,5 @@ const char* RaceAdjective(uint16_t race, char* dest) { return GetName(ADJECTIVE,
 void SetRaceLongName(uint16_t race, const char* text) { SetName(LONG_NAME, race, text); }
 void SetRaceShortName(uint16_t race, const char* text) { SetName(SHORT_NAME, race, text); }
 void SetRaceAdjective(uint16_t race, const char* text) { SetName(ADJECTIVE, race, text); }
+
+}  // namespace hostkit

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace hostkit {
+
 // ---- Loading ---------------------------------------------------------------
 /// race.nm, game directory first, then root; 1 on success, 0 when short (then
 /// no name is stored).
@@ -30,3 +32,5 @@ void SetRaceLongName(uint16_t race, const char* text);
 void SetRaceShortName(uint16_t race, const char* text);
 void SetRaceAdjective(uint16_t race, const char* text);
 ///@}
+
+}  // namespace hostkit

@@ -6,6 +6,8 @@
 #include "kit/core/limits.h"
 #include "kit/core/table.h"
 
+namespace hostkit {
+
 namespace {
 
 constexpr TableFile kShipFile{"ship.hst", FO_GAMEDIR};
@@ -280,3 +282,5 @@ void SetShipName(uint16_t ship, const char* name) {
     KIT_REQUIRE(name != nullptr);
     StoreFieldText(UsedShip(ship).Name, name);
 }
+
+}  // namespace hostkit

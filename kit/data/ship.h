@@ -13,6 +13,8 @@
 
 #include "kit/core/doscvt.h"
 
+namespace hostkit {
+
 /// Cargo kinds of the cargo-by-type accessors.
 enum CargoType : uint16_t {
     CARGO_NEUTRONIUM = 0,
@@ -253,3 +255,5 @@ void SetShipTransferShip(uint16_t ship, uint16_t target);  ///< 0 to 500
 char* ShipName(uint16_t ship, char* dest);
 /// The first 20 characters at most, stored padded with spaces.
 void SetShipName(uint16_t ship, const char* name);
+
+}  // namespace hostkit

@@ -7,6 +7,8 @@
 #include "kit/core/table.h"
 #include "kit/data/planet.h"
 
+namespace hostkit {
+
 namespace {
 
 constexpr uint16_t kAreaCount = 4;
@@ -269,3 +271,5 @@ void ClearStarbaseHulls(uint16_t planet) {
     StarbaseRecord& base = Base(planet);
     memset(base.HullStock, 0, sizeof base.HullStock);
 }
+
+}  // namespace hostkit

@@ -16,6 +16,8 @@
 #include "kit/core/doscvt.h"
 #include "kit/core/limits.h"
 
+namespace hostkit {
+
 /// The six values of a starbase's order to build a ship.
 struct BuildOrder {
     uint16_t HullSlot;       ///< the race's hull slot 1 to 20; 0: no build order
@@ -157,3 +159,5 @@ void SetStarbaseTorpedoStock(uint16_t planet, uint16_t type, uint16_t count);
 void SetStarbaseBuildOrder(uint16_t planet, const BuildOrder* order);
 /// All 20 stored-hull counts to 0.
 void ClearStarbaseHulls(uint16_t planet);
+
+}  // namespace hostkit

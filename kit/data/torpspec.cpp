@@ -4,6 +4,8 @@
 #include "kit/core/limits.h"
 #include "kit/core/table.h"
 
+namespace hostkit {
+
 namespace {
 
 constexpr TableFile kTorpedoFile{"torpspec.dat", FO_EITHERDIR};
@@ -40,3 +42,5 @@ uint16_t TorpedoMass(uint16_t torpedo) { return Torpedo(torpedo).Mass; }
 uint16_t TorpedoTechLevel(uint16_t torpedo) { return Torpedo(torpedo).TechLevel; }
 uint16_t TorpedoKillPower(uint16_t torpedo) { return Torpedo(torpedo).KillPower; }
 uint16_t TorpedoDamagePower(uint16_t torpedo) { return Torpedo(torpedo).DamagePower; }
+
+}  // namespace hostkit

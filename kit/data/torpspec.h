@@ -11,6 +11,8 @@
 
 #include "kit/core/doscvt.h"
 
+namespace hostkit {
+
 /// One record of torpspec.dat. The name is space-padded, without terminator.
 struct TorpedoSpec {
     char Name[20];          ///< shown by TorpedoName
@@ -63,3 +65,5 @@ uint16_t TorpedoTechLevel(uint16_t torpedo);
 uint16_t TorpedoKillPower(uint16_t torpedo);
 uint16_t TorpedoDamagePower(uint16_t torpedo);
 ///@}
+
+}  // namespace hostkit

@@ -5,6 +5,8 @@
 #include "kit/data/starbase.h"
 #include "kit/ext/auxdata.h"
 
+namespace hostkit {
+
 void TransferPlanet(uint16_t planet, uint32_t owner) {
     SetPlanetOwner(planet, owner);
     if (!HasStarbase(planet)) return;
@@ -19,3 +21,5 @@ void CancelStarbaseBuild(uint16_t planet) {
     StarbaseRecordOf(planet)->Build.HullSlot = 0;
     RemoveBuildQueueEntry(planet);
 }
+
+}  // namespace hostkit

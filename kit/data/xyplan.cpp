@@ -4,6 +4,8 @@
 #include "kit/core/limits.h"
 #include "kit/core/table.h"
 
+namespace hostkit {
+
 namespace {
 
 constexpr TableFile kFile{"xyplan.dat", FO_EITHERDIR};
@@ -31,3 +33,5 @@ uint16_t PlanetX(uint16_t planet) {
 uint16_t PlanetY(uint16_t planet) {
     return TABLE_SLOT(Locations, planet).Y;
 }
+
+}  // namespace hostkit

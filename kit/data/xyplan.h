@@ -12,6 +12,8 @@
 
 #include "kit/core/doscvt.h"
 
+namespace hostkit {
+
 /// One record of xyplan.dat, slot k for planet k.
 struct PlanetLocation {
     ///@{
@@ -45,3 +47,5 @@ uint16_t PlanetY(uint16_t planet);
 
 /// The 501 slots of the table (slot 0 unused), created empty if absent.
 PlanetLocation* PlanetLocationTable();
+
+}  // namespace hostkit

@@ -14,6 +14,8 @@
 #include "kit/data/starbase.h"
 #include "kit/ext/hullfunc.h"
 
+namespace hostkit {
+
 int AuxDataAbsent = 0;
 
 namespace {
@@ -463,3 +465,5 @@ uint16_t RemoteController(uint16_t ship) {
 uint16_t RemoteOwner(uint16_t ship) {
     return OwnerWord(ship);
 }
+
+}  // namespace hostkit

@@ -20,6 +20,8 @@
 
 #include "kit/core/doscvt.h"
 
+namespace hostkit {
+
 /// One starbase build order waiting in the queue.
 struct BuildQueueEntry {
     uint16_t PlanetId;    ///< 0: unused entry
@@ -140,3 +142,5 @@ int ForbidRemoteControl(uint16_t ship, uint16_t player);
 uint16_t RemoteController(uint16_t ship);
 /// The real owner recorded while under remote control, 0 for none.
 uint16_t RemoteOwner(uint16_t ship);
+
+}  // namespace hostkit

@@ -13,6 +13,8 @@
 #include "kit/data/xyplan.h"
 #include "kit/ext/mapgeom.h"
 
+namespace hostkit {
+
 namespace {
 
 // The query list has room for the largest object table.
@@ -242,3 +244,5 @@ void FreeQueryResultList() {
     KitFree(Results);
     Results = nullptr;
 }
+
+}  // namespace hostkit

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+namespace hostkit {
+
 // ---- Ship and minefield placement ------------------------------------------
 ///@{
 /// Moves the ship (a coordinate above 10000 becomes 10000, then it is wrapped)
@@ -61,3 +63,5 @@ const uint16_t* MinefieldsOverlapping(uint16_t slot);
 // ---- Result list -----------------------------------------------------------
 /// Cleanup: frees the list and marks it absent.
 void FreeQueryResultList();
+
+}  // namespace hostkit

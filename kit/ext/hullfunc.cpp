@@ -12,6 +12,8 @@
 #include "kit/data/hullspec.h"
 #include "kit/data/ship.h"
 
+namespace hostkit {
+
 namespace {
 
 constexpr const char* kFileName = "hullfunc.txt";
@@ -331,3 +333,5 @@ int ShipCanCloak(uint16_t ship) { return ShipHasFunction(ship, HF_CLOAK) || Ship
 int ShipCanBioscan(uint16_t ship) { return ShipHasFunction(ship, HF_BIOSCAN) || ShipHasFunction(ship, HF_FULL_BIOSCAN); }
 int ShipHasGloryDeviceLowDamage(uint16_t ship) { return ShipHasFunction(ship, HF_GLORY_DEVICE_LOW_DAMAGE); }
 int ShipHasGloryDeviceHighDamage(uint16_t ship) { return ShipHasFunction(ship, HF_GLORY_DEVICE_HIGH_DAMAGE); }
+
+}  // namespace hostkit

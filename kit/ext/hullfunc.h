@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+namespace hostkit {
+
 /// The special abilities, as numbered in hullfunc.txt and the mask table.
 enum HullFunction : uint16_t {
     HF_ALCHEMY = 0,
@@ -97,3 +99,5 @@ int ShipCanBioscan(uint16_t ship);
 int ShipHasGloryDeviceLowDamage(uint16_t ship);
 int ShipHasGloryDeviceHighDamage(uint16_t ship);
 ///@}
+
+}  // namespace hostkit

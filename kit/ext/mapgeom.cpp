@@ -9,6 +9,8 @@
 #include "kit/core/limits.h"
 #include "kit/core/message.h"
 
+namespace hostkit {
+
 namespace {
 
 // The configuration reader keeps every corner within this.
@@ -119,3 +121,5 @@ int IsWithinMapDistance(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t
     uint32_t reach = static_cast<uint32_t>(r) * r;
     return SquaredSum(x1, y1, x2, y2) <= reach;
 }
+
+}  // namespace hostkit

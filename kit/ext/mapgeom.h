@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+namespace hostkit {
+
 /// The map as the coordinate operations see it, taken from HostConfig.
 struct MapGeometry {
     int WrapEnabled;  ///< AllowWraparoundMap; when 0 the other fields are not used
@@ -61,3 +63,5 @@ int32_t MapDistanceSquared(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 double MapDistance(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 /// 1 when the squared distance is at most r squared (unsigned 32-bit).
 int IsWithinMapDistance(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t r);
+
+}  // namespace hostkit

@@ -3,6 +3,8 @@
 #include "kit/data/hullspec.h"
 #include "kit/data/ship.h"
 
+namespace hostkit {
+
 TallyShipClass ClassifyTallyShip(uint16_t ship) {
     TallyShipClass c;
     uint32_t owner = ShipOwner(ship);
@@ -58,3 +60,5 @@ ScoreTally TallyShips(int squared) {
     }
     return tally;
 }
+
+}  // namespace hostkit

@@ -14,6 +14,8 @@
 
 #include "kit/core/limits.h"
 
+namespace hostkit {
+
 inline constexpr int kScoreRaces = MaxPlayers;
 inline constexpr int kScoreTechLevels = MaxTechLevel;
 // How many left-out ships a tally keeps by name.
@@ -62,3 +64,5 @@ const char* TallyVerdictText(TallyVerdict verdict);
 
 // Counts every ship in use; `squared` adds t x t instead of t.
 ScoreTally TallyShips(int squared);
+
+}  // namespace hostkit

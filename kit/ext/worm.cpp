@@ -9,6 +9,8 @@
 #include "kit/core/message.h"
 #include "kit/core/textscan.h"
 
+namespace hostkit {
+
 namespace {
 
 constexpr const char* kFileName = "wormhole.txt";
@@ -266,3 +268,5 @@ int IsWormholeTableFull() {
 void ClearWormhole(uint16_t index) {
     SettableSlot(index) = WormholeRecord{};
 }
+
+}  // namespace hostkit

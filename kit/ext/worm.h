@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+namespace hostkit {
+
 /// One wormhole, its fields in the order of a line of wormhole.txt.
 struct WormholeRecord {
     ///@{
@@ -87,3 +89,5 @@ uint16_t NewWormhole();
 int IsWormholeTableFull();
 /// Zero-fills the slot; the count is unchanged.
 void ClearWormhole(uint16_t index);
+
+}  // namespace hostkit

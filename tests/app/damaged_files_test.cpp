@@ -10,6 +10,8 @@
 #include "tests/support/isolate.h"
 #include "tools/samplegame.h"
 
+using namespace hostkit;
+
 namespace {
 
 const char* const kFiles[] = {"beamspec.dat", "torpspec.dat", "race.nm",      "hullspec.dat", "engspec.dat",

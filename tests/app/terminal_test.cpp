@@ -17,6 +17,8 @@
 #include "tests/support/isolate.h"
 #include "tools/samplegame.h"
 
+using namespace hostkit;
+
 namespace {
 
 struct Environment {

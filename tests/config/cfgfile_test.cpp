@@ -9,6 +9,8 @@
 #include "kit/core/textmode.h"
 #include "tests/config/configtest.h"
 
+using namespace hostkit;
+
 namespace {
 
 struct Call {

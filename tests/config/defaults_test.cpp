@@ -8,6 +8,8 @@
 
 #include "tests/config/configtest.h"
 
+using namespace hostkit;
+
 namespace {
 
 bool IsObsoleteRow(const std::string& name) {

@@ -9,6 +9,8 @@
 
 #include "tests/config/configtest.h"
 
+using namespace hostkit;
+
 namespace {
 
 struct StoreCase {

@@ -9,6 +9,8 @@
 #include "kit/config/pconfig.h"
 #include "tests/config/configtest.h"
 
+using namespace hostkit;
+
 namespace {
 
 std::string Upper(const char* text) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace hostkit;
+
 namespace {
 
 TEST(Cp437, ConvertsEveryWidthOfCharacter) {

@@ -8,6 +8,8 @@
 #include "tests/support/fixture.h"
 #include "tests/support/isolate.h"
 
+using namespace hostkit;
+
 namespace {
 
 struct Sample {

@@ -9,6 +9,8 @@
 #include "tests/support/fixture.h"
 #include "tests/support/isolate.h"
 
+using namespace hostkit;
+
 namespace {
 
 class GameFileTest : public ::testing::Test {

@@ -7,6 +7,8 @@
 #include "kit/config/pconfig.h"
 #include "tests/support/isolate.h"
 
+using namespace hostkit;
+
 namespace {
 
 std::string Trace;

@@ -10,6 +10,8 @@
 #include "tests/support/fixture.h"
 #include "tests/support/isolate.h"
 
+using namespace hostkit;
+
 namespace {
 
 // Runs body in a child with a text-mode log file in dir; returns the result.

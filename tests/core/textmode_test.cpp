@@ -9,6 +9,8 @@
 
 #include "tests/support/fixture.h"
 
+using namespace hostkit;
+
 namespace {
 
 std::string ReadAll(FILE* f) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace hostkit;
+
 namespace {
 
 // Every byte, so that bytes above 127 (negative chars) are seen too.

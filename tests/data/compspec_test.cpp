@@ -15,6 +15,8 @@
 #include "tests/support/isolate.h"
 #include "tests/support/kittest.h"
 
+using namespace hostkit;
+
 namespace {
 
 using NumberGetter = uint16_t (*)(uint16_t);

@@ -9,6 +9,8 @@
 #include "tests/support/isolate.h"
 #include "tests/support/kittest.h"
 
+using namespace hostkit;
+
 namespace {
 
 GameHeader SampleHeader() {

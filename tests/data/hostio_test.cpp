@@ -9,6 +9,8 @@
 #include "tests/support/isolate.h"
 #include "tests/support/kittest.h"
 
+using namespace hostkit;
+
 namespace {
 
 const char kStamp[] = "12-31-209923:59:58";  // 18 characters

@@ -14,6 +14,8 @@
 #include "tests/support/isolate.h"
 #include "tests/support/kittest.h"
 
+using namespace hostkit;
+
 namespace {
 
 constexpr size_t kFileSize = 2 + 500 * 85;

@@ -7,6 +7,8 @@
 #include "tests/support/isolate.h"
 #include "tests/support/kittest.h"
 
+using namespace hostkit;
+
 namespace {
 
 class PlanetNamesTest : public KitTest {

@@ -10,6 +10,8 @@
 #include "tests/support/isolate.h"
 #include "tests/support/kittest.h"
 
+using namespace hostkit;
+
 namespace {
 
 constexpr size_t kFileSize = 682;

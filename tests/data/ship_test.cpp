@@ -12,6 +12,8 @@
 #include "tests/support/isolate.h"
 #include "tests/support/kittest.h"
 
+using namespace hostkit;
+
 namespace {
 
 constexpr size_t kRecordSize = 107;

@@ -11,6 +11,8 @@
 #include "tests/support/isolate.h"
 #include "tests/support/kittest.h"
 
+using namespace hostkit;
+
 namespace {
 
 constexpr size_t kRecordsEnd = 2 + 500 * 156;

@@ -10,6 +10,8 @@
 #include "tests/support/datacheck.h"
 #include "tests/support/kittest.h"
 
+using namespace hostkit;
+
 namespace {
 
 class TransferTest : public KitTest {

@@ -19,6 +19,8 @@
 #include "tests/support/isolate.h"
 #include "tests/support/kittest.h"
 
+using namespace hostkit;
+
 namespace {
 
 // Offsets of the blocks in auxdata.hst.

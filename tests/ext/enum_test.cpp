@@ -17,6 +17,8 @@
 #include "tests/support/datacheck.h"
 #include "tests/support/kittest.h"
 
+using namespace hostkit;
+
 namespace {
 
 using List = std::vector<uint16_t>;

@@ -13,6 +13,8 @@
 #include "tests/support/isolate.h"
 #include "tests/support/kittest.h"
 
+using namespace hostkit;
+
 namespace {
 
 // X1 Y1 X2 Y2 Mass Stability X3 Y3 X4 Y4

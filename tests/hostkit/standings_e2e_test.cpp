@@ -22,6 +22,8 @@
 #include "tests/support/isolate.h"
 #include "tools/samplegame.h"
 
+using namespace hostkit;
+
 namespace {
 
 using Json = nlohmann::json;

@@ -27,6 +27,8 @@
 #include "tests/support/kittest.h"
 #include "tools/samplegame.h"
 
+using namespace hostkit;
+
 namespace {
 
 long ShipsInUse() {

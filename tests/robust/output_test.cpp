@@ -15,6 +15,8 @@
 #include "tests/support/isolate.h"
 #include "tools/samplegame.h"
 
+using namespace hostkit;
+
 namespace {
 
 bool Contains(const std::string& text, const std::string& part) {

@@ -32,6 +32,8 @@
 #include "tests/support/isolate.h"
 #include "tools/samplegame.h"
 
+using namespace hostkit;
+
 namespace {
 
 SampleGame FullGame() {

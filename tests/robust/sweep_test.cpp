@@ -35,6 +35,8 @@
 #include "tests/support/kittest.h"
 #include "tools/samplegame.h"
 
+using namespace hostkit;
+
 namespace {
 
 std::jmp_buf FatalReturn;

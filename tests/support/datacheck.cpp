@@ -11,6 +11,8 @@
 #include "kit/core/message.h"
 #include "kit/core/testhook.h"
 
+using namespace hostkit;
+
 namespace {
 
 // The write end of the pipe FailedCheck reads, in its child.

@@ -11,6 +11,8 @@
 #include "tests/support/fixture.h"
 #include "tests/support/isolate.h"
 
+using namespace hostkit;
+
 // Runs `body` in a child that must end with a failed check of the kit and
 // names that check: "file: condition" for KIT_REQUIRE, "file: in Function"
 // for KIT_ASSERT_FAIL. Any other ending comes back described instead, so a

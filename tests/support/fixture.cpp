@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+using namespace hostkit;
+
 GameDir::GameDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "navrank-test-XXXXXX").string();
     std::vector<char> buf(tmpl.begin(), tmpl.end());

@@ -13,6 +13,8 @@
 
 #include "kit/core/doscvt.h"
 
+using namespace hostkit;
+
 using Bytes = std::vector<uint8_t>;
 
 class GameDir {

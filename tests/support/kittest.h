@@ -12,6 +12,8 @@
 #include "kit/core/message.h"
 #include "tests/support/fixture.h"
 
+using namespace hostkit;
+
 class KitTest : public ::testing::Test {
 protected:
     void SetUp() override {
