@@ -1,14 +1,15 @@
-// Messages, the log, fatal errors and the kit's memory.
-//
-// Every message goes first to LogFile (once the application has set it) and
-// then to standard output, with a prefix for its kind; a carriage return in a
-// message starts a new line. FatalError and KitAssert end the process with
-// status 255. All kit memory comes from AllocZeroed, which never returns null:
-// the first failure is fatal ("out of memory", 255), any later allocation
-// writes a notice to standard error and ends with status 1.
-//
-// Text taken from a file must always be passed as an argument ("%s"), never
-// as the format. A message is cut at 1023 characters.
+/// @file
+/// Messages, the log, fatal errors and the kit's memory.
+///
+/// Every message goes first to LogFile (once the application has set it) and
+/// then to standard output, with a prefix for its kind; a carriage return in a
+/// message starts a new line. FatalError and KitAssert end the process with
+/// status 255. All kit memory comes from AllocZeroed, which never returns null:
+/// the first failure is fatal ("out of memory", 255), any later allocation
+/// writes a notice to standard error and ends with status 1.
+///
+/// Text taken from a file must always be passed as an argument ("%s"), never
+/// as the format. A message is cut at 1023 characters.
 #pragma once
 
 #include <cstdarg>
@@ -21,49 +22,53 @@
 
 namespace hostkit {
 
-// The kit's log stream, lent by the application; null until set.
+/// The kit's log stream, lent by the application; null until set.
 extern FILE* LogFile;
 
 // ---- Messages --------------------------------------------------------------
+/// A message with the prefix "Error: " to the log and the console; the run goes on.
 void ReportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+/// A message with the prefix "Warning: ".
 void ReportWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+/// A message without prefix.
 void ReportInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// "Error: " + message, flush the log, exit status 255; no cleanup runs.
+/// "Error: " + message, flush the log, exit status 255; no cleanup runs.
 [[noreturn]] void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Programming fault in `module` (a source file name) at `line`: fatal.
+/// Programming fault in `module` (a source file name) at `line`: fatal.
 [[noreturn]] void KitAssert(const char* module, int line);
-// Called where the kit would end the process (fatal error, assertion, out of
-// memory), after the message is written and the log flushed, with the exit
-// status (255, or 1 for the second out-of-memory). It may leave by longjmp or
-// by throwing; if it returns, the process ends as without it. After it has
-// left, KitShutdown and KitStartup give a kit as in a fresh process: blocks
-// freed, streams of OpenGameFile closed, flags and cached values reset.
+/// Called where the kit would end the process (fatal error, assertion, out of
+/// memory), after the message is written and the log flushed, with the exit
+/// status (255, or 1 for the second out-of-memory). It may leave by longjmp or
+/// by throwing; if it returns, the process ends as without it. After it has
+/// left, KitShutdown and KitStartup give a kit as in a fresh process: blocks
+/// freed, streams of OpenGameFile closed, flags and cached values reset.
 using FatalHandler = void (*)(int status);
-// Installs `handler` (null: the default, end the process); returns the old one.
+/// Installs `handler` (null: the default, end the process); returns the old one.
 FatalHandler SetFatalHandler(FatalHandler handler);
-// 1 from a fatal end handed to the handler until the restart has put the kit
-// back (KitShutdown); the lifecycle asks it.
+/// 1 from a fatal end handed to the handler until the restart has put the kit
+/// back (KitShutdown); the lifecycle asks it.
 int FatalEndPending();
-// Part of that restart: frees the message buffer and clears the out-of-memory
-// state, the allocation-failure countdown and the pending fatal end.
+/// Part of that restart: frees the message buffer and clears the out-of-memory
+/// state, the allocation-failure countdown and the pending fatal end.
 void ResetMessagesAfterFatalEnd();
 
 // ---- Output failures -------------------------------------------------------
-// "Error: " + message on standard error, and in the log unless the log itself
-// has failed; for a failed write, where standard output may be what failed.
+/// "Error: " + message on standard error, and in the log unless the log itself
+/// has failed; for a failed write, where standard output may be what failed.
 void ReportOutputFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Flushes the console streams; 1 when everything written to standard output
-// reached it, else 0 after "unable to write to standard output: %s" (reported
-// once per process).
+/// Flushes the console streams; 1 when everything written to standard output
+/// reached it, else 0 after "unable to write to standard output: %s" (reported
+/// once per process).
 int FlushConsole();
-// Where messages go besides the log: standard output (null, the default) or
-// another stream, such as KitStderr() for a tool whose standard output is
-// data. Returns the previous stream (null for the default).
+/// Where messages go besides the log: standard output (null, the default) or
+/// another stream, such as KitStderr() for a tool whose standard output is
+/// data. Returns the previous stream (null for the default).
 FILE* SetMessageConsole(FILE* stream);
-// The router behind the four reporters.
+/// The router behind the four reporters.
 void ReportMessage(const char* prefix, const char* format, va_list args)
     __attribute__((format(printf, 2, 0)));
 
+/// @cond INTERNAL
 // The test build also notes which check fired (kit/core/testhook.h).
 #ifdef HOSTKIT_TESTING
 #define KIT_NOTE_CHECK_(file, text) ::hostkit::NoteFailedCheck(file, text, __func__)
@@ -75,25 +80,26 @@ void ReportMessage(const char* prefix, const char* format, va_list args)
         KIT_NOTE_CHECK_(__FILE_NAME__, text);   \
         ::hostkit::KitAssert(__FILE_NAME__, __LINE__); \
     } while (0)
-// For a helper that checks on behalf of its caller: ends the run through
-// KitAssert naming the caller's `file` and `line`; `text` names the check.
+/// @endcond
+/// For a helper that checks on behalf of its caller: ends the run through
+/// KitAssert naming the caller's `file` and `line`; `text` names the check.
 #define KIT_ASSERT_AT(file, line, text)             \
     do {                                            \
         KIT_NOTE_CHECK_(file, text);                \
         ::hostkit::KitAssert(file, line);           \
     } while (0)
-// Ends the run through KitAssert naming this source file and line.
+/// Ends the run through KitAssert naming this source file and line.
 #define KIT_ASSERT_FAIL() KIT_CHECK_FAILED_("")
-// Ends the run through KitAssert unless `cond` holds.
+/// Ends the run through KitAssert unless `cond` holds.
 #define KIT_REQUIRE(cond)                     \
     do {                                      \
         if (!(cond)) KIT_CHECK_FAILED_(#cond); \
     } while (0)
 
 // ---- Memory ----------------------------------------------------------------
-// count x size zero bytes; never returns null.
+/// count x size zero bytes; never returns null.
 void* AllocZeroed(size_t count, size_t size);
-// Releases a block of AllocZeroed; null is ignored.
+/// Releases a block of AllocZeroed; null is ignored.
 void KitFree(void* block);
 
 }  // namespace hostkit
