@@ -327,6 +327,37 @@ int ReadRecord(const FieldDescriptor* table, uint16_t count, void* record, FILE*
     return 0;
 }
 
+uint16_t ReadRecords(const FieldDescriptor* table, uint16_t count, void* records, size_t recordSize, uint16_t n,
+                     FILE* stream) {
+    if (n == 0) return 0;
+    if (count && (!table || !records || !stream)) KIT_ASSERT_FAIL();
+    auto* base = static_cast<unsigned char*>(records);
+    const RecordPlan* plan = count ? PlanFor(table, count) : nullptr;
+    // Several records per read; the plan is looked up once for all of them.
+    constexpr size_t kChunk = 16384;
+    if (!plan || plan->size == 0 || plan->size > kChunk) {
+        uint16_t done = 0;
+        while (done < n && ReadRecord(table, count, base + done * recordSize, stream)) ++done;
+        return done;
+    }
+    unsigned char buffer[kChunk];
+    const size_t perChunk = kChunk / plan->size;  // at least 1
+    uint16_t done = 0;
+    while (done < n) {
+        size_t left = static_cast<size_t>(n - done);
+        size_t want = left < perChunk ? left : perChunk;
+        size_t got = ReadBlock(buffer, want * plan->size, stream);
+        size_t whole = got / plan->size;
+        for (size_t k = 0; k < whole; ++k) Decode(*plan, buffer + k * plan->size, base + (done + k) * recordSize);
+        done = static_cast<uint16_t>(done + whole);
+        if (whole < want) {
+            StoreFields(table, count, buffer + whole * plan->size, got % plan->size, base + done * recordSize);
+            break;
+        }
+    }
+    return done;
+}
+
 int WriteRecord(const FieldDescriptor* table, uint16_t count, const void* record, FILE* stream) {
     if (count && (!table || !record || !stream)) KIT_ASSERT_FAIL();
     if (count == 0) return 1;

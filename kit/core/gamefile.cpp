@@ -20,6 +20,7 @@ namespace {
 
 constexpr size_t kPathSize = 256;
 constexpr size_t kNameSize = 32;
+constexpr size_t kMaxInputBuffer = 64 * 1024;
 constexpr const char* kNotRegular = "not a regular file";
 
 // ---- Tracked streams -------------------------------------------------------
@@ -39,6 +40,7 @@ struct GameStream {
     int error;      // errno of the first failed write, cut or close
     int noCut;      // set when the open itself fails: leave the file alone
     int reported;   // the failure has had its message
+    char* buffer;   // stdio's buffer of a large input file, or null
     char path[kPathSize];
 };
 
@@ -111,6 +113,7 @@ int StreamClose(void* cookie) {
     CutAtWritten(s);
     if (close(s->fd) != 0) NoteError(s, errno);
     LastCloseError = s->error;
+    free(s->buffer);  // stdio is done with it once the stream is closed
     *s = GameStream{};
     return LastCloseError ? -1 : 0;
 }
@@ -179,6 +182,14 @@ FILE* OpenTracked(const char* path, int kind, int text, int* notRegular) {
         *s = GameStream{};
         errno = ENOMEM;
         return nullptr;
+    }
+    // A file larger than stdio's own buffer is read whole with one read, up
+    // to a cap; without memory for that the default buffer does.
+    if (kind == STREAM_INPUT && st.st_size > BUFSIZ) {
+        size_t fileSize = static_cast<size_t>(st.st_size);
+        size_t size = fileSize < kMaxInputBuffer ? fileSize : kMaxInputBuffer;
+        s->buffer = static_cast<char*>(malloc(size));
+        if (s->buffer) setvbuf(s->raw, s->buffer, _IOFBF, size);
     }
     s->outer = s->raw;
     if (!text) return s->raw;

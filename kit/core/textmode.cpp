@@ -2,6 +2,8 @@
 // caller and an underlying binary FILE*.
 #include "kit/core/textmode.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -101,15 +103,7 @@ int TextClose(void* cookie) {
     return rc == 0 ? 0 : EOF;
 }
 
-FILE* ConsoleStream(FILE* raw) {
-    FILE* f = WrapTextStream(raw, 0);
-    if (f) setvbuf(f, nullptr, _IONBF, 0);  // the underlying stream buffers
-    return f;
-}
-
-}  // namespace
-
-FILE* WrapTextStream(FILE* raw, int owns) {
+FILE* Wrap(FILE* raw, int owns, cookie_write_function_t* write) {
     TextCookie* c = TakeCookie();
     if (!c) {
         errno = EMFILE;
@@ -119,11 +113,43 @@ FILE* WrapTextStream(FILE* raw, int owns) {
     c->owns = owns;
     cookie_io_functions_t io{};
     io.read = TextRead;
-    io.write = TextWrite;
+    io.write = write;
     io.close = TextClose;
     FILE* f = fopencookie(c, "r+", io);
     if (!f) c->inUse = 0;
     return f;
+}
+
+FILE* ConsoleOut = nullptr;
+FILE* ConsoleErr = nullptr;
+int ConsoleOutTried = 0;
+int ConsoleErrTried = 0;
+
+// Standard error writes what is pending on standard output first, so the
+// bytes meet the underlying streams in the order they were written.
+ssize_t ErrorConsoleWrite(void* cookie, const char* buf, size_t size) {
+    if (ConsoleOut) fflush(ConsoleOut);
+    return TextWrite(cookie, buf, size);
+}
+
+// Standard output collects whole blocks (whole lines on a terminal) before
+// handing them on; standard error passes everything on at once. The
+// underlying streams keep their own buffering.
+FILE* ConsoleStream(FILE* raw, int isError) {
+    FILE* f = Wrap(raw, 0, isError ? ErrorConsoleWrite : TextWrite);
+    if (!f) return f;
+    if (isError) {
+        setvbuf(f, nullptr, _IONBF, 0);
+    } else {
+        setvbuf(f, nullptr, isatty(fileno(raw)) ? _IOLBF : _IOFBF, BUFSIZ);
+    }
+    return f;
+}
+
+}  // namespace
+
+FILE* WrapTextStream(FILE* raw, int owns) {
+    return Wrap(raw, owns, TextWrite);
 }
 
 FILE* OpenStream(const char* path, const char* mode) {
@@ -149,19 +175,12 @@ FILE* OpenStream(const char* path, const char* mode) {
     return text;
 }
 
-// Plain pointers rather than function-local statics: no initialisation guard
-// (and so no C++ runtime) is needed. One attempt each, as before.
-namespace {
-FILE* ConsoleOut = nullptr;
-FILE* ConsoleErr = nullptr;
-int ConsoleOutTried = 0;
-int ConsoleErrTried = 0;
-}  // namespace
-
+// Plain pointers rather than function-local statics (above): no
+// initialisation guard (and so no C++ runtime) is needed. One attempt each.
 FILE* KitStdout() {
     if (!ConsoleOutTried) {
         ConsoleOutTried = 1;
-        ConsoleOut = ConsoleStream(stdout);
+        ConsoleOut = ConsoleStream(stdout, 0);
     }
     return ConsoleOut ? ConsoleOut : stdout;
 }
@@ -169,7 +188,7 @@ FILE* KitStdout() {
 FILE* KitStderr() {
     if (!ConsoleErrTried) {
         ConsoleErrTried = 1;
-        ConsoleErr = ConsoleStream(stderr);
+        ConsoleErr = ConsoleStream(stderr, 1);
     }
     return ConsoleErr ? ConsoleErr : stderr;
 }
