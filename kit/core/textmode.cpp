@@ -2,8 +2,6 @@
 // caller and an underlying binary FILE*.
 #include "kit/core/textmode.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -103,7 +101,15 @@ int TextClose(void* cookie) {
     return rc == 0 ? 0 : EOF;
 }
 
-FILE* Wrap(FILE* raw, int owns, cookie_write_function_t* write) {
+FILE* ConsoleStream(FILE* raw) {
+    FILE* f = WrapTextStream(raw, 0);
+    if (f) setvbuf(f, nullptr, _IONBF, 0);  // the underlying stream buffers
+    return f;
+}
+
+}  // namespace
+
+FILE* WrapTextStream(FILE* raw, int owns) {
     TextCookie* c = TakeCookie();
     if (!c) {
         errno = EMFILE;
@@ -113,43 +119,11 @@ FILE* Wrap(FILE* raw, int owns, cookie_write_function_t* write) {
     c->owns = owns;
     cookie_io_functions_t io{};
     io.read = TextRead;
-    io.write = write;
+    io.write = TextWrite;
     io.close = TextClose;
     FILE* f = fopencookie(c, "r+", io);
     if (!f) c->inUse = 0;
     return f;
-}
-
-FILE* ConsoleOut = nullptr;
-FILE* ConsoleErr = nullptr;
-int ConsoleOutTried = 0;
-int ConsoleErrTried = 0;
-
-// Standard error writes what is pending on standard output first, so the
-// bytes meet the underlying streams in the order they were written.
-ssize_t ErrorConsoleWrite(void* cookie, const char* buf, size_t size) {
-    if (ConsoleOut) fflush(ConsoleOut);
-    return TextWrite(cookie, buf, size);
-}
-
-// Standard output collects whole blocks (whole lines on a terminal) before
-// handing them on; standard error passes everything on at once. The
-// underlying streams keep their own buffering.
-FILE* ConsoleStream(FILE* raw, int isError) {
-    FILE* f = Wrap(raw, 0, isError ? ErrorConsoleWrite : TextWrite);
-    if (!f) return f;
-    if (isError) {
-        setvbuf(f, nullptr, _IONBF, 0);
-    } else {
-        setvbuf(f, nullptr, isatty(fileno(raw)) ? _IOLBF : _IOFBF, BUFSIZ);
-    }
-    return f;
-}
-
-}  // namespace
-
-FILE* WrapTextStream(FILE* raw, int owns) {
-    return Wrap(raw, owns, TextWrite);
 }
 
 FILE* OpenStream(const char* path, const char* mode) {
@@ -175,12 +149,19 @@ FILE* OpenStream(const char* path, const char* mode) {
     return text;
 }
 
-// Plain pointers rather than function-local statics (above): no
-// initialisation guard (and so no C++ runtime) is needed. One attempt each.
+// Plain pointers rather than function-local statics: no initialisation guard
+// (and so no C++ runtime) is needed. One attempt each, as before.
+namespace {
+FILE* ConsoleOut = nullptr;
+FILE* ConsoleErr = nullptr;
+int ConsoleOutTried = 0;
+int ConsoleErrTried = 0;
+}  // namespace
+
 FILE* KitStdout() {
     if (!ConsoleOutTried) {
         ConsoleOutTried = 1;
-        ConsoleOut = ConsoleStream(stdout, 0);
+        ConsoleOut = ConsoleStream(stdout);
     }
     return ConsoleOut ? ConsoleOut : stdout;
 }
@@ -188,7 +169,7 @@ FILE* KitStdout() {
 FILE* KitStderr() {
     if (!ConsoleErrTried) {
         ConsoleErrTried = 1;
-        ConsoleErr = ConsoleStream(stderr, 1);
+        ConsoleErr = ConsoleStream(stderr);
     }
     return ConsoleErr ? ConsoleErr : stderr;
 }
