@@ -164,7 +164,15 @@ void Decode(const RecordPlan& plan, const unsigned char* buffer, unsigned char* 
         const unsigned char* from = buffer + c.file;
         unsigned char* to = base + c.member;
         switch (c.kind) {
-            case COPY_BYTES: memcpy(to, from, c.length); break;
+            case COPY_BYTES:
+                // The usual lone fields as plain moves rather than calls.
+                if (c.length == 2)
+                    memcpy(to, from, 2);
+                else if (c.length == 4)
+                    memcpy(to, from, 4);
+                else
+                    memcpy(to, from, c.length);
+                break;
             case COPY_INT16:
                 for (uint16_t k = 0; k < c.length; ++k) {
                     uint16_t v = Load16(from + 2 * k);

@@ -20,7 +20,7 @@ namespace {
 
 constexpr size_t kPathSize = 256;
 constexpr size_t kNameSize = 32;
-constexpr size_t kMaxInputBuffer = 64 * 1024;
+constexpr size_t kMaxInputBuffer = 128 * 1024;
 constexpr const char* kNotRegular = "not a regular file";
 
 // ---- Tracked streams -------------------------------------------------------
@@ -50,6 +50,12 @@ GameStream Streams[kMaxGameStreams];
 int LastCloseError = 0;
 int ProcessEndStepRegistered = 0;
 unsigned long ReadFailCountdown = 0;
+
+// Input files are read one after another: one module block serves them all,
+// so its pages are touched once per run. A second file open at the same time
+// gets a block of its own.
+char SharedInputBuffer[kMaxInputBuffer];
+int SharedInputBufferInUse = 0;
 
 void NoteError(GameStream* s, int error) {
     if (!s->error) s->error = error ? error : EIO;
@@ -113,7 +119,11 @@ int StreamClose(void* cookie) {
     CutAtWritten(s);
     if (close(s->fd) != 0) NoteError(s, errno);
     LastCloseError = s->error;
-    free(s->buffer);  // stdio is done with it once the stream is closed
+    // stdio is done with the buffer once the stream is closed.
+    if (s->buffer == SharedInputBuffer)
+        SharedInputBufferInUse = 0;
+    else
+        free(s->buffer);
     *s = GameStream{};
     return LastCloseError ? -1 : 0;
 }
@@ -188,7 +198,12 @@ FILE* OpenTracked(const char* path, int kind, int text, int* notRegular) {
     if (kind == STREAM_INPUT && st.st_size > BUFSIZ) {
         size_t fileSize = static_cast<size_t>(st.st_size);
         size_t size = fileSize < kMaxInputBuffer ? fileSize : kMaxInputBuffer;
-        s->buffer = static_cast<char*>(malloc(size));
+        if (!SharedInputBufferInUse) {
+            SharedInputBufferInUse = 1;
+            s->buffer = SharedInputBuffer;
+        } else {
+            s->buffer = static_cast<char*>(malloc(size));
+        }
         if (s->buffer) setvbuf(s->raw, s->buffer, _IOFBF, size);
     }
     s->outer = s->raw;
