@@ -20,7 +20,7 @@ namespace {
 
 constexpr size_t kPathSize = 256;
 constexpr size_t kNameSize = 32;
-constexpr size_t kMaxInputBuffer = 128 * 1024;
+constexpr size_t kMaxInputBuffer = 32 * 1024;
 constexpr const char* kNotRegular = "not a regular file";
 
 // ---- Tracked streams -------------------------------------------------------
