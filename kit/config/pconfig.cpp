@@ -200,6 +200,10 @@ int ParseKeywordValue(const ConfigParameter* row, char* value, const char* list,
     char* cursor = value;
     int32_t first = 0;
     bool fillAll = false;
+    // Arrays mostly repeat one word ("Yes,Yes,..."): a word equal to the one
+    // before has its position.
+    const char* lastToken = nullptr;
+    int lastPosition = -1;
     for (uint32_t element = 0; element < row->count; ++element) {
         if (!fillAll) {
             char* token = NextToken(&cursor);
@@ -207,7 +211,9 @@ int ParseKeywordValue(const ConfigParameter* row, char* value, const char* list,
                 if (element != 1 || !row->fillFromOne) return NotEnoughElements();
                 fillAll = true;
             } else {
-                int position = MatchKeyword(token, list);
+                int position = lastToken && strcmp(token, lastToken) == 0 ? lastPosition : MatchKeyword(token, list);
+                lastToken = token;
+                lastPosition = position;
                 if (position < 0) {
                     ReportError(message, kConfigFileName, token);
                     return 0;

@@ -166,7 +166,15 @@ void Decode(const RecordPlan& plan, const unsigned char* buffer, unsigned char* 
         const unsigned char* from = buffer + c.file;
         unsigned char* to = base + c.member;
         switch (c.kind) {
-            case COPY_BYTES: memcpy(to, from, c.length); break;
+            case COPY_BYTES:
+                // The usual lone fields as plain moves rather than calls.
+                if (c.length == 2)
+                    memcpy(to, from, 2);
+                else if (c.length == 4)
+                    memcpy(to, from, 4);
+                else
+                    memcpy(to, from, c.length);
+                break;
             case COPY_INT16:
                 for (uint16_t k = 0; k < c.length; ++k) {
                     uint16_t v = Load16(from + 2 * k);
@@ -327,6 +335,37 @@ int ReadRecord(const FieldDescriptor* table, uint16_t count, void* record, FILE*
     }
     StoreFields(table, count, buffer, got, base);
     return 0;
+}
+
+uint16_t ReadRecords(const FieldDescriptor* table, uint16_t count, void* records, size_t recordSize, uint16_t n,
+                     FILE* stream) {
+    if (n == 0) return 0;
+    if (count && (!table || !records || !stream)) KIT_ASSERT_FAIL();
+    auto* base = static_cast<unsigned char*>(records);
+    const RecordPlan* plan = count ? PlanFor(table, count) : nullptr;
+    // Several records per read; the plan is looked up once for all of them.
+    constexpr size_t kChunk = 16384;
+    if (!plan || plan->size == 0 || plan->size > kChunk) {
+        uint16_t done = 0;
+        while (done < n && ReadRecord(table, count, base + done * recordSize, stream)) ++done;
+        return done;
+    }
+    unsigned char buffer[kChunk];
+    const size_t perChunk = kChunk / plan->size;  // at least 1
+    uint16_t done = 0;
+    while (done < n) {
+        size_t left = static_cast<size_t>(n - done);
+        size_t want = left < perChunk ? left : perChunk;
+        size_t got = ReadBlock(buffer, want * plan->size, stream);
+        size_t whole = got / plan->size;
+        for (size_t k = 0; k < whole; ++k) Decode(*plan, buffer + k * plan->size, base + (done + k) * recordSize);
+        done = static_cast<uint16_t>(done + whole);
+        if (whole < want) {
+            StoreFields(table, count, buffer + whole * plan->size, got % plan->size, base + done * recordSize);
+            break;
+        }
+    }
+    return done;
 }
 
 int WriteRecord(const FieldDescriptor* table, uint16_t count, const void* record, FILE* stream) {

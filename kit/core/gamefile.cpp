@@ -22,6 +22,7 @@ namespace {
 
 constexpr size_t kPathSize = 256;
 constexpr size_t kNameSize = 32;
+constexpr size_t kMaxInputBuffer = 32 * 1024;
 constexpr const char* kNotRegular = "not a regular file";
 
 // ---- Tracked streams -------------------------------------------------------
@@ -41,6 +42,7 @@ struct GameStream {
     int error;      // errno of the first failed write, cut or close
     int noCut;      // set when the open itself fails: leave the file alone
     int reported;   // the failure has had its message
+    char* buffer;   // stdio's buffer of a large input file, or null
     char path[kPathSize];
 };
 
@@ -50,6 +52,12 @@ GameStream Streams[kMaxGameStreams];
 int LastCloseError = 0;
 int ProcessEndStepRegistered = 0;
 unsigned long ReadFailCountdown = 0;
+
+// Input files are read one after another: one module block serves them all,
+// so its pages are touched once per run. A second file open at the same time
+// gets a block of its own.
+char SharedInputBuffer[kMaxInputBuffer];
+int SharedInputBufferInUse = 0;
 
 void NoteError(GameStream* s, int error) {
     if (!s->error) s->error = error ? error : EIO;
@@ -113,6 +121,11 @@ int StreamClose(void* cookie) {
     CutAtWritten(s);
     if (close(s->fd) != 0) NoteError(s, errno);
     LastCloseError = s->error;
+    // stdio is done with the buffer once the stream is closed.
+    if (s->buffer == SharedInputBuffer)
+        SharedInputBufferInUse = 0;
+    else
+        free(s->buffer);
     *s = GameStream{};
     return LastCloseError ? -1 : 0;
 }
@@ -181,6 +194,19 @@ FILE* OpenTracked(const char* path, int kind, int text, int* notRegular) {
         *s = GameStream{};
         errno = ENOMEM;
         return nullptr;
+    }
+    // A file larger than stdio's own buffer is read whole with one read, up
+    // to a cap; without memory for that the default buffer does.
+    if (kind == STREAM_INPUT && st.st_size > BUFSIZ) {
+        size_t fileSize = static_cast<size_t>(st.st_size);
+        size_t size = fileSize < kMaxInputBuffer ? fileSize : kMaxInputBuffer;
+        if (!SharedInputBufferInUse) {
+            SharedInputBufferInUse = 1;
+            s->buffer = SharedInputBuffer;
+        } else {
+            s->buffer = static_cast<char*>(malloc(size));
+        }
+        if (s->buffer) setvbuf(s->raw, s->buffer, _IOFBF, size);
     }
     s->outer = s->raw;
     if (!text) return s->raw;

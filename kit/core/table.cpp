@@ -17,16 +17,10 @@ int LoadRecords(const TableFile& file, const FieldDescriptor* layout, uint16_t f
                 size_t recordSize, uint16_t count) {
     FILE* f = OpenGameFile(file.Name, file.Flags);
     if (!f) return 0;
-    auto* record = static_cast<unsigned char*>(records);
-    for (uint16_t k = 0; k < count; ++k, record += recordSize) {
-        if (!ReadRecord(layout, fields, record, f)) {
-            ReportShortFile(file);
-            fclose(f);
-            return 0;
-        }
-    }
+    int ok = ReadRecords(layout, fields, records, recordSize, count, f) == count;
+    if (!ok) ReportShortFile(file);
     fclose(f);
-    return 1;
+    return ok;
 }
 
 int ReadFileWord(FILE* stream, uint16_t* place) {

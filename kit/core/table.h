@@ -86,13 +86,20 @@ int LoadSlotTable(SlotTable<T, Count>& table, const TableFile& file, const std::
 template <typename T, std::size_t N>
 int ReadEachRecord(FILE* stream, const TableFile& file, const std::array<FieldDescriptor, N>& layout,
                    uint16_t count, void (*take)(uint16_t n, const T& record)) {
-    for (uint16_t n = 1; n <= count; ++n) {
-        T record{};
-        if (!ReadRecord(layout.data(), static_cast<uint16_t>(N), &record, stream)) {
+    // A few records per read. Each slot is zero-filled once: reading writes
+    // the same members every time, so every record handed on is a fresh one
+    // with the fields read.
+    constexpr uint16_t kBatch = 32;
+    T batch[kBatch]{};
+    for (uint16_t first = 1; first <= count;) {
+        uint16_t want = static_cast<uint16_t>(count - first + 1 < kBatch ? count - first + 1 : kBatch);
+        uint16_t got = ReadRecords(layout.data(), static_cast<uint16_t>(N), batch, sizeof(T), want, stream);
+        for (uint16_t k = 0; k < got; ++k) take(static_cast<uint16_t>(first + k), batch[k]);
+        if (got < want) {
             ReportShortFile(file);
             return 0;
         }
-        take(n, record);
+        first = static_cast<uint16_t>(first + want);
     }
     return 1;
 }

@@ -17,32 +17,26 @@ constexpr uint16_t kMaxDamage = 150;
 constexpr uint16_t kMaxFighters = 60;
 constexpr TableFile kFile{"bdata.hst", FO_GAMEDIR};
 
-// A record is allocated for each slot that has ever held a base.
-SlotTable<StarbaseRecord*, MaxStarbases> Bases{FreeStarbases};
+// One block for every slot: a slot holds a base while its owner is not 0.
+SlotTable<StarbaseRecord, MaxStarbases> Bases{FreeStarbases};
 
-StarbaseRecord** Table() {
+StarbaseRecord* Table() {
     return TableRecords(Bases);
 }
 
-int IsPresent(StarbaseRecord* const* table, uint16_t planet) {
-    return planet >= 1 && planet <= MaxStarbases && table[planet] && table[planet]->Owner != 0;
+int IsPresent(const StarbaseRecord* table, uint16_t planet) {
+    return planet >= 1 && planet <= MaxStarbases && table[planet].Owner != 0;
 }
 
 // The record of a present starbase; anything else is a fault.
 StarbaseRecord& Base(uint16_t planet) {
-    StarbaseRecord* record = TABLE_SLOT(Bases, planet);
-    KIT_REQUIRE(record && record->Owner != 0);
-    return *record;
-}
-
-// The slot's record, allocated zero-filled if it has none.
-StarbaseRecord& OwnedRecord(StarbaseRecord** table, uint16_t planet) {
-    if (!table[planet]) table[planet] = static_cast<StarbaseRecord*>(AllocZeroed(1, sizeof(StarbaseRecord)));
-    return *table[planet];
+    StarbaseRecord& record = TABLE_SLOT(Bases, planet);
+    KIT_REQUIRE(record.Owner != 0);
+    return record;
 }
 
 void KeepStarbase(uint16_t planet, const StarbaseRecord& record) {
-    if (record.Owner != 0) OwnedRecord(Table(), planet) = record;
+    if (record.Owner != 0) Table()[planet] = record;
 }
 
 }  // namespace
@@ -62,8 +56,6 @@ int LoadStarbases(uint16_t* leadingWord, uint16_t* trailingWord) {
 }
 
 void FreeStarbases() {
-    if (!Bases.Block) return;
-    for (uint16_t planet = 0; planet <= MaxStarbases; ++planet) KitFree(Bases.Block[planet]);
     FreeSlotTable(Bases);
 }
 
@@ -74,10 +66,10 @@ StarbaseRecord* StarbaseRecordOf(uint16_t planet) {
 }
 
 void PutStarbaseRecord(uint16_t planet, const StarbaseRecord* record) {
-    StarbaseRecord** table = Table();
+    StarbaseRecord* table = Table();
     KIT_REQUIRE(planet >= 1 && planet <= MaxStarbases);
     KIT_REQUIRE(record);
-    OwnedRecord(table, planet) = *record;
+    table[planet] = *record;
 }
 
 int HasStarbase(uint16_t planet) {
@@ -89,11 +81,11 @@ int HasOwnedStarbase(uint16_t planet) {
 }
 
 void CreateStarbase(uint16_t planet) {
-    StarbaseRecord** table = Table();
+    StarbaseRecord* table = Table();
     KIT_REQUIRE(planet >= 1 && planet <= MaxStarbases);
     KIT_REQUIRE(!IsPresent(table, planet));
     uint32_t owner = PlanetOwner(planet);
-    StarbaseRecord& base = OwnedRecord(table, planet);
+    StarbaseRecord& base = table[planet];
     base = StarbaseRecord{};
     base.Planet = planet;
     base.Owner = owner;
@@ -101,11 +93,9 @@ void CreateStarbase(uint16_t planet) {
 }
 
 void DeleteAllStarbases() {
-    StarbaseRecord** table = Table();
+    StarbaseRecord* table = Table();
     for (uint16_t planet = 1; planet <= MaxStarbases; ++planet) {
-        if (!IsPresent(table, planet)) continue;
-        KitFree(table[planet]);
-        table[planet] = nullptr;
+        if (IsPresent(table, planet)) table[planet] = StarbaseRecord{};
     }
 }
 

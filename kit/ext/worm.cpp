@@ -1,6 +1,7 @@
 #include "kit/ext/worm.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "kit/config/pconfig.h"
 #include "kit/core/gamefile.h"
@@ -77,8 +78,37 @@ bool ScanInteger(const char*& text, long* value) {
     return true;
 }
 
-// A real number as "%f" takes it.
+// Digits with at most one point, and white space or the end after them.
+bool IsPlainDecimal(const char* p) {
+    if (*p == '-' || *p == '+') ++p;
+    bool digits = false;
+    bool point = false;
+    for (;; ++p) {
+        if (IsDigit(*p)) {
+            digits = true;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            return digits && (*p == '\0' || IsWhiteSpace(*p));
+        }
+    }
+}
+
+// A real number as "%f" takes it. A plain decimal, by far the usual, is
+// converted directly, which gives the same value; anything else (exponents,
+// hexadecimal, infinities) goes to the formatted input.
 bool ScanReal(const char*& text, float* value) {
+    const char* p = text;
+    while (IsWhiteSpace(*p)) ++p;
+    if (IsPlainDecimal(p)) {
+        char* end = nullptr;
+        float v = strtof(p, &end);
+        if (end != p) {
+            *value = v;
+            text = end;
+            return true;
+        }
+    }
     int used = 0;
     if (sscanf(text, "%f%n", value, &used) != 1) return false;
     text += used;

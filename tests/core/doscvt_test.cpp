@@ -270,6 +270,53 @@ TEST(RecordCodec, ReadsConsecutiveRecordsFromOneStream) {
     fclose(f);
 }
 
+// Many records at once must leave memory, the count and the stream exactly as
+// one ReadRecord call per record does, wherever the file ends: inside the
+// first record, across the codec's read blocks (16 KiB), after the last.
+TEST(RecordCodec, ReadRecordsIsOneReadRecordPerRecord) {
+    struct Many {
+        const char* name;
+        const FieldDescriptor* table;
+        uint16_t count;
+        size_t recordSize;
+        uint16_t records;
+    };
+    const Many cases[] = {
+        {"sample", SampleLayout.data(), SampleLayout.size(), sizeof(Sample), 700},  // 23 KB: two blocks
+        {"runs", RunsLayout.data(), RunsLayout.size(), sizeof(Runs) + 6, 40},      // records further apart
+        {"huge", HugeLayout.data(), HugeLayout.size(), sizeof(Huge), 3},           // no block fits one
+    };
+    for (const Many& c : cases) {
+        size_t size = 0;
+        for (uint16_t i = 0; i < c.count; ++i) size += FieldFileWidth(c.table[i]);
+        const size_t whole = size * c.records;
+        Bytes file(whole + 1);
+        for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 41 + 3);
+        std::vector<size_t> cuts;
+        for (size_t n = 0; n <= 2 * size + 1 && n < 200; ++n) cuts.push_back(n);
+        for (size_t edge : {size, 2 * size, size_t{16384}, 16384 / size * size, 2 * (16384 / size) * size, whole}) {
+            for (size_t n = edge - 1; n <= edge + 1; ++n) cuts.push_back(n);
+        }
+        for (size_t cut : cuts) {
+            if (cut > file.size()) continue;
+            std::vector<unsigned char> got(c.recordSize * c.records, 0xAB), want(got);
+            FILE* one = FileHolding(file, cut);
+            FILE* many = FileHolding(file, cut);
+            ASSERT_TRUE(one && many);
+            uint16_t expected = 0;
+            while (expected < c.records &&
+                   ReadRecord(c.table, c.count, want.data() + expected * c.recordSize, one))
+                ++expected;
+            EXPECT_EQ(ReadRecords(c.table, c.count, got.data(), c.recordSize, c.records, many), expected)
+                << c.name << " cut at " << cut;
+            EXPECT_EQ(got, want) << c.name << " cut at " << cut;
+            EXPECT_EQ(ftell(many), ftell(one)) << c.name << " cut at " << cut;
+            fclose(one);
+            fclose(many);
+        }
+    }
+}
+
 TEST(RecordCodec, ATableChangedAtTheSameAddressIsReadAsItNowIs) {
     struct Pair {
         uint16_t First;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kit/core/message.h"
 #include "tests/support/fixture.h"
@@ -140,6 +141,49 @@ TEST_F(GameFileTest, CreateFailureQuotesPathAndSystemError) {
     ChildResult r = RunIsolated([] { CreateGameFile("NAVRANK.TXT", FO_GAMEDIR | FO_TEXT); });
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "Error: unable to open '" + missing + "/NAVRANK.TXT' for writing: No such file or directory\r\n");
+}
+
+// Large input files share one read buffer while they are read one after
+// another; files open at the same time must each keep their own bytes, in
+// text mode too, and the buffer must be free again once they are closed.
+TEST_F(GameFileTest, LargeFilesOpenTogetherEachReadTheirOwnBytes) {
+    const size_t sizes[] = {40000, 70000, 9000, 100};
+    const char* names[] = {"a.dat", "b.dat", "c.dat", "d.dat"};
+    std::vector<Bytes> contents;
+    for (size_t k = 0; k < 4; ++k) {
+        Bytes b(sizes[k]);
+        for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>((i * (k + 3)) % 251 + 1);
+        game.WriteBytes(names[k], b);
+        contents.push_back(b);
+    }
+    game.WriteText("t.txt", std::string(50000, 'x') + "\r\nend\r\n");
+    for (int round = 0; round < 2; ++round) {
+        FILE* f[4];
+        for (size_t k = 0; k < 4; ++k) f[k] = OpenGameFile(names[k], FO_GAMEDIR);
+        FILE* text = OpenGameFile("t.txt", FO_GAMEDIR | FO_TEXT);
+        std::vector<Bytes> got(4);
+        std::string line;
+        char piece[1000];
+        for (bool more = true; more;) {
+            more = false;
+            for (size_t k = 0; k < 4; ++k) {
+                unsigned char block[777];
+                size_t n = fread(block, 1, sizeof block, f[k]);
+                got[k].insert(got[k].end(), block, block + n);
+                more = more || n > 0;
+            }
+            if (fgets(piece, sizeof piece, text)) {
+                line += piece;
+                more = true;
+            }
+        }
+        for (size_t k = 0; k < 4; ++k) EXPECT_EQ(got[k], contents[k]) << names[k] << " round " << round;
+        EXPECT_EQ(line, std::string(50000, 'x') + "\nend\n") << "round " << round;
+        // Closed in another order than opened, so the next round meets the
+        // shared buffer released by whichever file held it.
+        for (size_t k : {2, 0, 3, 1}) fclose(f[k]);
+        fclose(text);
+    }
 }
 
 TEST(TextHelpers, SkipBlanks) {
