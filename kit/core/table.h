@@ -1,12 +1,13 @@
-// The pieces every data module builds its table from.
-//
-// A SlotTable is a module's block of Count + 1 records, slot n holding record
-// n (slot 0 unused). The block is created zero-filled on first use, with the
-// module's cleanup registered once per kit start; the cleanup frees it with
-// FreeSlotTable, and the next use creates it again.
-//
-// A failed check must name the module that asked, not this header: checks
-// here take the caller's file and line, and the macros below pass them.
+/// @file
+/// The pieces every data module builds its table from.
+///
+/// A SlotTable is a module's block of Count + 1 records, slot n holding record
+/// n (slot 0 unused). The block is created zero-filled on first use, with the
+/// module's cleanup registered once per kit start; the cleanup frees it with
+/// FreeSlotTable, and the next use creates it again.
+///
+/// A failed check must name the module that asked, not this header: checks
+/// here take the caller's file and line, and the macros below pass them.
 #pragma once
 
 #include <array>
@@ -21,13 +22,15 @@
 namespace hostkit {
 
 // ---- Tables ----------------------------------------------------------------
+/// A data module's table of records 1 to Count (slot 0 unused), created
+/// zero-filled on first use with its cleanup registered once per start.
 template <typename T, uint16_t Count>
 struct SlotTable {
-    CleanupFunction Cleanup;  // the module's own, registered with the block
-    T* Block = nullptr;       // null until first use
+    CleanupFunction Cleanup;  ///< the module's own, registered with the block
+    T* Block = nullptr;       ///< null until first use
 };
 
-// The block, created on first use.
+/// The block, created on first use.
 template <typename T, uint16_t Count>
 T* TableRecords(SlotTable<T, Count>& table) {
     if (!table.Block) {
@@ -38,13 +41,14 @@ T* TableRecords(SlotTable<T, Count>& table) {
     return table.Block;
 }
 
+/// Releases the block; the next use creates it afresh.
 template <typename T, uint16_t Count>
 void FreeSlotTable(SlotTable<T, Count>& table) {
     KitFree(table.Block);
     table.Block = nullptr;
 }
 
-// Record `n`; a number outside 1 to Count ends the run through KitAssert(file, line).
+/// Record `n`; a number outside 1 to Count ends the run through KitAssert(file, line).
 template <typename T, uint16_t Count>
 T& TableSlotAt(SlotTable<T, Count>& table, uint32_t n, const char* file, int line) {
     T* records = TableRecords(table);
@@ -52,37 +56,38 @@ T& TableSlotAt(SlotTable<T, Count>& table, uint32_t n, const char* file, int lin
     return records[n];
 }
 
+/// Record `n` of `table`, the check naming the calling module's file and line.
 #define TABLE_SLOT(table, n) ::hostkit::TableSlotAt((table), (n), __FILE_NAME__, __LINE__)
 
 // ---- Files -----------------------------------------------------------------
-// A module's file: its name, where to look (FO_ flags) and the message for a
-// file that ends too early (null: "Can't read file '<name>'").
+/// A module's file: its name, where to look (FO_ flags) and the message for a
+/// file that ends too early (null: "Can't read file '<name>'").
 struct TableFile {
-    const char* Name;
-    int Flags;
-    const char* ShortFileMessage = nullptr;
+    const char* Name;                        ///< as the kit asks for it, in lower case
+    int Flags;                               ///< FO_ flags for OpenGameFile
+    const char* ShortFileMessage = nullptr;  ///< the whole message, or null for the usual one
 };
 
-// The message for `file` ending too early.
+/// The message for `file` ending too early.
 void ReportShortFile(const TableFile& file);
 
-// Opens `file` and reads `count` records through the layout into `records`
-// (`recordSize` bytes apart). 1 when all were read; 0 for an optional file
-// that is not there, or after the message of a short file: the records read
-// stay, and so does what was read of the last one.
+/// Opens `file` and reads `count` records through the layout into `records`
+/// (`recordSize` bytes apart). 1 when all were read; 0 for an optional file
+/// that is not there, or after the message of a short file: the records read
+/// stay, and so does what was read of the last one.
 int LoadRecords(const TableFile& file, const FieldDescriptor* layout, uint16_t fields, void* records,
                 size_t recordSize, uint16_t count);
 
-// Records 1 to Count of the table from the file.
+/// Records 1 to Count of the table from the file.
 template <typename T, uint16_t Count, std::size_t N>
 int LoadSlotTable(SlotTable<T, Count>& table, const TableFile& file, const std::array<FieldDescriptor, N>& layout) {
     T* records = TableRecords(table);
     return LoadRecords(file, layout.data(), static_cast<uint16_t>(N), records + 1, sizeof(T), Count);
 }
 
-// Reads `count` records through the layout, each into a fresh zero-filled
-// record handed to `take` with its number (1 to count) once complete. 1 when
-// all were read; 0 after the message of a short file. The stream stays open.
+/// Reads `count` records through the layout, each into a fresh zero-filled
+/// record handed to `take` with its number (1 to count) once complete. 1 when
+/// all were read; 0 after the message of a short file. The stream stays open.
 template <typename T, std::size_t N>
 int ReadEachRecord(FILE* stream, const TableFile& file, const std::array<FieldDescriptor, N>& layout,
                    uint16_t count, void (*take)(uint16_t n, const T& record)) {
@@ -104,37 +109,40 @@ int ReadEachRecord(FILE* stream, const TableFile& file, const std::array<FieldDe
     return 1;
 }
 
-// The 16-bit word some host files keep before (or after) their records.
+/// The 16-bit word some host files keep before (or after) their records.
 struct FileWord {
-    uint16_t Value;
+    uint16_t Value;  ///< as stored, little-endian in the file
 };
+/// The file layout of a FileWord, for ReadRecord/WriteRecord.
 inline constexpr auto FileWordLayout = LayoutBuilder<1>().Int16(offsetof(FileWord, Value)).Build();
 
-// 1 and the word into `*place`; 0 and 0 when the stream ends first.
+/// 1 and the word into `*place`; 0 and 0 when the stream ends first.
 int ReadFileWord(FILE* stream, uint16_t* place);
-// The same, with the message of a short file when it ends first.
+/// The same, with the message of a short file when it ends first.
 int ReadLeadingWord(FILE* stream, const TableFile& file, uint16_t* place);
 
 // ---- Text fields -----------------------------------------------------------
-// The `width` characters of a fixed-width field (trailing spaces kept) and a
-// terminator into `dest` (width + 1 bytes); returns `dest`.
+/// The `width` characters of a fixed-width field (trailing spaces kept) and a
+/// terminator into `dest` (width + 1 bytes); returns `dest`.
 char* CopyFieldText(const char* field, size_t width, char* dest);
 
+/// CopyFieldText for a field declared as an array: its width is the array's.
 template <std::size_t W>
 char* CopyFieldText(const char (&field)[W], char* dest) {
     return CopyFieldText(field, W, dest);
 }
 
-// As above, into `spare` when `dest` is null: the module's buffer, which the
-// next call overwrites.
+/// As above, into `spare` when `dest` is null: the module's buffer, which the
+/// next call overwrites.
 template <std::size_t W>
 char* CopyFieldText(const char (&field)[W], char* dest, char (&spare)[W + 1]) {
     return CopyFieldText(field, W, dest ? dest : spare);
 }
 
-// The characters of `text` up to the field's width, the rest spaces.
+/// The characters of `text` up to the field's width, the rest spaces.
 void StoreFieldText(char* field, size_t width, const char* text);
 
+/// StoreFieldText for a field declared as an array.
 template <std::size_t W>
 void StoreFieldText(char (&field)[W], const char* text) {
     StoreFieldText(field, W, text);
