@@ -34,16 +34,16 @@ void WriteShortHeading(FILE* out) {
     WriteSeparator(out, 2, kShortWidths);
 }
 
-void WriteFullRace(FILE* out, const ScoreTally& t, int r) {
+void WriteFullRace(FILE* out, const ScoreTally& t, uint16_t r) {
     const auto& c = t.ShipCount[r];
     fprintf(out,
             "%-12s\263 %5u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%7lu\n",
-            RaceAdjective(static_cast<uint16_t>(r), nullptr), c[0], c[10], c[9], c[8], c[7], c[6], c[5], c[4],
+            RaceAdjective(r, nullptr), c[0], c[10], c[9], c[8], c[7], c[6], c[5], c[4],
             c[3], c[2], c[1], static_cast<unsigned long>(t.RaceScore[r]));
 }
 
-void WriteShortRace(FILE* out, const ScoreTally& t, int r) {
-    fprintf(out, "%-12s\263 %5u \263%7lu\n", RaceAdjective(static_cast<uint16_t>(r), nullptr), t.ShipCount[r][0],
+void WriteShortRace(FILE* out, const ScoreTally& t, uint16_t r) {
+    fprintf(out, "%-12s\263 %5u \263%7lu\n", RaceAdjective(r, nullptr), t.ShipCount[r][0],
             static_cast<unsigned long>(t.RaceScore[r]));
 }
 
@@ -64,7 +64,7 @@ void WriteTable(const ScoreTally& t, int shortLayout) {
     FILE* streams[2] = {ReportFile, LogFile};
     for (FILE* s : streams)
         if (s) shortLayout ? WriteShortHeading(s) : WriteFullHeading(s);
-    for (int r = 1; r <= kScoreRaces; ++r) {
+    for (uint16_t r = 1; r <= kScoreRaces; ++r) {
         if (t.RaceScore[r] == 0) continue;
         for (FILE* s : streams)
             if (s) shortLayout ? WriteShortRace(s, t, r) : WriteFullRace(s, t, r);

@@ -60,7 +60,7 @@ std::string MarkerSvg(int index, double x, double y, const char* colour) {
 uint64_t NiceStep(uint64_t max, uint64_t intervals) {
     uint64_t magnitude = 1;
     for (;;) {
-        for (uint64_t m : {1, 2, 5}) {
+        for (uint64_t m : {1u, 2u, 5u}) {
             if (m * magnitude * intervals >= max) return m * magnitude;
         }
         magnitude *= 10;

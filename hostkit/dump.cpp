@@ -497,7 +497,7 @@ int DumpHostConfig(const DumpContext& c) {
     LoadHostConfig();
     const unsigned char* block = reinterpret_cast<const unsigned char*>(HostConfig);
     for (int i = 0; i < ConfigParameterCount; ++i) {
-        const ConfigParameter& row = ConfigParameterTable[i];
+        const ConfigParameter& row = ConfigParameterTable[static_cast<size_t>(i)];
         const unsigned char* field = block + row.field;
         Json o;
         o["name"] = row.name;

@@ -41,7 +41,7 @@ Bytes Damage(const Bytes& original, Random& rnd) {
         default: {
             b.resize(rnd.Next(2 * static_cast<uint32_t>(original.size()) + 600));
             // Text-like noise: digits, separators, line ends, control bytes.
-            const char alphabet[] = "0123456789 ,=#%\t\r\n\x1a-+xXyY.eE";
+            const uint8_t alphabet[] = "0123456789 ,=#%\t\r\n\x1a-+xXyY.eE";
             for (auto& c : b) c = static_cast<uint8_t>(rnd.Next(4) ? alphabet[rnd.Next(sizeof alphabet - 1)] : rnd.Next(256));
         }
     }
@@ -50,9 +50,9 @@ Bytes Damage(const Bytes& original, Random& rnd) {
 
 TEST(DamagedFiles, EveryRunEndsWithAStatedStatus) {
     Random rnd{12345};
-    for (int run = 0; run < 72; ++run) {
+    for (uint32_t run = 0; run < 72; ++run) {
         GameDir dir;
-        SampleGame g = MakeSampleGame(120, static_cast<uint32_t>(run));
+        SampleGame g = MakeSampleGame(120, run);
         if (run % 3 == 0) {
             const std::string off = "AllowWraparoundMap = No";
             g.Pconfig.replace(g.Pconfig.find(off), off.size(),

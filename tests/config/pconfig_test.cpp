@@ -233,7 +233,8 @@ TEST_F(ConfigTest, PlayerRaceOfPlayersOneToElevenOnly) {
     EXPECT_EQ(GetPlayerRace(1), 3);
     EXPECT_EQ(GetPlayerRace(10), 12);
     EXPECT_EQ(GetPlayerRace(11), 1);
-    for (uint16_t outside : {0, 12, 13, 500, 65535}) EXPECT_EQ(GetPlayerRace(outside), 0) << outside;
+    for (uint16_t outside : NumberList{0, 12, 13, 500, 65535})
+        EXPECT_EQ(GetPlayerRace(outside), 0) << outside;
 }
 
 }  // namespace

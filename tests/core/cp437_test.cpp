@@ -41,7 +41,7 @@ TEST(Cp437, CutsAtACharacterBoundaryWhenTheBufferIsShort) {
 }
 
 TEST(Cp437, EveryHighByteBecomesValidUtf8OfItsCodePoint) {
-    for (int b = 0x80; b <= 0xFF; ++b) {
+    for (unsigned b = 0x80; b <= 0xFF; ++b) {
         char in = static_cast<char>(b);
         char out[4];
         ASSERT_EQ(Cp437ToUtf8(&in, 1, out, sizeof out), 1);

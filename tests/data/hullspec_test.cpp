@@ -142,7 +142,7 @@ TEST_F(HullSpecTest, MissingFilesAreFatal) {
 TEST_F(HullSpecTest, HullNumbersAreChecked) {
     EXPECT_EQ(TechLevelOfHull(1), 0);  // before loading
     EXPECT_EQ(HullName(105, nullptr)[0], '\0');
-    for (uint16_t hull : {0, 106, 65535}) {
+    for (uint16_t hull : NumberList{0, 106, 65535}) {
         EXPECT_EQ(FailedCheck([=] { TechLevelOfHull(hull); }), "hullspec.cpp: n >= 1 && n <= Count") << hull;
         EXPECT_EQ(FailedCheck([=] { HullName(hull, nullptr); }), "hullspec.cpp: n >= 1 && n <= Count") << hull;
     }

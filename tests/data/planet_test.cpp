@@ -115,14 +115,14 @@ TEST_F(PlanetTest, FileLengthsDecideTheResult) {
                           Case{2 + 85 * 9 + 40, 1, 0, 0x1234, 9}, Case{kFileSize - 1, 1, 0, 0x1234, 10},
                           Case{kFileSize, 0, 1, 0x1234, 500}, Case{kFileSize + 1, 0, 1, 0x1234, 500}}) {
         std::map<uint16_t, PlanetRecord> records;
-        for (uint16_t n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 500}) records[n] = Sample(n);
+        for (uint16_t n : NumberList{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 500}) records[n] = Sample(n);
         WritePlanets(records);
         game.Resize("pdata.hst", c.size);
         ChildResult r = RunIsolated([] {
             uint16_t leading = 0xFFFF;
             int result = LoadPlanets(&leading);
             int last = 0;
-            for (uint16_t n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 500})
+            for (uint16_t n : NumberList{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 500})
                 if (IsPlanetPresent(n)) last = n;
             printf("%d %x %d\n", result, leading, last);
         });
@@ -162,7 +162,7 @@ TEST_F(PlanetTest, AccessorsRequireANumberInRangeAndASlotInUse) {
         [](uint16_t n) { SetPlanetNativePopulation(n, 1); },
     };
     for (auto& accessor : accessors)
-        for (uint16_t n : {0, 2, 499, 501, 65535}) ExpectAssert([&] { accessor(n); });
+        for (uint16_t n : NumberList{0, 2, 499, 501, 65535}) ExpectAssert([&] { accessor(n); });
 }
 
 TEST_F(PlanetTest, PutRecordChecksTheNumberAndTheRecordOnly) {
@@ -236,7 +236,7 @@ TEST_F(PlanetTest, ColonistsAndNativesAreCountedInHundredsOfClans) {
         EXPECT_EQ(PlanetRecordOf(1)->NativeClans, s.clans) << s.people;
     }
     // Other cargo is stored and served as it stands.
-    for (uint16_t i : {0, 1, 2, 3, 5, 6}) {
+    for (uint16_t i : NumberList{0, 1, 2, 3, 5, 6}) {
         SetPlanetCargo(1, i, 2599u + i);
         EXPECT_EQ(PlanetCargo(1, i), 2599u + i);
     }
@@ -288,7 +288,7 @@ TEST_F(PlanetTest, TemperatureAndClimate) {
         EXPECT_EQ(PlanetTemperature(1), c.t) << c.code;
         EXPECT_STREQ(PlanetClimateText(1), c.text) << c.code;
     }
-    for (uint16_t t : {0, 14, 100, 65535}) {
+    for (uint16_t t : NumberList{0, 14, 100, 65535}) {
         SetPlanetTemperature(1, t);
         EXPECT_EQ(PlanetTemperature(1), t);
         EXPECT_EQ(PlanetRecordOf(1)->TemperatureCode, static_cast<int16_t>(100 - t));
@@ -317,7 +317,7 @@ TEST_F(PlanetTest, NameComesWholeWithTrailingSpacesKept) {
     memcpy(names[1], "ABCDEFGHIJKLMNOPQRST", 20);
     memcpy(names[2], "Vega 4              ", 20);
     memcpy(names[3], "Ab\0cdefghijklmnopqr", 20);
-    for (uint16_t n : {1, 2, 3}) UsePlanet(n);
+    for (uint16_t n : NumberList{1, 2, 3}) UsePlanet(n);
     char dest[21];
     memset(dest, 'z', sizeof dest);
     EXPECT_EQ(PlanetName(1, dest), dest);
@@ -381,7 +381,7 @@ TEST_F(PlanetTest, InitPlanetsPutsPlanetsWithCoordinatesInUse) {
     where[500] = PlanetLocation{65535, 65535, 0};
     InitPlanets();
     EXPECT_EQ(IsPlanetPresent(1), 0);  // at (0, 0)
-    for (uint16_t n : {2, 3, 500}) {
+    for (uint16_t n : NumberList{2, 3, 500}) {
         ASSERT_EQ(IsPlanetPresent(n), 1) << n;
         PlanetRecord expected{};
         expected.Number = n;

@@ -119,7 +119,7 @@ TEST_F(RaceNameTest, RacesOutsideTheTableOrNotLoadedReadEmpty) {
     EXPECT_STREQ(dest, "");
     game.WriteBytes("race.nm", RaceFile().bytes);
     ASSERT_EQ(LoadRaceNames(), 1);
-    for (uint16_t race : {0, 12, 65535}) {
+    for (uint16_t race : NumberList{0, 12, 65535}) {
         for (Getter get : kGetters) {
             strcpy(dest, "untouched");
             EXPECT_STREQ(get(race, dest), "") << race;

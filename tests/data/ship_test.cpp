@@ -238,7 +238,7 @@ TEST_F(ShipTest, ChecksValueThenNumberThenSlot) {
     EXPECT_EQ(FailedCheck([] { SetShipName(2, "x"); }), kShipInUseCheck);
     EXPECT_EQ(FailedCheck([] { SetShipFriendlyCode(0, "abcd"); }), kShipCodeCheck);
     EXPECT_EQ(FailedCheck([] { ShipWaypoint(0, 2); }), kShipAxisCheck);
-    for (uint16_t n : {0, 1, 2, 500, 501, 65535}) EXPECT_EQ(IsShipInUse(n), n == 1) << n;
+    for (uint16_t n : NumberList{0, 1, 2, 500, 501, 65535}) EXPECT_EQ(IsShipInUse(n), n == 1) << n;
 }
 
 TEST_F(ShipTest, SetterRanges) {

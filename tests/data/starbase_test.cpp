@@ -105,14 +105,14 @@ TEST_F(StarbaseTest, FileLengthsDecideTheResult) {
           Case{kRecordsEnd, 0, 1, 0x1234, 0, 500}, Case{kRecordsEnd + 1, 0, 1, 0x1234, 0, 500},
           Case{kRecordsEnd + 2, 0, 1, 0x1234, 0x5678, 500}, Case{kRecordsEnd + 9, 0, 1, 0x1234, 0x5678, 500}}) {
         std::map<uint16_t, StarbaseRecord> records;
-        for (uint16_t n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 500}) records[n] = Sample(n, 1);
+        for (uint16_t n : NumberList{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 500}) records[n] = Sample(n, 1);
         WriteStarbases(records);
         game.Resize("bdata.hst", c.size);
         ChildResult r = RunIsolated([] {
             uint16_t leading = 0xFFFF, trailing = 0xFFFF;
             int result = LoadStarbases(&leading, &trailing);
             int last = 0;
-            for (uint16_t n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 500})
+            for (uint16_t n : NumberList{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 500})
                 if (HasStarbase(n)) last = n;
             printf("%d %x %x %d\n", result, leading, trailing, last);
         });
@@ -140,7 +140,7 @@ TEST_F(StarbaseTest, PresenceNeedsARecordWithAnOwner) {
     UsePlanetWithBase(1);
     StarbaseRecord unowned = Sample(2, 0);
     PutStarbaseRecord(2, &unowned);
-    for (uint16_t n : {0, 2, 3, 501, 65535}) {
+    for (uint16_t n : NumberList{0, 2, 3, 501, 65535}) {
         EXPECT_EQ(HasStarbase(n), 0) << n;
         ExpectAssert([&] { StarbaseDefense(n); });
     }
@@ -281,9 +281,9 @@ TEST_F(StarbaseTest, CreateGivesANewBaseOfThePlanetOwner) {
 }
 
 TEST_F(StarbaseTest, DeleteAllEmptiesEveryPresentSlot) {
-    for (uint16_t n : {1, 250, 500}) UsePlanetWithBase(n);
+    for (uint16_t n : NumberList{1, 250, 500}) UsePlanetWithBase(n);
     DeleteAllStarbases();
-    for (uint16_t n : {1, 250, 500}) EXPECT_EQ(HasStarbase(n), 0) << n;
+    for (uint16_t n : NumberList{1, 250, 500}) EXPECT_EQ(HasStarbase(n), 0) << n;
     CreateStarbase(250);
     EXPECT_EQ(StarbaseOwner(250), 2u);
     EXPECT_EQ(StarbaseHullStock(250, 1), 0);

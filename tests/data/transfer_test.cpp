@@ -23,7 +23,7 @@ protected:
         Populate();
     }
     static void Populate() {
-        for (uint16_t n : {4, 5, 6, 7}) {
+        for (uint16_t n : NumberList{4, 5, 6, 7}) {
             PlanetRecord p{};
             p.Number = n;
             p.Owner = 2;
@@ -31,7 +31,7 @@ protected:
             p.Cargo[4] = 100;
             PutPlanetRecord(n, &p);
         }
-        for (uint16_t n : {4, 5, 6}) {
+        for (uint16_t n : NumberList{4, 5, 6}) {
             StarbaseRecord b{};
             b.Planet = n;
             b.Owner = 2;
@@ -108,9 +108,9 @@ TEST_F(TransferTest, CancellingKeepsTheRestOfTheBuildOrder) {
 }
 
 TEST_F(TransferTest, PlanetsAndBasesThatAreNotThereEndTheRun) {
-    for (uint16_t planet : {0, 7, 8, 501})
+    for (uint16_t planet : NumberList{0, 7, 8, 501})
         EXPECT_EQ(FailedCheck([planet] { CancelStarbaseBuild(planet); }), "transfer.cpp: HasStarbase(planet)") << planet;
-    for (uint16_t planet : {0, 501})
+    for (uint16_t planet : NumberList{0, 501})
         EXPECT_EQ(FailedCheck([planet] { TransferPlanet(planet, 1); }), "planet.cpp: n >= 1 && n <= Count")
             << planet;
     EXPECT_EQ(FailedCheck([] { TransferPlanet(8, 1); }), "planet.cpp: record.Number != 0");

@@ -80,7 +80,7 @@ TEST_F(PlanetCoordinatesTest, BeforeLoadingCoordinatesAreZero) {
 }
 
 TEST_F(PlanetCoordinatesTest, PlanetOutsideOneTo500Asserts) {
-    for (uint16_t planet : {0, 501, 65535}) {
+    for (uint16_t planet : NumberList{0, 501, 65535}) {
         for (auto get : {PlanetX, PlanetY}) {
             ChildResult r = RunIsolated([&] { get(planet); });
             EXPECT_EQ(r.status, 255);

@@ -486,7 +486,7 @@ TEST_F(AuxDataTest, AlliesAreOneWayAndMutualOnlyAmongPlayersTakingPart) {
     RemoveAlly(1, 2);
     EXPECT_EQ(IsAlly(1, 2), 0);
 
-    for (uint16_t p : {1, 2, 3}) SetPlayerActive(p, 1);
+    for (uint16_t p : NumberList{1, 2, 3}) SetPlayerActive(p, 1);
     struct Case {
         uint16_t a, b;
         bool aAllies, bAllies;
@@ -592,7 +592,7 @@ TEST_F(AuxDataTest, TheRealOwnerForbidsAllowsAndControllersRelease) {
     EXPECT_EQ(AllowRemoteControl(10, 6), 1);  // now the ship's own owner is the real one
 
     // Ships not in use: the tests that check the number answer 0.
-    for (uint16_t ship : {0, 11, 501, 65535}) {
+    for (uint16_t ship : NumberList{0, 11, 501, 65535}) {
         EXPECT_EQ(ReleaseRemoteControl(ship, 6), 0);
         EXPECT_EQ(AllowRemoteControl(ship, 6), 0);
     }

@@ -177,11 +177,12 @@ TEST_F(MapObjectTest, WrapAllPositionsWritesNothingWithWraparoundOff) {
     Configure(0);
     AddWrapFixtures();
     std::vector<Bytes> ships, mines(501);
-    for (uint16_t n : {1, 2, 500}) ships.push_back(EncodeRecord(ShipRecordLayout, *ShipRecordOf(n)));
+    for (uint16_t n : NumberList{1, 2, 500})
+        ships.push_back(EncodeRecord(ShipRecordLayout, *ShipRecordOf(n)));
     for (uint16_t n = 1; n <= 500; ++n) mines[n] = EncodeRecord(MinefieldRecordLayout, *MinefieldRecordOf(n));
     WrapAllPositions();
     size_t i = 0;
-    for (uint16_t n : {1, 2, 500}) EXPECT_EQ(EncodeRecord(ShipRecordLayout, *ShipRecordOf(n)), ships[i++]) << n;
+    for (uint16_t n : NumberList{1, 2, 500}) EXPECT_EQ(EncodeRecord(ShipRecordLayout, *ShipRecordOf(n)), ships[i++]) << n;
     for (uint16_t n = 1; n <= 500; ++n)
         ASSERT_EQ(EncodeRecord(MinefieldRecordLayout, *MinefieldRecordOf(n)), mines[n]) << "minefield " << n;
     EXPECT_EQ(IsShipInUse(3), 0);
@@ -395,7 +396,7 @@ TEST_F(MapObjectTest, OverlappingMinefieldsIncludeTheFieldItself) {
 
 TEST_F(MapObjectTest, EachListQueryOverwritesTheList) {
     Configure(0);
-    for (uint16_t n : {1, 2, 3}) AddShip(n, 10, 10);
+    for (uint16_t n : NumberList{1, 2, 3}) AddShip(n, 10, 10);
     AddShip(5, 20, 20);
     const uint16_t* first = ShipsAt(10, 10);
     EXPECT_EQ(Numbers(first), (List{1, 2, 3}));
@@ -461,7 +462,7 @@ TEST_F(MapObjectTest, MinefieldAndPlanetNumbersAreChecked) {
     const std::string planet = "xyplan.cpp: n >= 1 && n <= Count";
     ASSERT_EQ(FailedCheck([] { MinefieldX(0); }), minefield);
     ASSERT_EQ(FailedCheck([] { PlanetX(0); }), planet);
-    for (uint16_t bad : {0, 501, 65535}) {
+    for (uint16_t bad : NumberList{0, 501, 65535}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(FailedCheck([=] { NormalizeMinefieldPosition(bad); }), minefield);
         EXPECT_EQ(FailedCheck([=] { MinefieldsOverlapping(bad); }), minefield);

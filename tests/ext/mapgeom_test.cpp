@@ -152,7 +152,7 @@ TEST_F(MapGeometryTest, WithoutWrappingEverythingIsPlain) {
 
 TEST_F(MapGeometryTest, ZeroWidthAxisIsLeftUnchanged) {
     Configure(1, Rect{1000, 1000, 1000, 3000});
-    for (int16_t v : {-32768, 0, 999, 1000, 1001, 32767}) {
+    for (int16_t v : std::initializer_list<int16_t>{-32768, 0, 999, 1000, 1001, 32767}) {
         EXPECT_EQ(WrapX(v), v);
         EXPECT_EQ(WrapDx(v), v);
     }

@@ -93,7 +93,7 @@ TEST(HostkitDump, EachFileShowsTheValuesWritten) {
     ASSERT_EQ(out.size(), std::size(kAllFiles));
 
     struct Case {
-        int file;  // index into kAllFiles
+        size_t file;  // index into kAllFiles
         const char* pointer;
         Json expected;
     };
@@ -220,7 +220,7 @@ TEST(HostkitDump, RandomDamageNeverGivesInvalidJson) {
     Random rnd{777};
     GameDir dir;
     ASSERT_TRUE(WriteSampleGame(dir.path(), MakeSampleGame(60)));
-    for (int run = 0; run < 36; ++run) {
+    for (size_t run = 0; run < 36; ++run) {
         const char* file = kAllFiles[run % std::size(kAllFiles)];
         Bytes original = dir.ReadBytes(file);
         Bytes b = original;

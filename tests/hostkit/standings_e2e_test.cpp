@@ -128,7 +128,7 @@ SampleGame OddGame(unsigned ships, uint32_t seed) {
     SampleGame g = MakeSampleGame(ships, seed);
     g.Adjectives[2] = "Bry,nd\"\x81";
     std::erase_if(g.Ships, [](const SampleShip& s) { return s.Slot >= 495; });
-    for (uint16_t slot : {495, 496, 497}) g.Ships.push_back({slot, static_cast<uint16_t>(slot == 495 ? 12 : 3),
+    for (uint16_t slot : NumberList{495, 496, 497}) g.Ships.push_back({slot, static_cast<uint16_t>(slot == 495 ? 12 : 3),
                                                              static_cast<uint16_t>(slot == 496 ? 200 : 10)});
     return g;
 }

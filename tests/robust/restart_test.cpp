@@ -65,7 +65,7 @@ std::string Answers() {
     while (near[n]) ++n;
     add("near", n);
     ScoreTally t = TallyShips(1);
-    for (int r = 1; r <= kScoreRaces; ++r) add("score", static_cast<long>(t.RaceScore[r]));
+    for (uint16_t r = 1; r <= kScoreRaces; ++r) add("score", static_cast<long>(t.RaceScore[r]));
     a += RaceAdjective(3, nullptr);
     return a;
 }

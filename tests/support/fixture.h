@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 using namespace hostkit;
 
 using Bytes = std::vector<uint8_t>;
+
+// Object numbers to loop over; a bare brace list would hold ints.
+using NumberList = std::initializer_list<uint16_t>;
 
 class GameDir {
 public:
