@@ -47,7 +47,7 @@ uint32_t NameBucket(const char* name) {
 
 void IndexNames(ConfigState* state) {
     for (int index = 0; index < ConfigParameterCount; ++index) {
-        uint32_t b = NameBucket(ConfigParameterTable[index].name);
+        uint32_t b = NameBucket(ConfigParameterTable[static_cast<size_t>(index)].name);
         while (state->byName[b]) b = (b + 1) % kNameBuckets;
         state->byName[b] = static_cast<uint8_t>(index + 1);
     }
@@ -310,7 +310,7 @@ namespace {
 
 // Steps 2 to 5 of an assignment, for the row found at `index`.
 int AssignRow(ConfigState* state, int index, char* value) {
-    const ConfigParameter* row = &ConfigParameterTable[index];
+    const ConfigParameter* row = &ConfigParameterTable[static_cast<size_t>(index)];
     if (!state->ConfigDefaultsMode && state->assigned[index]) {
         ReportError("%s: Parameter '%s' is being assigned twice", kConfigFileName, row->name);
         return 0;
@@ -341,7 +341,7 @@ int AssignConfigParameter(const char* name, char* value, const char* /*line*/) {
     int index = ConfigParameterCount;
     for (uint32_t b = NameBucket(name); state->byName[b]; b = (b + 1) % kNameBuckets) {
         int row = state->byName[b] - 1;
-        if (EqualIgnoringCase(name, ConfigParameterTable[row].name)) {
+        if (EqualIgnoringCase(name, ConfigParameterTable[static_cast<size_t>(row)].name)) {
             index = row;
             break;
         }
@@ -359,7 +359,7 @@ void ApplyConfigDefaults() {
     char work[kDefaultBufferSize];
     // Row by row: the names are unique, so each row is the one its name finds.
     for (int index = 0; index < ConfigParameterCount; ++index) {
-        const char* text = ConfigParameterTable[index].defaultText;
+        const char* text = ConfigParameterTable[static_cast<size_t>(index)].defaultText;
         size_t length = strnlen(text, sizeof work - 1);
         memcpy(work, text, length);
         work[length] = '\0';

@@ -181,7 +181,7 @@ TEST_F(GameFileTest, LargeFilesOpenTogetherEachReadTheirOwnBytes) {
         EXPECT_EQ(line, std::string(50000, 'x') + "\nend\n") << "round " << round;
         // Closed in another order than opened, so the next round meets the
         // shared buffer released by whichever file held it.
-        for (size_t k : {2, 0, 3, 1}) fclose(f[k]);
+        for (size_t k : {size_t{2}, size_t{0}, size_t{3}, size_t{1}}) fclose(f[k]);
         fclose(text);
     }
 }
