@@ -1,5 +1,3 @@
 #include "app/navrank.h"
 
-int main(int argc, char** argv) {
-    return NavrankMain(argc, argv);
-}
+int main(int argc, char** argv) { return NavrankMain(argc, argv); }

@@ -46,18 +46,12 @@ int ParseOptions(int argc, char** argv) {
         switch (argv[i][1]) {
             case '?':
             case 'H':
-            case 'h':
-                ShowUsage();
-                exit(FinishRun(0));
-            case 'v':
-                ShowVersion();
-                exit(FinishRun(0));
+            case 'h': ShowUsage(); exit(FinishRun(0));
+            case 'v': ShowVersion(); exit(FinishRun(0));
             case 'a': UseAltFormula = 1; break;
             case 'f': WriteScoreFile = 1; break;
             case 't': TotalOnly = 1; break;
-            default:
-                ReportError("command-line error: unknown option %s", argv[i]);
-                return 0;
+            default: ReportError("command-line error: unknown option %s", argv[i]); return 0;
         }
     }
     int n = argc - i;
@@ -111,7 +105,8 @@ int LocaleIsUtf8() {
 
 int ConsoleWantsUtf8(const char* charsetSetting, int isTerminal) {
     if (charsetSetting) {
-        if (strcasecmp(charsetSetting, "utf8") == 0 || strcasecmp(charsetSetting, "utf-8") == 0) return 1;
+        if (strcasecmp(charsetSetting, "utf8") == 0 || strcasecmp(charsetSetting, "utf-8") == 0)
+            return 1;
         if (strcasecmp(charsetSetting, "cp437") == 0) return 0;
     }
     return isTerminal && LocaleIsUtf8();
@@ -125,7 +120,8 @@ void ChooseConsoleCharset() {
 int NavrankMain(int argc, char** argv) {
     ChooseConsoleCharset();
     ReportFile = KitStdout();
-    fprintf(KitStdout(), "\nArmadex Score %s, written by the navrank developers\n\n", ProductVersion);
+    fprintf(KitStdout(), "\nArmadex Score %s, written by the navrank developers\n\n",
+            ProductVersion);
     KitStartup();
     if (!ParseOptions(argc, argv)) return FinishRun(-1);
     if (!OpenToolLog()) return FinishRun(-1);

@@ -24,8 +24,10 @@ constexpr int kFullWidths[] = {7, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 7};
 constexpr int kShortWidths[] = {7, 7};
 
 void WriteFullHeading(FILE* out) {
-    fputs("race        \263 total \263 10 \263  9 \263  8 \263  7 \263  6 \263  5 \263  4 \263  3 \263  2 \263  1 \263  score\n",
-          out);
+    fputs(
+        "race        \263 total \263 10 \263  9 \263  8 \263  7 \263  6 \263  5 \263  4 \263  3 "
+        "\263  2 \263  1 \263  score\n",
+        out);
     WriteSeparator(out, 12, kFullWidths);
 }
 
@@ -37,9 +39,10 @@ void WriteShortHeading(FILE* out) {
 void WriteFullRace(FILE* out, const ScoreTally& t, uint16_t r) {
     const auto& c = t.ShipCount[r];
     fprintf(out,
-            "%-12s\263 %5u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%7lu\n",
-            RaceAdjective(r, nullptr), c[0], c[10], c[9], c[8], c[7], c[6], c[5], c[4],
-            c[3], c[2], c[1], static_cast<unsigned long>(t.RaceScore[r]));
+            "%-12s\263 %5u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u "
+            "\263%3u \263%7lu\n",
+            RaceAdjective(r, nullptr), c[0], c[10], c[9], c[8], c[7], c[6], c[5], c[4], c[3], c[2],
+            c[1], static_cast<unsigned long>(t.RaceScore[r]));
 }
 
 void WriteShortRace(FILE* out, const ScoreTally& t, uint16_t r) {
@@ -50,7 +53,9 @@ void WriteShortRace(FILE* out, const ScoreTally& t, uint16_t r) {
 void WriteFullTotals(FILE* out, const ScoreTally& t) {
     const auto& c = t.ShipCount[0];
     WriteSeparator(out, 12, kFullWidths);
-    fprintf(out, "total       \263 %5u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263\n",
+    fprintf(out,
+            "total       \263 %5u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u "
+            "\263%3u \263%3u \263\n",
             c[0], c[10], c[9], c[8], c[7], c[6], c[5], c[4], c[3], c[2], c[1]);
 }
 
@@ -78,7 +83,8 @@ void WriteTable(const ScoreTally& t, int shortLayout) {
 void ReportLeftOut(const ScoreTally& tally) {
     for (unsigned i = 0; i < tally.LeftOut && i < kTallyLeftOutKept; ++i) {
         const TallyLeftOut& l = tally.LeftOutShips[i];
-        ReportWarning("ship %u left out of the scores: %s %lu", l.Ship, TallyVerdictText(l.Verdict), l.Value);
+        ReportWarning("ship %u left out of the scores: %s %lu", l.Ship, TallyVerdictText(l.Verdict),
+                      l.Value);
     }
     if (tally.LeftOut > kTallyLeftOutKept)
         ReportWarning("%u more ships left out of the scores", tally.LeftOut - kTallyLeftOutKept);

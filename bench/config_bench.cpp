@@ -17,7 +17,8 @@ using namespace hostkit;
 namespace {
 
 bool IsObsolete(const std::string& name) {
-    return name == "RaceTaxRate" || name == "ColonialFighterSweepRate" || name == "ColonialFighterSweepRange";
+    return name == "RaceTaxRate" || name == "ColonialFighterSweepRate" ||
+           name == "ColonialFighterSweepRange";
 }
 
 std::string MakeConfigText(long lines) {
@@ -32,17 +33,24 @@ std::string MakeConfigText(long lines) {
     while (written < lines) {
         long block = written / 8;
         switch (written % 8) {
-            case 0: add("# block " + std::to_string(block) + ": settings of this host and others"); break;
+            case 0:
+                add("# block " + std::to_string(block) + ": settings of this host and others");
+                break;
             case 1: add(""); break;
             case 2: add("%other"); break;
-            case 3: add("   RecycleRate = anything at all, never read " + std::to_string(block)); break;
+            case 3:
+                add("   RecycleRate = anything at all, never read " + std::to_string(block));
+                break;
             case 4: add("%korvan"); break;
             case 5:
-                while (next < ConfigParameterTable.size() && IsObsolete(ConfigParameterTable[next].name)) ++next;
+                while (next < ConfigParameterTable.size() &&
+                       IsObsolete(ConfigParameterTable[next].name))
+                    ++next;
                 if (next < ConfigParameterTable.size()) {
                     const ConfigParameter& row = ConfigParameterTable[next++];
                     // After one value of a list a comment would be read as its second value.
-                    add(std::string(row.name) + " = " + row.defaultText + (row.count == 1 ? "   # default" : ""));
+                    add(std::string(row.name) + " = " + row.defaultText +
+                        (row.count == 1 ? "   # default" : ""));
                 } else {
                     add("   # every parameter assigned");
                 }

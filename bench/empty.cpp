@@ -1,4 +1,2 @@
 // The floor of a process start: a static program that does nothing.
-int main() {
-    return 0;
-}
+int main() { return 0; }

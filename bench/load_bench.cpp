@@ -20,7 +20,8 @@ namespace {
 class GameFolder {
 public:
     GameFolder() {
-        std::string path = (std::filesystem::temp_directory_path() / "navrank-bench-XXXXXX").string();
+        std::string path =
+            (std::filesystem::temp_directory_path() / "navrank-bench-XXXXXX").string();
         if (!mkdtemp(path.data())) return;
         path_ = path;
         ok_ = WriteSampleGame(path_, MakeFullGame()) != 0;

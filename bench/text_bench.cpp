@@ -19,7 +19,8 @@ namespace {
 class TextFile {
 public:
     explicit TextFile(long lines) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "navrank-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "navrank-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) return;
         dir_ = pattern;
         std::string text;

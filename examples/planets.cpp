@@ -27,9 +27,11 @@ int main(int argc, char** argv) {
     printf("planets of %s\n", RaceLongName(static_cast<uint16_t>(race), nullptr));
     int owned = 0;
     for (uint16_t planet = 1; planet <= 500; ++planet) {
-        if (!IsPlanetPresent(planet) || PlanetOwner(planet) != static_cast<uint32_t>(race)) continue;
+        if (!IsPlanetPresent(planet) || PlanetOwner(planet) != static_cast<uint32_t>(race))
+            continue;
         // PlanetName fills a module-owned buffer that the next call overwrites: print it now.
-        printf("%4u  %5u %5u  %s\n", planet, PlanetX(planet), PlanetY(planet), PlanetName(planet, nullptr));
+        printf("%4u  %5u %5u  %s\n", planet, PlanetX(planet), PlanetY(planet),
+               PlanetName(planet, nullptr));
         ++owned;
     }
     printf("%d planets\n", owned);

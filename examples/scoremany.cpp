@@ -17,9 +17,7 @@ struct GameFailed {
     int status;
 };
 
-void LeaveGame(int status) {
-    throw GameFailed{status};
-}
+void LeaveGame(int status) { throw GameFailed{status}; }
 
 // The sum of the hull tech levels of a race's ships, as the score tool counts it.
 unsigned long RaceScore(uint32_t race) {

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 (void)(IsAlly(a, b) + AreMutualAllies(a, b) + HasAllianceLevel(a, b, 3) +
                        IsAllianceLevelConditional(a, b, 15) + AllianceBit(a, b, 17));
         for (uint16_t s = 0; s <= 500; ++s) {
-            (void)(RemoteController(s) + RemoteOwner(s) + IsRemoteControlled(s) + IsRemoteControlForbidden(s));
+            (void)(RemoteController(s) + RemoteOwner(s) + IsRemoteControlled(s) +
+                   IsRemoteControlForbidden(s));
             if (!IsShipInUse(s)) continue;
             (void)IsShipCloaked(s);
             (void)SetRemoteController(s, 1 + s % 11);

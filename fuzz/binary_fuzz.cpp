@@ -31,11 +31,13 @@ void Specs(int which) {
     switch (which) {
         case 0:
             if (LoadBeamSpecs() != 1) return;
-            for (uint16_t k = 1; k <= 10; ++k) (void)(BeamName(k, name), BeamCost(k) + BeamKillPower(k));
+            for (uint16_t k = 1; k <= 10; ++k)
+                (void)(BeamName(k, name), BeamCost(k) + BeamKillPower(k));
             return;
         case 1:
             if (LoadTorpedoSpecs() != 1) return;
-            for (uint16_t k = 1; k <= 10; ++k) (void)(TorpedoName(k, name), LauncherCost(k) + TorpedoMass(k));
+            for (uint16_t k = 1; k <= 10; ++k)
+                (void)(TorpedoName(k, name), LauncherCost(k) + TorpedoMass(k));
             return;
         case 2:
             if (LoadEngineSpecs() != 1) return;
@@ -44,7 +46,8 @@ void Specs(int which) {
             return;
         case 3:
             if (LoadHullSpecs() != 1) return;
-            for (uint16_t h = 1; h <= 105; ++h) (void)(HullName(h, name), HullCost(h) + TechLevelOfHull(h));
+            for (uint16_t h = 1; h <= 105; ++h)
+                (void)(HullName(h, name), HullCost(h) + TechLevelOfHull(h));
             return;
         case 4:
             if (LoadTrueHulls() != 1) return;
@@ -67,9 +70,11 @@ void HostFiles(int which) {
             LoadPlanets(&lead);  // a short file keeps the planets read before it
             for (uint16_t p = 1; p <= 500; ++p) {
                 if (!IsPlanetPresent(p)) continue;
-                (void)(PlanetOwner(p) + PlanetCargo(p, 6) + PlanetTemperature(p) + PlanetHasNatives(p));
+                (void)(PlanetOwner(p) + PlanetCargo(p, 6) + PlanetTemperature(p) +
+                       PlanetHasNatives(p));
                 (void)(PlanetFriendlyCode(p, text), PlanetClimateText(p));
-                (void)PlanetInGravityWell(static_cast<int16_t>(PlanetX(p)), static_cast<int16_t>(PlanetY(p)));
+                (void)PlanetInGravityWell(static_cast<int16_t>(PlanetX(p)),
+                                          static_cast<int16_t>(PlanetY(p)));
                 (void)ShipsAtPlanet(p);
             }
             return;
@@ -77,9 +82,11 @@ void HostFiles(int which) {
             LoadShips(&lead);
             for (uint16_t s = 1; s <= 500; ++s) {
                 if (!IsShipInUse(s)) continue;
-                (void)(ShipOwner(s) + ShipHull(s) + ShipWaypointX(s) + ShipCargo(s, 6) + ShipUnloadCargo(s, 6));
+                (void)(ShipOwner(s) + ShipHull(s) + ShipWaypointX(s) + ShipCargo(s, 6) +
+                       ShipUnloadCargo(s, 6));
                 (void)(ShipName(s, text), ShipFriendlyCode(s, text));
-                (void)ShipsWithin(static_cast<int16_t>(ShipX(s)), static_cast<int16_t>(ShipY(s)), 81.0);
+                (void)ShipsWithin(static_cast<int16_t>(ShipX(s)), static_cast<int16_t>(ShipY(s)),
+                                  81.0);
                 WrapShipPosition(s);
             }
             WrapAllPositions();
@@ -90,7 +97,8 @@ void HostFiles(int which) {
             for (uint16_t p = 1; p <= 500; ++p) {
                 if (!HasStarbase(p)) continue;
                 BuildOrder order{};
-                (void)(StarbaseOwner(p) + StarbaseTech(p, 3) + StarbaseHullStock(p, 20) + StarbaseTorpedoStock(p, 10));
+                (void)(StarbaseOwner(p) + StarbaseTech(p, 3) + StarbaseHullStock(p, 20) +
+                       StarbaseTorpedoStock(p, 10));
                 (void)StarbaseBuildOrder(p, &order);
                 if (IsPlanetPresent(p)) (void)HasOwnedStarbase(p);
             }
@@ -129,8 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int which = data[0] % kFileCount;
     ReplaceGameFile(kFiles[which], data + 1, size - 1);
     RunInKit([which] {
-        if (which < 6) Specs(which);
-        else HostFiles(which);
+        if (which < 6)
+            Specs(which);
+        else
+            HostFiles(which);
     });
     RestoreGameFiles();
     return 0;

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunInKit([] {
         LoadHostConfig();
         // Every string member must still be terminated within its field.
-        if (memchr(HostConfig->GameName, 0, sizeof HostConfig->GameName) == nullptr) __builtin_trap();
+        if (memchr(HostConfig->GameName, 0, sizeof HostConfig->GameName) == nullptr)
+            __builtin_trap();
         for (uint16_t p = 0; p <= 12; ++p) (void)GetPlayerRace(p);
     });
     RestoreGameFiles();

@@ -25,9 +25,9 @@
 using namespace hostkit;
 
 const char* const kGameFiles[kGameFileCount] = {
-    "beamspec.dat", "torpspec.dat", "race.nm",   "hullspec.dat", "engspec.dat",  "truehull.dat",
-    "xyplan.dat",   "planet.nm",    "pconfig.src", "nextturn.hst", "pdata.hst",  "ship.hst",
-    "bdata.hst",    "mines.hst",    "gen.hst",   "wormhole.txt", "auxdata.hst",  "hullfunc.txt"};
+    "beamspec.dat", "torpspec.dat", "race.nm",     "hullspec.dat", "engspec.dat", "truehull.dat",
+    "xyplan.dat",   "planet.nm",    "pconfig.src", "nextturn.hst", "pdata.hst",   "ship.hst",
+    "bdata.hst",    "mines.hst",    "gen.hst",     "wormhole.txt", "auxdata.hst", "hullfunc.txt"};
 
 namespace {
 
@@ -117,8 +117,9 @@ void FuzzSetUp() {
     SetFatalHandler(OnFatal);
 
     const char* base = getenv("FUZZ_TMPDIR");
-    std::string pattern = std::string(base && *base ? base : (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp")) +
-                          "/navrank-fuzz-XXXXXX";
+    std::string pattern =
+        std::string(base && *base ? base : (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp")) +
+        "/navrank-fuzz-XXXXXX";
     if (!mkdtemp(pattern.data())) Finding("cannot make the game directory");
     GameDir = pattern;
     atexit(RemoveGameDir);
@@ -126,7 +127,8 @@ void FuzzSetUp() {
     if (!WriteSampleGame(GameDir, MakeSampleGame(200))) Finding("cannot write the sample game");
     for (const char* name : kGameFiles) {
         std::ifstream in(GameDir + "/" + name, std::ios::binary);
-        Originals[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        Originals[name] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     GameDirectory = GameDir.c_str();
     RootDirectory = GameDir.c_str();
@@ -139,9 +141,7 @@ void FuzzSetUp() {
     KitShutdown();
 }
 
-const std::string& FuzzGameDir() {
-    return GameDir;
-}
+const std::string& FuzzGameDir() { return GameDir; }
 
 const std::string& OriginalFile(const char* name) {
     auto it = Originals.find(name);
@@ -206,10 +206,11 @@ int RunInKit(const std::function<void()>& body, int startKit) {
     const int descriptorsAfter = OpenDescriptors();
     const size_t allocatedAfter = __sanitizer_get_current_allocated_bytes();
     if (descriptorsAfter != descriptors || allocatedAfter > allocated) {
-        fprintf(stderr, "==fuzz finding== descriptors %d -> %d, bytes allocated %zu -> %zu\n", descriptors,
-                descriptorsAfter, allocated, allocatedAfter);
+        fprintf(stderr, "==fuzz finding== descriptors %d -> %d, bytes allocated %zu -> %zu\n",
+                descriptors, descriptorsAfter, allocated, allocatedAfter);
         DescribeSurvivors();
-        Finding(descriptorsAfter != descriptors ? "a stream was left open" : "memory survived KitShutdown");
+        Finding(descriptorsAfter != descriptors ? "a stream was left open"
+                                                : "memory survived KitShutdown");
     }
     return returned;
 }

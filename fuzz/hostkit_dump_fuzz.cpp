@@ -1,7 +1,7 @@
 // hostkit dump over arbitrary bytes of one binary host file: never a crash,
 // and always a JSON document on the way out.
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr const char* kBinaryFiles[] = {"ship.hst",     "pdata.hst",    "bdata.hst",    "mines.hst",
-                                        "gen.hst",      "nextturn.hst", "auxdata.hst",  "hullspec.dat",
-                                        "engspec.dat",  "beamspec.dat", "torpspec.dat", "truehull.dat",
-                                        "race.nm",      "xyplan.dat",   "planet.nm"};
+constexpr const char* kBinaryFiles[] = {
+    "ship.hst",     "pdata.hst",    "bdata.hst",    "mines.hst",   "gen.hst",
+    "nextturn.hst", "auxdata.hst",  "hullspec.dat", "engspec.dat", "beamspec.dat",
+    "torpspec.dat", "truehull.dat", "race.nm",      "xyplan.dat",  "planet.nm"};
 constexpr size_t kFileCount = sizeof kBinaryFiles / sizeof kBinaryFiles[0];
 
 const std::string& ScratchDir() {

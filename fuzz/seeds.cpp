@@ -18,12 +18,12 @@ namespace fs = std::filesystem;
 
 // The run target's file order, which its first byte indexes.
 constexpr const char* kRunFiles[] = {
-    "beamspec.dat", "torpspec.dat", "race.nm",   "hullspec.dat", "engspec.dat",  "truehull.dat",
-    "xyplan.dat",   "planet.nm",    "pconfig.src", "nextturn.hst", "pdata.hst",  "ship.hst",
-    "bdata.hst",    "mines.hst",    "gen.hst",   "wormhole.txt", "auxdata.hst",  "hullfunc.txt"};
-constexpr const char* kBinaryFiles[] = {"beamspec.dat", "torpspec.dat", "engspec.dat", "hullspec.dat",
-                                        "truehull.dat", "xyplan.dat",   "pdata.hst",   "ship.hst",
-                                        "bdata.hst",    "mines.hst",    "gen.hst",     "nextturn.hst"};
+    "beamspec.dat", "torpspec.dat", "race.nm",     "hullspec.dat", "engspec.dat", "truehull.dat",
+    "xyplan.dat",   "planet.nm",    "pconfig.src", "nextturn.hst", "pdata.hst",   "ship.hst",
+    "bdata.hst",    "mines.hst",    "gen.hst",     "wormhole.txt", "auxdata.hst", "hullfunc.txt"};
+constexpr const char* kBinaryFiles[] = {
+    "beamspec.dat", "torpspec.dat", "engspec.dat", "hullspec.dat", "truehull.dat", "xyplan.dat",
+    "pdata.hst",    "ship.hst",     "bdata.hst",   "mines.hst",    "gen.hst",      "nextturn.hst"};
 
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -36,9 +36,7 @@ bool Put(const fs::path& path, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
-std::string Byte(int b) {
-    return std::string(1, static_cast<char>(b));
-}
+std::string Byte(int b) { return std::string(1, static_cast<char>(b)); }
 
 }  // namespace
 
@@ -67,7 +65,8 @@ int main(int argc, char** argv) {
     std::string every = "% korvan\r\n";
     for (const ConfigParameter& row : ConfigParameterTable) {
         std::string name = row.name;
-        if (name == "RaceTaxRate" || name == "ColonialFighterSweepRate" || name == "ColonialFighterSweepRange")
+        if (name == "RaceTaxRate" || name == "ColonialFighterSweepRate" ||
+            name == "ColonialFighterSweepRange")
             continue;
         every += name + " = " + row.defaultText + "\r\n";
     }
@@ -80,9 +79,11 @@ int main(int argc, char** argv) {
 
     fs::path hullfunc = dir("hullfunc");
     ok &= Put(hullfunc / "sample", Slurp(game / "hullfunc.txt"));
-    ok &= Put(hullfunc / "keywords",
-              "%hullfunc\r\nInitialize = Clear\r\nHull = 1\r\nFunction = 16\r\nRacesAllowed = +1 -2 3\r\n"
-              "Hull = 105\r\nFunction = GloryDeviceHighDamage\r\nPlayersAllowed = -1 +11\r\n%other\r\nHull = 3\r\n");
+    ok &= Put(
+        hullfunc / "keywords",
+        "%hullfunc\r\nInitialize = Clear\r\nHull = 1\r\nFunction = 16\r\nRacesAllowed = +1 -2 3\r\n"
+        "Hull = 105\r\nFunction = GloryDeviceHighDamage\r\nPlayersAllowed = -1 "
+        "+11\r\n%other\r\nHull = 3\r\n");
 
     fs::path worm = dir("wormhole");
     ok &= Put(worm / "sample", Slurp(game / "wormhole.txt"));
@@ -99,10 +100,10 @@ int main(int argc, char** argv) {
         ok &= Put(binary / kBinaryFiles[i], Byte(i) + Slurp(game / kBinaryFiles[i]));
 
     // hostkit dump: byte 0 picks the file in that target's own order.
-    constexpr const char* kDumpFiles[] = {"ship.hst",     "pdata.hst",    "bdata.hst",    "mines.hst",
-                                          "gen.hst",      "nextturn.hst", "auxdata.hst",  "hullspec.dat",
-                                          "engspec.dat",  "beamspec.dat", "torpspec.dat", "truehull.dat",
-                                          "race.nm",      "xyplan.dat",   "planet.nm"};
+    constexpr const char* kDumpFiles[] = {
+        "ship.hst",     "pdata.hst",    "bdata.hst",    "mines.hst",   "gen.hst",
+        "nextturn.hst", "auxdata.hst",  "hullspec.dat", "engspec.dat", "beamspec.dat",
+        "torpspec.dat", "truehull.dat", "race.nm",      "xyplan.dat",  "planet.nm"};
     fs::path dump = dir("hostkit_dump");
     for (int i = 0; i < static_cast<int>(std::size(kDumpFiles)); ++i)
         ok &= Put(dump / kDumpFiles[i], Byte(i) + Slurp(game / kDumpFiles[i]));
@@ -114,7 +115,8 @@ int main(int argc, char** argv) {
         const size_t half = bytes.size() / 2;
         ok &= Put(run / (std::string(kRunFiles[i]) + ".gone"), Byte(i) + Byte(0));
         ok &= Put(run / (std::string(kRunFiles[i]) + ".half"),
-                  Byte(i) + Byte(1) + Byte(static_cast<int>(half & 0xFF)) + Byte(static_cast<int>(half >> 8)));
+                  Byte(i) + Byte(1) + Byte(static_cast<int>(half & 0xFF)) +
+                      Byte(static_cast<int>(half >> 8)));
         ok &= Put(run / kRunFiles[i], Byte(i) + Byte(2) + bytes);
     }
 
@@ -122,8 +124,9 @@ int main(int argc, char** argv) {
     std::string dict;
     auto word = [&](const std::string& w) { dict += "\"" + w + "\"\n"; };
     for (const ConfigParameter& row : ConfigParameterTable) word(row.name);
-    for (const char* w : {"Yes", "No", "True", "False", "English", "German", "French", "Spanish", "Italian",
-                          "Dutch", "Russian", "Estonian", "None", "Compatible", "% korvan", " = ", "\\x0d\\x0a", "#"})
+    for (const char* w : {"Yes", "No", "True", "False", "English", "German", "French", "Spanish",
+                          "Italian", "Dutch", "Russian", "Estonian", "None", "Compatible",
+                          "% korvan", " = ", "\\x0d\\x0a", "#"})
         word(w);
     ok &= Put(out / "pconfig.dict", dict);
 

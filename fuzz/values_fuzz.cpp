@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    const ConfigParameter* row = &ConfigParameterTable[InputWord(data, size, 0) % ConfigParameterCount];
+    const ConfigParameter* row =
+        &ConfigParameterTable[InputWord(data, size, 0) % ConfigParameterCount];
     // A value reaches the parsers as a C string: it ends at the first NUL.
     std::string value(reinterpret_cast<const char*>(data + 2), size - 2);
     value = value.c_str();
@@ -29,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case ConfigScoring: ParseScoringValue(row, value.data()); break;
             case ConfigString:
                 ParseStringValue(row, value.data());
-                if (memchr(reinterpret_cast<const char*>(HostConfig) + row->field, 0, row->count) == nullptr)
+                if (memchr(reinterpret_cast<const char*>(HostConfig) + row->field, 0, row->count) ==
+                    nullptr)
                     __builtin_trap();
                 break;
             default: ParseNumberValue(row, value.data()); break;

@@ -12,10 +12,11 @@ namespace {
 
 // Colours that stay apart for most kinds of colour blindness; dash patterns
 // and markers keep the lines apart when printed in grey.
-constexpr const char* kColours[11] = {"#0072B2", "#D55E00", "#009E73", "#CC79A7", "#E69F00", "#56B4E9",
-                                      "#000000", "#8C510A", "#7F7F7F", "#5E3C99", "#B8A000"};
-constexpr const char* kDashes[11] = {"",       "9 4",      "2 3", "9 3 2 3", "14 4", "5 5",
-                                     "1 5",    "12 3 3 3 3 3", "6 2", "16 4 4 4", "3 7"};
+constexpr const char* kColours[11] = {"#0072B2", "#D55E00", "#009E73", "#CC79A7",
+                                      "#E69F00", "#56B4E9", "#000000", "#8C510A",
+                                      "#7F7F7F", "#5E3C99", "#B8A000"};
+constexpr const char* kDashes[11] = {"",    "9 4",          "2 3", "9 3 2 3",  "14 4", "5 5",
+                                     "1 5", "12 3 3 3 3 3", "6 2", "16 4 4 4", "3 7"};
 enum Marker { MARK_CIRCLE, MARK_SQUARE, MARK_TRIANGLE, MARK_DIAMOND, MARK_DOWN, MARK_CROSS };
 
 constexpr int kWidth = 820;
@@ -35,24 +36,27 @@ std::string MarkerSvg(int index, double x, double y, const char* colour) {
     std::string style = " fill=\"" + fill + "\" stroke=\"" + colour + "\" stroke-width=\"1.5\"/>";
     const double r = 4.5;
     switch (marker) {
-        case MARK_CIRCLE: return "<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) + "\" r=\"" + Num(r) + "\"" + style;
+        case MARK_CIRCLE:
+            return "<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) + "\" r=\"" + Num(r) + "\"" +
+                   style;
         case MARK_SQUARE:
-            return "<rect x=\"" + Num(x - r) + "\" y=\"" + Num(y - r) + "\" width=\"" + Num(2 * r) + "\" height=\"" +
-                   Num(2 * r) + "\"" + style;
+            return "<rect x=\"" + Num(x - r) + "\" y=\"" + Num(y - r) + "\" width=\"" + Num(2 * r) +
+                   "\" height=\"" + Num(2 * r) + "\"" + style;
         case MARK_TRIANGLE:
-            return "<polygon points=\"" + Num(x) + "," + Num(y - r - 1) + " " + Num(x + r + 1) + "," + Num(y + r) + " " +
-                   Num(x - r - 1) + "," + Num(y + r) + "\"" + style;
+            return "<polygon points=\"" + Num(x) + "," + Num(y - r - 1) + " " + Num(x + r + 1) +
+                   "," + Num(y + r) + " " + Num(x - r - 1) + "," + Num(y + r) + "\"" + style;
         case MARK_DIAMOND:
-            return "<polygon points=\"" + Num(x) + "," + Num(y - r - 1) + " " + Num(x + r + 1) + "," + Num(y) + " " +
-                   Num(x) + "," + Num(y + r + 1) + " " + Num(x - r - 1) + "," + Num(y) + "\"" + style;
+            return "<polygon points=\"" + Num(x) + "," + Num(y - r - 1) + " " + Num(x + r + 1) +
+                   "," + Num(y) + " " + Num(x) + "," + Num(y + r + 1) + " " + Num(x - r - 1) + "," +
+                   Num(y) + "\"" + style;
         case MARK_DOWN:
-            return "<polygon points=\"" + Num(x) + "," + Num(y + r + 1) + " " + Num(x + r + 1) + "," + Num(y - r) + " " +
-                   Num(x - r - 1) + "," + Num(y - r) + "\"" + style;
+            return "<polygon points=\"" + Num(x) + "," + Num(y + r + 1) + " " + Num(x + r + 1) +
+                   "," + Num(y - r) + " " + Num(x - r - 1) + "," + Num(y - r) + "\"" + style;
         case MARK_CROSS: break;
     }
-    return "<path d=\"M" + Num(x - r) + " " + Num(y - r) + "L" + Num(x + r) + " " + Num(y + r) + "M" + Num(x - r) + " " +
-           Num(y + r) + "L" + Num(x + r) + " " + Num(y - r) + "\" fill=\"none\" stroke=\"" + colour +
-           "\" stroke-width=\"2\"/>";
+    return "<path d=\"M" + Num(x - r) + " " + Num(y - r) + "L" + Num(x + r) + " " + Num(y + r) +
+           "M" + Num(x - r) + " " + Num(y + r) + "L" + Num(x + r) + " " + Num(y - r) +
+           "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"2\"/>";
 }
 
 // The smallest step of 1, 2 or 5 times a power of ten that splits `max`
@@ -103,8 +107,10 @@ std::string XmlText(const std::string& utf8) {
             case '"': out += "&quot;"; break;
             case '\'': out += "&#39;"; break;
             default:
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) out += "\xEF\xBF\xBD";
-                else out += c;
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                    out += "\xEF\xBF\xBD";
+                else
+                    out += c;
         }
     }
     return out;
@@ -124,25 +130,30 @@ std::string HistoryChartSvg(const std::vector<HistoryRow>& rows, int standalone)
         if (last == first) return (kLeft + kRight) / 2;
         return kLeft + (kRight - kLeft) * (turn - first) / (last - first);
     };
-    auto yOf = [&](uint64_t score) { return kBottom - (kBottom - kTop) * static_cast<double>(score) / static_cast<double>(top); };
+    auto yOf = [&](uint64_t score) {
+        return kBottom - (kBottom - kTop) * static_cast<double>(score) / static_cast<double>(top);
+    };
 
     std::string svg;
     if (standalone) svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(kWidth) + " " +
-           std::to_string(kHeight) + "\" width=\"" + std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) +
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(kWidth) +
+           " " + std::to_string(kHeight) + "\" width=\"" + std::to_string(kWidth) + "\" height=\"" +
+           std::to_string(kHeight) +
            "\" role=\"img\" aria-labelledby=\"chart-title\" class=\"chart\">\n";
     svg += "<title id=\"chart-title\">Scores by turn</title>\n";
-    svg += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) +
-           "\" fill=\"#ffffff\"/>\n";
-    svg += "<g font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"12\" fill=\"#222222\">\n";
-    svg += "<text x=\"" + Num(kLeft) + "\" y=\"24\" font-size=\"15\" font-weight=\"bold\">Scores by turn</text>\n";
+    svg += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(kWidth) + "\" height=\"" +
+           std::to_string(kHeight) + "\" fill=\"#ffffff\"/>\n";
+    svg +=
+        "<g font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"12\" fill=\"#222222\">\n";
+    svg += "<text x=\"" + Num(kLeft) +
+           "\" y=\"24\" font-size=\"15\" font-weight=\"bold\">Scores by turn</text>\n";
     // Score axis: grid lines and labels.
     for (uint64_t v = 0; v <= top; v += step) {
         double y = yOf(v);
-        svg += "<line x1=\"" + Num(kLeft) + "\" y1=\"" + Num(y) + "\" x2=\"" + Num(kRight) + "\" y2=\"" + Num(y) +
-               "\" stroke=\"#dddddd\"/>\n";
-        svg += "<text x=\"" + Num(kLeft - 8) + "\" y=\"" + Num(y + 4) + "\" text-anchor=\"end\">" + std::to_string(v) +
-               "</text>\n";
+        svg += "<line x1=\"" + Num(kLeft) + "\" y1=\"" + Num(y) + "\" x2=\"" + Num(kRight) +
+               "\" y2=\"" + Num(y) + "\" stroke=\"#dddddd\"/>\n";
+        svg += "<text x=\"" + Num(kLeft - 8) + "\" y=\"" + Num(y + 4) + "\" text-anchor=\"end\">" +
+               std::to_string(v) + "</text>\n";
     }
     // Turn axis: every turn recorded, or evenly spaced turns when there are many.
     std::vector<int> labels;
@@ -150,24 +161,26 @@ std::string HistoryChartSvg(const std::vector<HistoryRow>& rows, int standalone)
         labels = turns;
     } else {
         uint64_t turnStep = NiceStep(static_cast<uint64_t>(last - first), 10);
-        int start = static_cast<int>((static_cast<uint64_t>(first) + turnStep - 1) / turnStep * turnStep);
+        int start =
+            static_cast<int>((static_cast<uint64_t>(first) + turnStep - 1) / turnStep * turnStep);
         for (int t = start; t <= last; t += static_cast<int>(turnStep)) labels.push_back(t);
     }
     for (int t : labels) {
         double x = xOf(t);
-        svg += "<line x1=\"" + Num(x) + "\" y1=\"" + Num(kBottom) + "\" x2=\"" + Num(x) + "\" y2=\"" + Num(kBottom + 5) +
-               "\" stroke=\"#222222\"/>\n";
-        svg += "<text x=\"" + Num(x) + "\" y=\"" + Num(kBottom + 19) + "\" text-anchor=\"middle\">" +
-               std::to_string(t) + "</text>\n";
+        svg += "<line x1=\"" + Num(x) + "\" y1=\"" + Num(kBottom) + "\" x2=\"" + Num(x) +
+               "\" y2=\"" + Num(kBottom + 5) + "\" stroke=\"#222222\"/>\n";
+        svg += "<text x=\"" + Num(x) + "\" y=\"" + Num(kBottom + 19) +
+               "\" text-anchor=\"middle\">" + std::to_string(t) + "</text>\n";
     }
-    svg += "<line x1=\"" + Num(kLeft) + "\" y1=\"" + Num(kTop) + "\" x2=\"" + Num(kLeft) + "\" y2=\"" + Num(kBottom) +
-           "\" stroke=\"#222222\"/>\n";
-    svg += "<line x1=\"" + Num(kLeft) + "\" y1=\"" + Num(kBottom) + "\" x2=\"" + Num(kRight) + "\" y2=\"" +
-           Num(kBottom) + "\" stroke=\"#222222\"/>\n";
+    svg += "<line x1=\"" + Num(kLeft) + "\" y1=\"" + Num(kTop) + "\" x2=\"" + Num(kLeft) +
+           "\" y2=\"" + Num(kBottom) + "\" stroke=\"#222222\"/>\n";
+    svg += "<line x1=\"" + Num(kLeft) + "\" y1=\"" + Num(kBottom) + "\" x2=\"" + Num(kRight) +
+           "\" y2=\"" + Num(kBottom) + "\" stroke=\"#222222\"/>\n";
     svg += "<text x=\"" + Num((kLeft + kRight) / 2) + "\" y=\"" + Num(kBottom + 40) +
            "\" text-anchor=\"middle\">turn</text>\n";
-    svg += "<text x=\"20\" y=\"" + Num((kTop + kBottom) / 2) + "\" text-anchor=\"middle\" transform=\"rotate(-90 20 " +
-           Num((kTop + kBottom) / 2) + ")\">score</text>\n";
+    svg += "<text x=\"20\" y=\"" + Num((kTop + kBottom) / 2) +
+           "\" text-anchor=\"middle\" transform=\"rotate(-90 20 " + Num((kTop + kBottom) / 2) +
+           ")\">score</text>\n";
     svg += "</g>\n";
 
     // One line per race; a turn without a row for the race means no ships.
@@ -185,21 +198,25 @@ std::string HistoryChartSvg(const std::vector<HistoryRow>& rows, int standalone)
         svg += "<title>" + XmlText(s.Name) + "</title>\n";
         svg += "<polyline points=\"" + points + "\" fill=\"none\" stroke=\"" + colour +
                "\" stroke-width=\"2\" stroke-linejoin=\"round\"" +
-               (dash[0] ? std::string(" stroke-dasharray=\"") + dash + "\"" : std::string()) + "/>\n";
+               (dash[0] ? std::string(" stroke-dasharray=\"") + dash + "\"" : std::string()) +
+               "/>\n";
         for (int t : turns) {
             auto it = s.Scores.find(t);
-            svg += MarkerSvg(index, xOf(t), yOf(it == s.Scores.end() ? 0 : it->second), colour) + "\n";
+            svg +=
+                MarkerSvg(index, xOf(t), yOf(it == s.Scores.end() ? 0 : it->second), colour) + "\n";
         }
         svg += "</g>\n";
         // The legend entry: the same line, marker and colour.
         double ly = kTop + 8 + 26.0 * index;
         svg += "<g class=\"legend\">\n";
-        svg += "<line x1=\"625\" y1=\"" + Num(ly) + "\" x2=\"665\" y2=\"" + Num(ly) + "\" stroke=\"" + colour +
-               "\" stroke-width=\"2\"" +
-               (dash[0] ? std::string(" stroke-dasharray=\"") + dash + "\"" : std::string()) + "/>\n";
+        svg += "<line x1=\"625\" y1=\"" + Num(ly) + "\" x2=\"665\" y2=\"" + Num(ly) +
+               "\" stroke=\"" + colour + "\" stroke-width=\"2\"" +
+               (dash[0] ? std::string(" stroke-dasharray=\"") + dash + "\"" : std::string()) +
+               "/>\n";
         svg += MarkerSvg(index, 645, ly, colour) + "\n";
         svg += "<text x=\"675\" y=\"" + Num(ly + 4) +
-               "\" font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"12\" fill=\"#222222\">" +
+               "\" font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"12\" "
+               "fill=\"#222222\">" +
                XmlText(s.Name) + "</text>\n";
         svg += "</g>\n";
         ++index;
@@ -208,7 +225,8 @@ std::string HistoryChartSvg(const std::vector<HistoryRow>& rows, int standalone)
     return svg;
 }
 
-std::string StandingsPageHtml(const std::vector<HistoryRow>& rows, const Standings& standings, int turn) {
+std::string StandingsPageHtml(const std::vector<HistoryRow>& rows, const Standings& standings,
+                              int turn) {
     // The previous turn recorded before this one, and its scores.
     int previous = 0;
     for (const HistoryRow& r : rows)
@@ -230,24 +248,31 @@ std::string StandingsPageHtml(const std::vector<HistoryRow>& rows, const Standin
     std::string title = "Standings after turn " + std::to_string(turn);
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; "
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
+        "'unsafe-inline'; "
         "img-src data:\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-        title + "</title>\n<style>\n"
-        "body { font-family: \"DejaVu Sans\", Verdana, sans-serif; margin: 2em; color: #222; background: #fff; }\n"
+        title +
+        "</title>\n<style>\n"
+        "body { font-family: \"DejaVu Sans\", Verdana, sans-serif; margin: 2em; color: #222; "
+        "background: #fff; }\n"
         "h1 { font-size: 1.5em; margin-bottom: 0.2em; }\n"
         "p.game { margin-top: 0; color: #555; }\n"
         "table.standings { border-collapse: collapse; margin: 1em 0 2em; }\n"
-        "table.standings th, table.standings td { padding: 0.3em 0.9em; border-bottom: 1px solid #ccc; }\n"
+        "table.standings th, table.standings td { padding: 0.3em 0.9em; border-bottom: 1px solid "
+        "#ccc; }\n"
         "table.standings th { text-align: left; border-bottom: 2px solid #222; }\n"
-        "table.standings td.num, table.standings th.num { text-align: right; font-variant-numeric: tabular-nums; }\n"
+        "table.standings td.num, table.standings th.num { text-align: right; font-variant-numeric: "
+        "tabular-nums; }\n"
         "td.up { color: #006d2c; } td.down { color: #b2182b; }\n"
-        "figure { margin: 0; } svg.chart { max-width: 100%; height: auto; border: 1px solid #ddd; }\n"
+        "figure { margin: 0; } svg.chart { max-width: 100%; height: auto; border: 1px solid #ddd; "
+        "}\n"
         "p.note { color: #555; font-size: 0.9em; }\n"
         "</style>\n</head>\n<body>\n<main>\n<h1>" +
         title + "</h1>\n<p class=\"game\">" + XmlText(standings.GameName) + "</p>\n";
     html +=
-        "<table class=\"standings\">\n<thead><tr><th class=\"num\">Rank</th><th>Race</th><th class=\"num\">Ships</th>"
+        "<table class=\"standings\">\n<thead><tr><th class=\"num\">Rank</th><th>Race</th><th "
+        "class=\"num\">Ships</th>"
         "<th class=\"num\">Score</th><th class=\"num\">Change</th></tr></thead>\n<tbody>\n";
     for (const RaceStanding& r : table) {
         std::string change = "&#8211;";  // no earlier turn to compare with
@@ -267,16 +292,21 @@ std::string StandingsPageHtml(const std::vector<HistoryRow>& rows, const Standin
             }
         }
         for (const std::string& piece :
-             {std::string("<tr data-race=\""), std::to_string(r.Race), std::string("\"><td class=\"num\">"),
-              std::to_string(r.Rank), std::string("</td><td>"), XmlText(r.Adjective),
+             {std::string("<tr data-race=\""), std::to_string(r.Race),
+              std::string("\"><td class=\"num\">"), std::to_string(r.Rank),
+              std::string("</td><td>"), XmlText(r.Adjective),
               std::string("</td><td class=\"num\">"), std::to_string(r.Ships[0]),
               std::string("</td><td class=\"num\">"), std::to_string(r.Score),
-              std::string("</td><td class=\"num"), kind, std::string("\">"), change, std::string("</td></tr>\n")})
+              std::string("</td><td class=\"num"), kind, std::string("\">"), change,
+              std::string("</td></tr>\n")})
             html += piece;
     }
     html += "</tbody>\n</table>\n<figure>\n" + HistoryChartSvg(rows, 0) + "</figure>\n";
-    html += "<p class=\"note\">Score: the sum of the hull tech levels of a race's ships. Change: since " +
-            (previous ? "turn " + std::to_string(previous) : std::string("no earlier turn recorded")) + ".</p>\n";
+    html +=
+        "<p class=\"note\">Score: the sum of the hull tech levels of a race's ships. Change: "
+        "since " +
+        (previous ? "turn " + std::to_string(previous) : std::string("no earlier turn recorded")) +
+        ".</p>\n";
     html += "</main>\n</body>\n</html>\n";
     return html;
 }

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "hostkit/guard.h"
 #include "hostkit/command.h"
+#include "hostkit/guard.h"
 #include "kit/config/pconfig.h"
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
@@ -97,7 +97,8 @@ const Step kSteps[STEP_COUNT] = {
 
 class Checker {
 public:
-    Checker(const CheckRequest& request, std::vector<Problem>* problems) : request_(request), problems_(problems) {}
+    Checker(const CheckRequest& request, std::vector<Problem>* problems)
+        : request_(request), problems_(problems) {}
 
     void Run() {
         RestartKit(request_.GameDir, request_.RootDir);
@@ -141,8 +142,10 @@ private:
 
     void RunStep(int id) {
         if (Skipped(id)) {
-            if (id == STEP_AUXDATA && RunGuarded([] { return Exists("auxdata.hst"); }, nullptr) == 1)
-                Add("auxdata.hst", "%s", "not read: there is no turn header (nextturn.hst) to match it");
+            if (id == STEP_AUXDATA &&
+                RunGuarded([] { return Exists("auxdata.hst"); }, nullptr) == 1)
+                Add("auxdata.hst", "%s",
+                    "not read: there is no turn header (nextturn.hst) to match it");
             return;
         }
         std::string text;
@@ -154,7 +157,8 @@ private:
         }
         ran_.push_back(id);
         read_[id] = r == 1;
-        if (id == STEP_TURN && TurnHeaderMissing && RunGuarded([] { return Exists("nextturn.hst"); }, nullptr) == 1) {
+        if (id == STEP_TURN && TurnHeaderMissing &&
+            RunGuarded([] { return Exists("nextturn.hst"); }, nullptr) == 1) {
             Add("nextturn.hst", "%s", "too short: the game counts as having no turn header");
             read_[id] = false;
         }
@@ -165,7 +169,8 @@ private:
     void Recover(int failed) {
         RestartKit(request_.GameDir, request_.RootDir);
         for (int id : ran_) RunGuarded(kSteps[id].Load, nullptr);
-        if (failed == STEP_CONFIG) RunGuarded(
+        if (failed == STEP_CONFIG)
+            RunGuarded(
                 [] {
                     ApplyConfigDefaults();
                     return 1;
@@ -181,7 +186,8 @@ private:
         if (Read(STEP_HULLS)) {
             for (uint16_t h = 1; h <= kHulls; ++h) {
                 uint16_t t = TechLevelOfHull(h);
-                if (t < 1 || t > 10) Add("hullspec.dat", "hull %u: tech level %u outside 1 to 10", h, t);
+                if (t < 1 || t > 10)
+                    Add("hullspec.dat", "hull %u: tech level %u outside 1 to 10", h, t);
             }
         }
         if (Read(STEP_COORDINATES) && map->WrapEnabled) {
@@ -205,7 +211,8 @@ private:
                 if (!IsMinefieldPresent(m)) continue;
                 uint32_t owner = MinefieldOwner(m);
                 if (owner < 1 || owner > kPlayers)
-                    Add("mines.hst", "minefield %u: owner %lu outside 1 to 11", m, static_cast<unsigned long>(owner));
+                    Add("mines.hst", "minefield %u: owner %lu outside 1 to 11", m,
+                        static_cast<unsigned long>(owner));
                 uint16_t x = MinefieldX(m);
                 uint16_t y = MinefieldY(m);
                 if (!IsInsideMap(static_cast<int16_t>(x), static_cast<int16_t>(y)))
@@ -220,14 +227,18 @@ private:
             // navrank's own verdict; a tech level means something only once
             // hullspec.dat was read.
             TallyShipClass c = ClassifyTallyShip(s);
-            if (c.Verdict != TALLY_COUNTED && (c.Verdict != TALLY_BAD_TECH_LEVEL || Read(STEP_HULLS)))
-                Add("ship.hst", "ship %u left out of the scores: %s %lu", s, TallyVerdictText(c.Verdict), c.Value);
+            if (c.Verdict != TALLY_COUNTED &&
+                (c.Verdict != TALLY_BAD_TECH_LEVEL || Read(STEP_HULLS)))
+                Add("ship.hst", "ship %u left out of the scores: %s %lu", s,
+                    TallyVerdictText(c.Verdict), c.Value);
             uint16_t engine = ShipEngine(s);
-            if (engine < 1 || engine > 9) Add("ship.hst", "ship %u: engine %u outside 1 to 9", s, engine);
+            if (engine < 1 || engine > 9)
+                Add("ship.hst", "ship %u: engine %u outside 1 to 9", s, engine);
             uint16_t beam = ShipBeamType(s);
             if (beam > 10) Add("ship.hst", "ship %u: beam type %u outside 0 to 10", s, beam);
             uint16_t torpedo = ShipTorpedoType(s);
-            if (torpedo > 10) Add("ship.hst", "ship %u: torpedo type %u outside 0 to 10", s, torpedo);
+            if (torpedo > 10)
+                Add("ship.hst", "ship %u: torpedo type %u outside 0 to 10", s, torpedo);
             uint16_t x = ShipX(s);
             uint16_t y = ShipY(s);
             if (!IsInsideMap(static_cast<int16_t>(x), static_cast<int16_t>(y)))
@@ -240,7 +251,8 @@ private:
             if (!HasStarbase(p)) continue;
             uint32_t owner = StarbaseOwner(p);
             if (owner > kPlayers) {
-                Add("bdata.hst", "starbase %u: owner %lu outside 1 to 11", p, static_cast<unsigned long>(owner));
+                Add("bdata.hst", "starbase %u: owner %lu outside 1 to 11", p,
+                    static_cast<unsigned long>(owner));
                 continue;
             }
             if (!Read(STEP_PLANETS)) continue;

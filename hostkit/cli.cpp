@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <iostream>
 
-#include "hostkit/guard.h"
 #include "hostkit/command.h"
+#include "hostkit/guard.h"
 
 namespace hkcmd {
 namespace {
@@ -17,7 +17,8 @@ constexpr const char* kStatusText =
     "\nExit status:\n"
     "  0  success (dump: every file read; check: nothing wrong; scores, history: done)\n"
     "  1  dump: a file could not be read; check: problems were found;\n"
-    "     scores: the game could not be loaded; history: nothing recorded (the old history is kept)\n"
+    "     scores: the game could not be loaded; history: nothing recorded (the old history is "
+    "kept)\n"
     "  2  command-line error\n";
 
 int RunDump(const DumpRequest& request) {
@@ -35,7 +36,9 @@ int RunCheck(const CheckRequest& request) {
     if (request.Json) {
         nlohmann::ordered_json out = nlohmann::ordered_json::array();
         for (const Problem& p : problems) out.push_back({{"file", p.File}, {"problem", p.What}});
-        fputs((out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n").c_str(), stdout);
+        fputs((out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n")
+                  .c_str(),
+              stdout);
     } else {
         for (const Problem& p : problems) printf("%s: %s\n", p.File.c_str(), p.What.c_str());
     }
@@ -72,41 +75,54 @@ int Main(int argc, char** argv) {
     DumpRequest dump;
     CLI::App* dumpCmd = app.add_subcommand("dump", "Decode host files and print them as JSON.");
     dumpCmd->footer(kStatusText);
-    dumpCmd->add_option("--root", dump.RootDir, "Directory of the shared specification files (default: .)");
+    dumpCmd->add_option("--root", dump.RootDir,
+                        "Directory of the shared specification files (default: .)");
     dumpCmd->add_flag("--all", dump.All, "Show empty slots too");
     dumpCmd->add_option("GAMEDIR", dump.GameDir, "The game directory")->required();
     dumpCmd->add_option("FILE", dump.Files, "Host files to decode, e.g. ship.hst pconfig.src")
         ->required()
         ->check([](const std::string& name) {
-            return FindHostFile(name) < 0 ? "not a host file the kit reads: " + name : std::string();
+            return FindHostFile(name) < 0 ? "not a host file the kit reads: " + name
+                                          : std::string();
         });
 
     CheckRequest check;
-    CLI::App* checkCmd = app.add_subcommand("check", "Load a game as navrank does and list every problem.");
+    CLI::App* checkCmd =
+        app.add_subcommand("check", "Load a game as navrank does and list every problem.");
     checkCmd->footer(kStatusText);
     checkCmd->add_flag("--json", check.Json, "Print the problems as a JSON array");
     checkCmd->add_option("GAMEDIR", check.GameDir, "The game directory")->required();
-    checkCmd->add_option("ROOTDIR", check.RootDir, "Directory of the shared specification files (default: .)");
+    checkCmd->add_option("ROOTDIR", check.RootDir,
+                         "Directory of the shared specification files (default: .)");
 
     ScoresRequest scores;
     std::string scoresFormat = "text";
-    CLI::App* scoresCmd = app.add_subcommand("scores", "Print navrank's counts and scores as text, JSON or CSV.");
+    CLI::App* scoresCmd =
+        app.add_subcommand("scores", "Print navrank's counts and scores as text, JSON or CSV.");
     scoresCmd->footer(kStatusText);
-    scoresCmd->add_flag("--alt", scores.Squared, "Score the squares of the hull tech levels (navrank -a)");
-    scoresCmd->add_option("--format", scoresFormat, "text (a UTF-8 table, the default), json or csv")
+    scoresCmd->add_flag("--alt", scores.Squared,
+                        "Score the squares of the hull tech levels (navrank -a)");
+    scoresCmd
+        ->add_option("--format", scoresFormat, "text (a UTF-8 table, the default), json or csv")
         ->check(CLI::IsMember({"text", "json", "csv"}));
     scoresCmd->add_option("GAMEDIR", scores.GameDir, "The game directory")->required();
-    scoresCmd->add_option("ROOTDIR", scores.RootDir, "Directory of the shared specification files (default: .)");
+    scoresCmd->add_option("ROOTDIR", scores.RootDir,
+                          "Directory of the shared specification files (default: .)");
 
     HistoryRequest history;
-    CLI::App* historyCmd = app.add_subcommand(
-        "history", std::string("Record this turn's scores in ") + kHistoryFileName + " and draw the chart and page.");
+    CLI::App* historyCmd =
+        app.add_subcommand("history", std::string("Record this turn's scores in ") +
+                                          kHistoryFileName + " and draw the chart and page.");
     historyCmd->footer(kStatusText);
     historyCmd->add_option("GAMEDIR", history.GameDir, "The game directory")->required();
-    historyCmd->add_option("ROOTDIR", history.RootDir, "Directory of the shared specification files (default: .)");
-    historyCmd->add_option("--turn", history.Turn, "The turn number; required when nextturn.hst is absent")
+    historyCmd->add_option("ROOTDIR", history.RootDir,
+                           "Directory of the shared specification files (default: .)");
+    historyCmd
+        ->add_option("--turn", history.Turn,
+                     "The turn number; required when nextturn.hst is absent")
         ->check(CLI::Range(1, 65535));
-    historyCmd->add_option("--svg", history.SvgFile, "Write the scores over the turns as an SVG line chart");
+    historyCmd->add_option("--svg", history.SvgFile,
+                           "Write the scores over the turns as an SVG line chart");
     historyCmd->add_option("--html", history.HtmlFile, "Write a self-contained standings page");
 
     try {
@@ -125,7 +141,9 @@ int Main(int argc, char** argv) {
     PrepareKit();
     if (*dumpCmd) return RunDump(dump);
     if (*scoresCmd) {
-        scores.Format = scoresFormat == "json" ? SCORES_JSON : scoresFormat == "csv" ? SCORES_CSV : SCORES_TEXT;
+        scores.Format = scoresFormat == "json"  ? SCORES_JSON
+                        : scoresFormat == "csv" ? SCORES_CSV
+                                                : SCORES_TEXT;
         return RunScores(scores);
     }
     if (*historyCmd) return RunHistory(history);

@@ -51,8 +51,8 @@ int Check(const CheckRequest& request, std::vector<Problem>* problems);
 // One race's line of the score table.
 struct RaceStanding {
     int Race = 0;
-    std::string Adjective;       // UTF-8
-    std::string AdjectiveCp437;  // as race.nm holds it
+    std::string Adjective;             // UTF-8
+    std::string AdjectiveCp437;        // as race.nm holds it
     std::array<uint16_t, 11> Ships{};  // [0] all ships, [t] hull tech level t
     uint32_t Score = 0;
     int Rank = 0;  // 1 for the highest score; equal scores share a rank
@@ -65,15 +65,15 @@ struct Standings {
     unsigned LeftOut = 0;
     int HasTurn = 0;  // nextturn.hst was read
     int Turn = 0;
-    std::string GameName;  // UTF-8
+    std::string GameName;                    // UTF-8
     std::array<std::string, 12> Adjectives;  // [1..11] every race's, UTF-8
 };
 
 // Loads the game as navrank does and tallies it. kStatusOk, or
 // kStatusProblems when the game could not be loaded; the kit's messages and
 // the left-out warnings go to `messages` either way.
-int LoadStandings(const std::string& gameDir, const std::string& rootDir, int squared, Standings* out,
-                  std::string* messages);
+int LoadStandings(const std::string& gameDir, const std::string& rootDir, int squared,
+                  Standings* out, std::string* messages);
 
 // Sets Rank from Score (descending; equal scores share the rank).
 void RankStandings(std::vector<RaceStanding>* races);
@@ -99,7 +99,7 @@ int Scores(const ScoresRequest& request, std::string* out, std::string* messages
 struct HistoryRequest {
     std::string GameDir;
     std::string RootDir = ".";
-    int Turn = 0;  // --turn; 0 when not given
+    int Turn = 0;          // --turn; 0 when not given
     std::string SvgFile;   // empty: none
     std::string HtmlFile;  // empty: none
 };

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hostkit/guard.h"
 #include "hostkit/command.h"
+#include "hostkit/guard.h"
 #include "kit/config/pconfig.h"
 #include "kit/core/cp437.h"
 #include "kit/core/gamefile.h"
@@ -45,10 +45,26 @@ constexpr uint16_t kPlayers = 11;
 
 // Names of the hull functions, by HullFunction.
 constexpr const char* kHullFunctionNames[HullFunctionCount] = {
-    "Alchemy",    "Refinery",      "AdvancedRefinery", "HeatsTo50",  "CoolsTo50",
-    "HeatsTo100", "Hyperdrive",    "Gravitonic",       "ScansAllWormholes", "Gambling",
-    "AntiCloak",  "ImperialAssault", "Chunneling",     "Ramscoop",   "FullBioscan",
-    "AdvancedCloak", "Cloak",      "Bioscan",          "GloryDeviceLowDamage", "GloryDeviceHighDamage",
+    "Alchemy",
+    "Refinery",
+    "AdvancedRefinery",
+    "HeatsTo50",
+    "CoolsTo50",
+    "HeatsTo100",
+    "Hyperdrive",
+    "Gravitonic",
+    "ScansAllWormholes",
+    "Gambling",
+    "AntiCloak",
+    "ImperialAssault",
+    "Chunneling",
+    "Ramscoop",
+    "FullBioscan",
+    "AdvancedCloak",
+    "Cloak",
+    "Bioscan",
+    "GloryDeviceLowDamage",
+    "GloryDeviceHighDamage",
 };
 
 // A fixed-width field without its padding (trailing blanks and zero bytes),
@@ -61,9 +77,7 @@ std::string Text(const char* field, size_t width) {
     return out;
 }
 
-std::string Text(const char* terminated) {
-    return Text(terminated, strlen(terminated));
-}
+std::string Text(const char* terminated) { return Text(terminated, strlen(terminated)); }
 
 template <class T, size_t N>
 Json Array(const T (&values)[N]) {
@@ -283,7 +297,8 @@ int DumpAuxData(const DumpContext& c) {
         Json row = Json::array();
         for (uint16_t b = 0; b <= 12; ++b) {
             uint16_t word = 0;
-            for (uint16_t bit = 0; bit < 16; ++bit) word = static_cast<uint16_t>(word | AllianceBit(a, b, bit));
+            for (uint16_t bit = 0; bit < 16; ++bit)
+                word = static_cast<uint16_t>(word | AllianceBit(a, b, bit));
             row.push_back(word);
         }
         matrix.push_back(std::move(row));
@@ -502,7 +517,8 @@ int DumpHostConfig(const DumpContext& c) {
         Json o;
         o["name"] = row.name;
         if (row.type == ConfigString) {
-            o["value"] = Text(reinterpret_cast<const char*>(field), strnlen(reinterpret_cast<const char*>(field), row.count));
+            o["value"] = Text(reinterpret_cast<const char*>(field),
+                              strnlen(reinterpret_cast<const char*>(field), row.count));
         } else if (row.count == 1) {
             o["value"] = ConfigValue(row, field, 0);
         } else {
@@ -565,15 +581,15 @@ struct HostFile {
 };
 
 constexpr HostFile kHostFiles[] = {
-    {"ship.hst", 0, DumpShips},          {"pdata.hst", 0, DumpPlanets},
-    {"bdata.hst", 0, DumpStarbases},     {"mines.hst", 0, DumpMinefields},
-    {"gen.hst", 0, DumpGameHeader},      {"nextturn.hst", 1, DumpTurnHeader},
-    {"auxdata.hst", 1, DumpAuxData},     {"hullspec.dat", 0, DumpHulls},
-    {"engspec.dat", 0, DumpEngines},     {"beamspec.dat", 0, DumpBeams},
-    {"torpspec.dat", 0, DumpTorpedoes},  {"truehull.dat", 0, DumpTrueHulls},
-    {"race.nm", 0, DumpRaceNames},       {"xyplan.dat", 0, DumpCoordinates},
-    {"planet.nm", 0, DumpPlanetNames},   {"pconfig.src", 0, DumpHostConfig},
-    {"wormhole.txt", 1, DumpWormholes},  {"hullfunc.txt", 1, DumpHullFunctions},
+    {"ship.hst", 0, DumpShips},         {"pdata.hst", 0, DumpPlanets},
+    {"bdata.hst", 0, DumpStarbases},    {"mines.hst", 0, DumpMinefields},
+    {"gen.hst", 0, DumpGameHeader},     {"nextturn.hst", 1, DumpTurnHeader},
+    {"auxdata.hst", 1, DumpAuxData},    {"hullspec.dat", 0, DumpHulls},
+    {"engspec.dat", 0, DumpEngines},    {"beamspec.dat", 0, DumpBeams},
+    {"torpspec.dat", 0, DumpTorpedoes}, {"truehull.dat", 0, DumpTrueHulls},
+    {"race.nm", 0, DumpRaceNames},      {"xyplan.dat", 0, DumpCoordinates},
+    {"planet.nm", 0, DumpPlanetNames},  {"pconfig.src", 0, DumpHostConfig},
+    {"wormhole.txt", 1, DumpWormholes}, {"hullfunc.txt", 1, DumpHullFunctions},
 };
 constexpr int kHostFileCount = static_cast<int>(sizeof kHostFiles / sizeof kHostFiles[0]);
 
@@ -591,8 +607,8 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
 // would silently do without.
 int RequireFile(const HostFile& file) {
     int flags = FO_GAMEDIR;
-    if (strstr(file.Name, ".dat") || strcmp(file.Name, "race.nm") == 0 || strcmp(file.Name, "planet.nm") == 0 ||
-        strcmp(file.Name, "hullfunc.txt") == 0)
+    if (strstr(file.Name, ".dat") || strcmp(file.Name, "race.nm") == 0 ||
+        strcmp(file.Name, "planet.nm") == 0 || strcmp(file.Name, "hullfunc.txt") == 0)
         flags = FO_EITHERDIR;
     FILE* f = OpenGameFile(file.Name, flags);
     fclose(f);
@@ -627,7 +643,8 @@ int Dump(const DumpRequest& request, std::string* json, std::string* messages) {
         Json records = Json::array();
         DumpContext context{request.All, &file, &records};
         std::string text;
-        int ok = RunGuarded([&] { return RequireFile(host) == 1 && host.Decode(context) == 1 ? 1 : 0; }, &text);
+        int ok = RunGuarded(
+            [&] { return RequireFile(host) == 1 && host.Decode(context) == 1 ? 1 : 0; }, &text);
         if (messages) messages->append(text);
         if (ok == 1) {
             file["records"] = std::move(records);

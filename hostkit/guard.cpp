@@ -18,9 +18,7 @@ struct KitFatal {
     int status;
 };
 
-[[noreturn]] void ThrowFatal(int status) {
-    throw KitFatal{status};
-}
+[[noreturn]] void ThrowFatal(int status) { throw KitFatal{status}; }
 
 // The directory texts must outlive the kit's use of them.
 std::string CurrentGameDir = ".";

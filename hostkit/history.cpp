@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -44,7 +44,8 @@ std::string Format(const char* format, ...) {
 
 // Splits CSV text into records of fields (quoted fields may hold commas,
 // quotes and line ends). 0 with `error` set on a malformed text.
-int SplitCsv(const std::string& text, std::vector<std::vector<std::string>>* records, std::string* error) {
+int SplitCsv(const std::string& text, std::vector<std::vector<std::string>>* records,
+             std::string* error) {
     std::vector<std::string> fields;
     std::string field;
     size_t i = 0;
@@ -129,9 +130,11 @@ int ParseNumber(const std::string& text, uint32_t max, uint32_t* value) {
 }
 
 std::string RowLine(const HistoryRow& row) {
-    std::string line = CsvField(row.Game) + "," + std::to_string(row.Turn) + "," + std::to_string(row.Race) + "," +
-                       CsvField(row.Adjective) + "," + std::to_string(row.Ships[0]) + "," + std::to_string(row.Score);
-    for (int t = kTechLevels; t >= 1; --t) line += "," + std::to_string(row.Ships[static_cast<size_t>(t)]);
+    std::string line = CsvField(row.Game) + "," + std::to_string(row.Turn) + "," +
+                       std::to_string(row.Race) + "," + CsvField(row.Adjective) + "," +
+                       std::to_string(row.Ships[0]) + "," + std::to_string(row.Score);
+    for (int t = kTechLevels; t >= 1; --t)
+        line += "," + std::to_string(row.Ships[static_cast<size_t>(t)]);
     return line;
 }
 
@@ -173,7 +176,8 @@ int ParseHistory(const std::string& text, std::vector<HistoryRow>* rows, std::st
         uint32_t turn = 0, race = 0, ships = 0, score = 0;
         if (!ParseNumber(f[1], kMaxTurn, &turn) || turn == 0 || !ParseNumber(f[2], 11, &race) ||
             !ParseNumber(f[4], kMaxShips, &ships) || !ParseNumber(f[5], 0xFFFFFFFFu, &score)) {
-            *error = Format("line %d: a turn, race, ship count or score that is not a number in range", line);
+            *error = Format(
+                "line %d: a turn, race, ship count or score that is not a number in range", line);
             return 0;
         }
         row.Turn = static_cast<int>(turn);
@@ -193,7 +197,8 @@ int ParseHistory(const std::string& text, std::vector<HistoryRow>* rows, std::st
             expected += uint64_t{count} * static_cast<uint64_t>(t);
         }
         if (sum != ships || expected != score) {
-            *error = Format("line %d: the ships by tech level do not add up to its ships and score", line);
+            *error = Format("line %d: the ships by tech level do not add up to its ships and score",
+                            line);
             return 0;
         }
         if (!seen.insert({turn, race}).second) {
@@ -211,7 +216,8 @@ int ParseHistory(const std::string& text, std::vector<HistoryRow>* rows, std::st
             continue;
         }
         HistoryRow& s = sums[r.Turn];
-        for (size_t t = 0; t <= kTechLevels; ++t) s.Ships[t] = static_cast<uint16_t>(s.Ships[t] + r.Ships[t]);
+        for (size_t t = 0; t <= kTechLevels; ++t)
+            s.Ships[t] = static_cast<uint16_t>(s.Ships[t] + r.Ships[t]);
         s.Score += r.Score;
     }
     for (const HistoryRow& r : *rows) {
@@ -257,7 +263,8 @@ std::vector<HistoryRow> TurnRows(const Standings& s, int turn) {
         row.Ships = r.Ships;
         // The history keeps the plain formula, whatever the table used.
         row.Score = 0;
-        for (size_t t = 1; t <= kTechLevels; ++t) row.Score += r.Ships[t] * static_cast<uint32_t>(t);
+        for (size_t t = 1; t <= kTechLevels; ++t)
+            row.Score += r.Ships[t] * static_cast<uint32_t>(t);
         total.Score += row.Score;
         rows.push_back(row);
     }
@@ -269,7 +276,8 @@ int WriteFileAtomically(const std::string& path, const std::string& content, std
     std::string temp = path + ".tmp-XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0) {
-        *error = Format("cannot create a temporary file beside '%s': %s", path.c_str(), strerror(errno));
+        *error =
+            Format("cannot create a temporary file beside '%s': %s", path.c_str(), strerror(errno));
         return 0;
     }
     auto fail = [&](const char* what) {
@@ -342,10 +350,12 @@ int ReadWholeFile(const std::string& path, std::string* text, int* exists, std::
 int CheckSameGame(const std::vector<HistoryRow>& rows, const Standings& s, std::string* error) {
     for (const HistoryRow& r : rows) {
         if (r.Game != s.GameName) {
-            *error = Format("it belongs to another game ('%s' there, '%s' here)", r.Game.c_str(), s.GameName.c_str());
+            *error = Format("it belongs to another game ('%s' there, '%s' here)", r.Game.c_str(),
+                            s.GameName.c_str());
             return 0;
         }
-        const std::string& here = r.Race == 0 ? std::string(kTotalName) : s.Adjectives[static_cast<size_t>(r.Race)];
+        const std::string& here =
+            r.Race == 0 ? std::string(kTotalName) : s.Adjectives[static_cast<size_t>(r.Race)];
         if (r.Adjective != here) {
             *error = Format("it belongs to another game (race %d is '%s' there, '%s' here)", r.Race,
                             r.Adjective.c_str(), here.c_str());
@@ -382,7 +392,8 @@ int History(const HistoryRequest& request, std::string* report, std::string* mes
     int turn = request.Turn;
     if (s.HasTurn) {
         if (turn != 0 && turn != s.Turn) {
-            *messages += Format("Error: --turn %d does not match turn %d of nextturn.hst\n", turn, s.Turn);
+            *messages +=
+                Format("Error: --turn %d does not match turn %d of nextturn.hst\n", turn, s.Turn);
             return kStatusProblems;
         }
         turn = s.Turn;
@@ -402,8 +413,10 @@ int History(const HistoryRequest& request, std::string* report, std::string* mes
     bool replaced = false;
     std::vector<HistoryRow> kept;
     for (const HistoryRow& r : rows) {
-        if (r.Turn == turn) replaced = true;
-        else kept.push_back(r);
+        if (r.Turn == turn)
+            replaced = true;
+        else
+            kept.push_back(r);
     }
     for (const HistoryRow& r : TurnRows(s, turn)) kept.push_back(r);
     if (!WriteFileAtomically(path, HistoryText(kept), &error)) {
@@ -412,8 +425,9 @@ int History(const HistoryRequest& request, std::string* report, std::string* mes
     }
     std::set<int> turns;
     for (const HistoryRow& r : kept) turns.insert(r.Turn);
-    *report += Format("turn %d %s in %s (%zu turn%s in all)\n", turn, replaced ? "replaced" : "recorded",
-                      path.c_str(), turns.size(), turns.size() == 1 ? "" : "s");
+    *report +=
+        Format("turn %d %s in %s (%zu turn%s in all)\n", turn, replaced ? "replaced" : "recorded",
+               path.c_str(), turns.size(), turns.size() == 1 ? "" : "s");
 
     if (!request.SvgFile.empty()) {
         if (!WriteFileAtomically(request.SvgFile, HistoryChartSvg(kept, 1), &error)) {

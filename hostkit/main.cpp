@@ -1,5 +1,3 @@
 #include "hostkit/command.h"
 
-int main(int argc, char** argv) {
-    return hkcmd::Main(argc, argv);
-}
+int main(int argc, char** argv) { return hkcmd::Main(argc, argv); }

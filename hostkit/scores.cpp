@@ -54,20 +54,24 @@ std::string Cp437Table(const Standings& s) {
         bars(7);
         out += '\n';
     };
-    out += "race        \263 total \263 10 \263  9 \263  8 \263  7 \263  6 \263  5 \263  4 \263  3 \263  2 \263  1 \263  score\n";
+    out +=
+        "race        \263 total \263 10 \263  9 \263  8 \263  7 \263  6 \263  5 \263  4 \263  3 "
+        "\263  2 \263  1 \263  score\n";
     separator();
     for (const RaceStanding& r : s.Races) {
         const auto& c = r.Ships;
         snprintf(line, sizeof line,
-                 "%-12s\263 %5u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%7lu\n",
-                 r.AdjectiveCp437.c_str(), c[0], c[10], c[9], c[8], c[7], c[6], c[5], c[4], c[3], c[2], c[1],
-                 static_cast<unsigned long>(r.Score));
+                 "%-12s\263 %5u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u "
+                 "\263%3u \263%3u \263%7lu\n",
+                 r.AdjectiveCp437.c_str(), c[0], c[10], c[9], c[8], c[7], c[6], c[5], c[4], c[3],
+                 c[2], c[1], static_cast<unsigned long>(r.Score));
         out += line;
     }
     separator();
     const auto& c = s.Totals;
     snprintf(line, sizeof line,
-             "total       \263 %5u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263\n",
+             "total       \263 %5u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u "
+             "\263%3u \263%3u \263\n",
              c[0], c[10], c[9], c[8], c[7], c[6], c[5], c[4], c[3], c[2], c[1]);
     out += line;
     return out;
@@ -75,7 +79,8 @@ std::string Cp437Table(const Standings& s) {
 
 Json TechLevels(const std::array<uint16_t, 11>& ships) {
     Json levels = Json::object();
-    for (int t = 1; t <= kScoreTechLevels; ++t) levels[std::to_string(t)] = ships[static_cast<size_t>(t)];
+    for (int t = 1; t <= kScoreTechLevels; ++t)
+        levels[std::to_string(t)] = ships[static_cast<size_t>(t)];
     return levels;
 }
 
@@ -117,8 +122,10 @@ std::string CsvScores(const Standings& s) {
     for (int t = kScoreTechLevels; t >= 1; --t) out += ",tech" + std::to_string(t);
     out += ",score,rank\n";
     for (const RaceStanding& r : s.Races) {
-        out += std::to_string(r.Race) + "," + CsvField(r.Adjective) + "," + std::to_string(r.Ships[0]);
-        for (int t = kScoreTechLevels; t >= 1; --t) out += "," + std::to_string(r.Ships[static_cast<size_t>(t)]);
+        out +=
+            std::to_string(r.Race) + "," + CsvField(r.Adjective) + "," + std::to_string(r.Ships[0]);
+        for (int t = kScoreTechLevels; t >= 1; --t)
+            out += "," + std::to_string(r.Ships[static_cast<size_t>(t)]);
         out += "," + std::to_string(r.Score) + "," + std::to_string(r.Rank) + "\n";
     }
     return out;
@@ -135,8 +142,8 @@ void RankStandings(std::vector<RaceStanding>* races) {
     }
 }
 
-int LoadStandings(const std::string& gameDir, const std::string& rootDir, int squared, Standings* out,
-                  std::string* messages) {
+int LoadStandings(const std::string& gameDir, const std::string& rootDir, int squared,
+                  Standings* out, std::string* messages) {
     *out = Standings{};
     RestartKit(gameDir, rootDir);
     int ok = RunGuarded(
@@ -145,11 +152,12 @@ int LoadStandings(const std::string& gameDir, const std::string& rootDir, int sq
             ScoreTally tally = TallyShips(squared);
             for (unsigned i = 0; i < tally.LeftOut && i < kTallyLeftOutKept; ++i) {
                 const TallyLeftOut& l = tally.LeftOutShips[i];
-                ReportWarning("ship %u left out of the scores: %s %lu", l.Ship, TallyVerdictText(l.Verdict),
-                              l.Value);
+                ReportWarning("ship %u left out of the scores: %s %lu", l.Ship,
+                              TallyVerdictText(l.Verdict), l.Value);
             }
             if (tally.LeftOut > kTallyLeftOutKept)
-                ReportWarning("%u more ships left out of the scores", tally.LeftOut - kTallyLeftOutKept);
+                ReportWarning("%u more ships left out of the scores",
+                              tally.LeftOut - kTallyLeftOutKept);
             for (int r = 1; r <= kScoreRaces; ++r) {
                 const char* adjective = RaceAdjective(static_cast<uint16_t>(r), nullptr);
                 out->Adjectives[static_cast<size_t>(r)] = Utf8(adjective, strlen(adjective));
@@ -160,7 +168,8 @@ int LoadStandings(const std::string& gameDir, const std::string& rootDir, int sq
                 line.Race = r;
                 line.AdjectiveCp437 = RaceAdjective(static_cast<uint16_t>(r), nullptr);
                 line.Adjective = Utf8(line.AdjectiveCp437.data(), line.AdjectiveCp437.size());
-                for (size_t t = 0; t <= kScoreTechLevels; ++t) line.Ships[t] = tally.ShipCount[static_cast<size_t>(r)][t];
+                for (size_t t = 0; t <= kScoreTechLevels; ++t)
+                    line.Ships[t] = tally.ShipCount[static_cast<size_t>(r)][t];
                 line.Score = tally.RaceScore[static_cast<size_t>(r)];
                 out->Races.push_back(line);
             }
@@ -193,7 +202,8 @@ std::string FormatScores(const Standings& standings, ScoresFormat format, int sq
 
 int Scores(const ScoresRequest& request, std::string* out, std::string* messages) {
     Standings standings;
-    int status = LoadStandings(request.GameDir, request.RootDir, request.Squared, &standings, messages);
+    int status =
+        LoadStandings(request.GameDir, request.RootDir, request.Squared, &standings, messages);
     if (status != kStatusOk) return status;
     *out = FormatScores(standings, request.Format, request.Squared);
     return kStatusOk;

@@ -14,7 +14,8 @@
 
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 4) {
-        fprintf(stderr, "usage: mkbiggame DIRECTORY [pconfig.src|hullfunc.txt|wormhole.txt LINES]\n");
+        fprintf(stderr,
+                "usage: mkbiggame DIRECTORY [pconfig.src|hullfunc.txt|wormhole.txt LINES]\n");
         return 2;
     }
     SampleGame game = MakeFullGame();

@@ -33,13 +33,15 @@ constexpr const char* kLongNames[12] = {"",
                                         "The Ixilite Swarm",
                                         "The Jorvane Republic",
                                         "The Kethran Outcasts"};
-constexpr const char* kShortNames[12] = {"",         "Aurelians", "Bryndics", "Calvessans",
-                                         "Dorathi",  "Eskari",    "Fenwriths", "Galmorans",
-                                         "Hesperines", "Ixilites", "Jorvanes", "Kethrans"};
-constexpr const char* kAdjectives[12] = {"",        "Aurelian",  "Bryndic", "Calvessan", "Dorathi", "Eskari",
-                                         "Fenwrith", "Galmoran", "Hesperine", "Ixilite", "Jorvane", "Kethran"};
-constexpr const char* kHullWords[10] = {"Scout",   "Courier", "Freighter", "Frigate", "Destroyer",
-                                        "Cruiser", "Carrier", "Battleship", "Dreadnought", "Leviathan"};
+constexpr const char* kShortNames[12] = {"",           "Aurelians", "Bryndics",  "Calvessans",
+                                         "Dorathi",    "Eskari",    "Fenwriths", "Galmorans",
+                                         "Hesperines", "Ixilites",  "Jorvanes",  "Kethrans"};
+constexpr const char* kAdjectives[12] = {"",          "Aurelian", "Bryndic",  "Calvessan",
+                                         "Dorathi",   "Eskari",   "Fenwrith", "Galmoran",
+                                         "Hesperine", "Ixilite",  "Jorvane",  "Kethran"};
+constexpr const char* kHullWords[10] = {"Scout",       "Courier",  "Freighter", "Frigate",
+                                        "Destroyer",   "Cruiser",  "Carrier",   "Battleship",
+                                        "Dreadnought", "Leviathan"};
 
 constexpr const char* kPconfig =
     "# Host settings of the sample game\r\n"
@@ -227,7 +229,8 @@ bool WriteHulls(const std::string& dir, const SampleGame& game) {
 bool WriteTrueHulls(const std::string& dir, const SampleGame& game) {
     OutFile f(dir, game, "truehull.dat");
     for (uint16_t r = 1; r <= 11; ++r)
-        for (uint16_t p = 1; p <= 20; ++p) f.Word(p <= 10 ? static_cast<uint16_t>((r - 1) * 9 + p) : 0);
+        for (uint16_t p = 1; p <= 20; ++p)
+            f.Word(p <= 10 ? static_cast<uint16_t>((r - 1) * 9 + p) : 0);
     return f.Close();
 }
 
@@ -253,7 +256,8 @@ bool WritePlanetNames(const std::string& dir, const SampleGame& game) {
     return f.Close();
 }
 
-bool WriteTextFile(const std::string& dir, const SampleGame& game, const char* name, const std::string& text) {
+bool WriteTextFile(const std::string& dir, const SampleGame& game, const char* name,
+                   const std::string& text) {
     OutFile f(dir, game, name);
     f.Text(text);
     return f.Close();
@@ -265,7 +269,8 @@ bool WritePlanets(const std::string& dir, const SampleGame& game) {
     for (uint16_t n = 1; n <= 500; ++n) {
         PlanetRecord p{};
         p.Number = n;
-        p.Owner = game.EverySlotUsed ? 1u + n % 11u : (n <= 11 ? n : 0);  // else each race's home world
+        p.Owner =
+            game.EverySlotUsed ? 1u + n % 11u : (n <= 11 ? n : 0);  // else each race's home world
         PutText(p.FriendlyCode, 3, "abc");
         p.Mines = p.Factories = static_cast<uint16_t>(n % 50);
         for (int c = 0; c < 7; ++c) p.Cargo[c] = n * 10u + static_cast<uint32_t>(c);
@@ -410,7 +415,8 @@ SampleGame MakeSampleGame(unsigned ships, uint32_t seed) {
         uint16_t slot = static_cast<uint16_t>(1 + seq.Next(500));
         if (used[slot]) continue;
         used[slot] = true;
-        uint16_t owner = static_cast<uint16_t>(1 + (g.Ships.size() < 11 ? g.Ships.size() : seq.Next(11)));
+        uint16_t owner =
+            static_cast<uint16_t>(1 + (g.Ships.size() < 11 ? g.Ships.size() : seq.Next(11)));
         // Larger races lean to the higher tech levels.
         uint16_t tech = static_cast<uint16_t>(1 + (seq.Next(10) + owner / 3) % 10);
         uint16_t hull = static_cast<uint16_t>(tech + 10 * seq.Next(10));
@@ -422,7 +428,8 @@ SampleGame MakeSampleGame(unsigned ships, uint32_t seed) {
 namespace {
 
 bool IsObsoleteParameter(const std::string& name) {
-    return name == "RaceTaxRate" || name == "ColonialFighterSweepRate" || name == "ColonialFighterSweepRange";
+    return name == "RaceTaxRate" || name == "ColonialFighterSweepRate" ||
+           name == "ColonialFighterSweepRange";
 }
 
 void AddLine(std::string* text, long* written, const std::string& line) {
@@ -455,7 +462,10 @@ std::string FullConfigText(long lines) {
     // Then comments, blank lines and another host's section, never read.
     for (long block = 0; written < lines; ++block) {
         switch (block % 4) {
-            case 0: AddLine(&text, &written, "# note " + std::to_string(block) + ": kept for the operators"); break;
+            case 0:
+                AddLine(&text, &written,
+                        "# note " + std::to_string(block) + ": kept for the operators");
+                break;
             case 1: AddLine(&text, &written, ""); break;
             case 2: AddLine(&text, &written, "% other-host"); break;
             default: AddLine(&text, &written, "RecycleRate = whatever the other host wants"); break;
@@ -473,9 +483,13 @@ std::string FullHullFunctionText(long lines) {
     for (long k = 0; written < lines; ++k) {
         switch (k % 4) {
             case 0: AddLine(&text, &written, "Hull = " + std::to_string(1 + (k / 4) % 105)); break;
-            case 1: AddLine(&text, &written, (k / 4) % 2 ? "Function = Cloak" : "Function = Bioscan"); break;
+            case 1:
+                AddLine(&text, &written, (k / 4) % 2 ? "Function = Cloak" : "Function = Bioscan");
+                break;
             case 2: AddLine(&text, &written, "PlayersAllowed = 3 7"); break;
-            default: AddLine(&text, &written, "# hull " + std::to_string(1 + (k / 4) % 105) + " done"); break;
+            default:
+                AddLine(&text, &written, "# hull " + std::to_string(1 + (k / 4) % 105) + " done");
+                break;
         }
     }
     return text;
@@ -488,9 +502,10 @@ std::string FullWormholeText(long lines) {
     for (long k = 0; written < lines; ++k) {
         if (k < 100 * 2 && k % 2 == 0) {
             long w = k / 2;
-            AddLine(&text, &written, std::to_string(1000 + w * 17) + " " + std::to_string(1100 + w * 13) + " " +
-                                         std::to_string(2900 - w * 11) + " " + std::to_string(2800 - w * 7) + " " +
-                                         std::to_string(10 + w) + " " + std::to_string(w % 90) + ".5");
+            AddLine(&text, &written,
+                    std::to_string(1000 + w * 17) + " " + std::to_string(1100 + w * 13) + " " +
+                        std::to_string(2900 - w * 11) + " " + std::to_string(2800 - w * 7) + " " +
+                        std::to_string(10 + w) + " " + std::to_string(w % 90) + ".5");
         } else {
             AddLine(&text, &written, k % 3 ? "# the wormholes of the full-size game" : "");
         }
@@ -520,8 +535,11 @@ int WriteHostFiles(const std::string& dir, const SampleGame& game) {
         return 0;
     if (game.WithTurnHeader && !WriteTurnHeader(dir, game)) return 0;
     if (game.WithTurnHeader && game.WithAuxData && !WriteAuxData(dir, game)) return 0;
-    if (!game.Wormholes.empty() && !WriteTextFile(dir, game, "wormhole.txt", game.Wormholes)) return 0;
-    if (!game.HullFunctions.empty() && !WriteTextFile(dir, game, "hullfunc.txt", game.HullFunctions)) return 0;
+    if (!game.Wormholes.empty() && !WriteTextFile(dir, game, "wormhole.txt", game.Wormholes))
+        return 0;
+    if (!game.HullFunctions.empty() &&
+        !WriteTextFile(dir, game, "hullfunc.txt", game.HullFunctions))
+        return 0;
     return 1;
 }
 

@@ -17,7 +17,8 @@ constexpr const char* kSectionName = "korvan";
 constexpr size_t kDefaultBufferSize = 1024;
 
 constexpr const char* kBoolWords = "False True No Yes";
-constexpr const char* kLanguageWords = "ENglish German French Spanish Italian Dutch Russian EStonian";
+constexpr const char* kLanguageWords =
+    "ENglish German French Spanish Italian Dutch Russian EStonian";
 constexpr const char* kScoringWords = "None Compatible";
 
 // Rows by a hash of their case-folded names, 1 + row index, 0 for an empty
@@ -90,9 +91,7 @@ void Store32(unsigned char* field, uint32_t element, int32_t value) {
 }
 
 // Tokens are separated by runs of commas, blanks and tabs.
-bool IsTokenDelimiter(char c) {
-    return c == ',' || c == ' ' || c == '\t';
-}
+bool IsTokenDelimiter(char c) { return c == ',' || c == ' ' || c == '\t'; }
 
 char* NextToken(char** cursor) {
     char* p = *cursor;
@@ -152,8 +151,9 @@ bool ConvertNumber(const char* token, long* result) {
     }
     if (p == digits || *p != '\0') return false;
     // Worked out in 64 bits so that a 32-bit long never overflows.
-    int64_t signedValue = negative ? -static_cast<int64_t>(magnitude)
-                                   : static_cast<int64_t>(magnitude < kBeyond ? magnitude : kBeyond - 1);
+    int64_t signedValue = negative
+                              ? -static_cast<int64_t>(magnitude)
+                              : static_cast<int64_t>(magnitude < kBeyond ? magnitude : kBeyond - 1);
     *result = static_cast<long>(signedValue);
     return true;
 }
@@ -194,8 +194,8 @@ void StoreNumber(unsigned char* field, uint32_t type, uint32_t element, long val
 }
 
 // Shared by booleans and languages: keyword positions stored as 32 bits.
-int ParseKeywordValue(const ConfigParameter* row, char* value, const char* list, const char* message,
-                      int modulo) {
+int ParseKeywordValue(const ConfigParameter* row, char* value, const char* list,
+                      const char* message, int modulo) {
     unsigned char* field = FieldOf(row);
     char* cursor = value;
     int32_t first = 0;
@@ -211,7 +211,9 @@ int ParseKeywordValue(const ConfigParameter* row, char* value, const char* list,
                 if (element != 1 || !row->fillFromOne) return NotEnoughElements();
                 fillAll = true;
             } else {
-                int position = lastToken && strcmp(token, lastToken) == 0 ? lastPosition : MatchKeyword(token, list);
+                int position = lastToken && strcmp(token, lastToken) == 0
+                                   ? lastPosition
+                                   : MatchKeyword(token, list);
                 lastToken = token;
                 lastPosition = position;
                 if (position < 0) {
@@ -390,13 +392,15 @@ int MatchKeyword(const char* word, const char* list) {
     for (int position = 0; *keyword; ++position) {
         size_t i = 0;
         bool lowerReached = false;
-        while (word[i] && keyword[i] && !IsWhiteSpace(keyword[i]) && FoldCase(word[i]) == FoldCase(keyword[i])) {
+        while (word[i] && keyword[i] && !IsWhiteSpace(keyword[i]) &&
+               FoldCase(word[i]) == FoldCase(keyword[i])) {
             if (IsLowerCase(keyword[i])) lowerReached = true;
             ++i;
         }
         if (word[i] == '\0') {
             char next = keyword[i];
-            if (next == '\0' || IsWhiteSpace(next) || lowerReached || IsLowerCase(next)) return position;
+            if (next == '\0' || IsWhiteSpace(next) || lowerReached || IsLowerCase(next))
+                return position;
         }
         while (*keyword && !IsWhiteSpace(*keyword)) ++keyword;
         if (*keyword) ++keyword;

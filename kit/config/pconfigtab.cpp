@@ -5,6 +5,8 @@
 
 namespace hostkit {
 
+// One row a line, as wide as it takes: the table reads as a table.
+// clang-format off
 constexpr std::array<ConfigParameter, ConfigParameterCount> ConfigParameterTable = {{
     {"RecycleRate", offsetof(HostConfigBlock, RecycleRate), ConfigUInt16, 1, "75", 0, 0, 100},
     {"RandomMeteorRate", offsetof(HostConfigBlock, RandomMeteorRate), ConfigUInt16, 1, "2", 0, 0, 100},
@@ -230,6 +232,7 @@ constexpr std::array<ConfigParameter, ConfigParameterCount> ConfigParameterTable
     {"PlanetsHaveTubes", offsetof(HostConfigBlock, PlanetsHaveTubes), ConfigBool, 1, "No", 0, 0, 0},
     {"FireOnAttackFighters", offsetof(HostConfigBlock, FireOnAttackFighters), ConfigBool, 1, "No", 0, 0, 0},
 }};
+// clang-format on
 
 namespace {
 

@@ -33,9 +33,7 @@ inline constexpr std::array<uint16_t, 128> Cp437HighCodePoints = {
 };
 
 /// Room that `length` converted bytes need at most, terminator included.
-constexpr size_t Cp437Utf8Size(size_t length) {
-    return 3 * length + 1;
-}
+constexpr size_t Cp437Utf8Size(size_t length) { return 3 * length + 1; }
 
 /// The UTF-8 bytes of one code page 437 byte into `out` (room for 3);
 /// returns how many (1 to 3).

@@ -61,9 +61,7 @@ constexpr uint32_t StepUnit(uint16_t kind) {
     }
 }
 
-constexpr uint32_t MemberUnit(uint16_t kind) {
-    return kind == COPY_WIDEN ? 4 : StepUnit(kind);
-}
+constexpr uint32_t MemberUnit(uint16_t kind) { return kind == COPY_WIDEN ? 4 : StepUnit(kind); }
 
 // 0 when the table cannot be planned (unknown kind, too large, too many fields).
 bool BuildPlan(const FieldDescriptor* table, uint16_t count, RecordPlan* plan) {
@@ -74,10 +72,22 @@ bool BuildPlan(const FieldDescriptor* table, uint16_t count, RecordPlan* plan) {
         uint16_t kind;
         uint32_t units;
         switch (f.Kind) {
-            case FIELD_BYTES: kind = COPY_BYTES; units = f.Length & 0xFFFFu; break;
-            case FIELD_INT16: kind = kLittleEndian ? COPY_BYTES : COPY_INT16; units = kLittleEndian ? 2 : 1; break;
-            case FIELD_INT32: kind = kLittleEndian ? COPY_BYTES : COPY_INT32; units = kLittleEndian ? 4 : 1; break;
-            case FIELD_INT16_AS_32: kind = COPY_WIDEN; units = 1; break;
+            case FIELD_BYTES:
+                kind = COPY_BYTES;
+                units = f.Length & 0xFFFFu;
+                break;
+            case FIELD_INT16:
+                kind = kLittleEndian ? COPY_BYTES : COPY_INT16;
+                units = kLittleEndian ? 2 : 1;
+                break;
+            case FIELD_INT32:
+                kind = kLittleEndian ? COPY_BYTES : COPY_INT32;
+                units = kLittleEndian ? 4 : 1;
+                break;
+            case FIELD_INT16_AS_32:
+                kind = COPY_WIDEN;
+                units = 1;
+                break;
             default: return false;
         }
         uint32_t width = FieldFileWidth(f);
@@ -94,7 +104,8 @@ bool BuildPlan(const FieldDescriptor* table, uint16_t count, RecordPlan* plan) {
                 continue;
             }
         }
-        plan->step[steps++] = CopyStep{f.Position, static_cast<uint16_t>(file), static_cast<uint16_t>(units), kind};
+        plan->step[steps++] =
+            CopyStep{f.Position, static_cast<uint16_t>(file), static_cast<uint16_t>(units), kind};
         file += width;
     }
     memcpy(plan->copy, table, count * sizeof(FieldDescriptor));
@@ -143,9 +154,7 @@ size_t ReadBlock(unsigned char* buffer, size_t size, FILE* stream) {
 #endif
 }
 
-uint16_t Load16(const unsigned char* b) {
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
-}
+uint16_t Load16(const unsigned char* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
 
 uint32_t Load32(const unsigned char* b) {
     return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
@@ -234,8 +243,8 @@ void Encode(const RecordPlan& plan, const unsigned char* base, unsigned char* bu
 // the bytes there are of a byte field cut off (as a read straight into the
 // member would leave them). An unknown kind is a fault where this order
 // reaches it.
-int StoreFields(const FieldDescriptor* table, uint16_t count, const unsigned char* buffer, size_t got,
-                unsigned char* base) {
+int StoreFields(const FieldDescriptor* table, uint16_t count, const unsigned char* buffer,
+                size_t got, unsigned char* base) {
     size_t at = 0;
     for (uint16_t i = 0; i < count; ++i) {
         const FieldDescriptor& f = table[i];
@@ -273,9 +282,11 @@ int StoreFields(const FieldDescriptor* table, uint16_t count, const unsigned cha
 // kind are read at once, into a heap block when they do not fit the stack.
 int ReadUnplanned(const FieldDescriptor* table, uint16_t count, unsigned char* base, FILE* stream) {
     size_t size = 0;
-    for (uint16_t i = 0; i < count && table[i].Kind <= FIELD_INT16_AS_32; ++i) size += FieldFileWidth(table[i]);
+    for (uint16_t i = 0; i < count && table[i].Kind <= FIELD_INT16_AS_32; ++i)
+        size += FieldFileWidth(table[i]);
     unsigned char local[kMaxBufferedRecord];
-    unsigned char* buffer = size <= sizeof local ? local : static_cast<unsigned char*>(AllocZeroed(size, 1));
+    unsigned char* buffer =
+        size <= sizeof local ? local : static_cast<unsigned char*>(AllocZeroed(size, 1));
     size_t got = fread(buffer, 1, size, stream);
     int ok = StoreFields(table, count, buffer, got, base);
     if (buffer != local) KitFree(buffer);
@@ -284,7 +295,8 @@ int ReadUnplanned(const FieldDescriptor* table, uint16_t count, unsigned char* b
 
 // Writing a table without a plan: an unknown kind is met where the field
 // order reaches it, after the fields before it were written.
-int WriteFieldByField(const FieldDescriptor* table, uint16_t count, const unsigned char* base, FILE* stream) {
+int WriteFieldByField(const FieldDescriptor* table, uint16_t count, const unsigned char* base,
+                      FILE* stream) {
     for (uint16_t i = 0; i < count; ++i) {
         const FieldDescriptor& f = table[i];
         const unsigned char* member = base + f.Position;
@@ -311,8 +323,7 @@ int WriteFieldByField(const FieldDescriptor* table, uint16_t count, const unsign
                 n = f.Kind == FIELD_INT32 ? 4 : 2;
                 break;
             }
-            default:
-                KIT_ASSERT_FAIL();
+            default: KIT_ASSERT_FAIL();
         }
         if (fwrite(b, 1, n, stream) != n) return 0;
     }
@@ -337,8 +348,8 @@ int ReadRecord(const FieldDescriptor* table, uint16_t count, void* record, FILE*
     return 0;
 }
 
-uint16_t ReadRecords(const FieldDescriptor* table, uint16_t count, void* records, size_t recordSize, uint16_t n,
-                     FILE* stream) {
+uint16_t ReadRecords(const FieldDescriptor* table, uint16_t count, void* records, size_t recordSize,
+                     uint16_t n, FILE* stream) {
     if (n == 0) return 0;
     if (count && (!table || !records || !stream)) KIT_ASSERT_FAIL();
     auto* base = static_cast<unsigned char*>(records);
@@ -358,10 +369,12 @@ uint16_t ReadRecords(const FieldDescriptor* table, uint16_t count, void* records
         size_t want = left < perChunk ? left : perChunk;
         size_t got = ReadBlock(buffer, want * plan->size, stream);
         size_t whole = got / plan->size;
-        for (size_t k = 0; k < whole; ++k) Decode(*plan, buffer + k * plan->size, base + (done + k) * recordSize);
+        for (size_t k = 0; k < whole; ++k)
+            Decode(*plan, buffer + k * plan->size, base + (done + k) * recordSize);
         done = static_cast<uint16_t>(done + whole);
         if (whole < want) {
-            StoreFields(table, count, buffer + whole * plan->size, got % plan->size, base + done * recordSize);
+            StoreFields(table, count, buffer + whole * plan->size, got % plan->size,
+                        base + done * recordSize);
             break;
         }
     }
@@ -384,7 +397,8 @@ void ConvertArray16(uint16_t* values, size_t count) {
         (void)values;
         (void)count;
     } else {
-        for (size_t i = 0; i < count; ++i) values[i] = static_cast<uint16_t>((values[i] >> 8) | (values[i] << 8));
+        for (size_t i = 0; i < count; ++i)
+            values[i] = static_cast<uint16_t>((values[i] >> 8) | (values[i] << 8));
     }
 }
 

@@ -40,8 +40,8 @@ int ReadRecord(const FieldDescriptor* table, uint16_t count, void* record, FILE*
 /// Up to `n` records, `recordSize` bytes apart, as n calls of ReadRecord
 /// would read them: returns the count read completely; after a short read the
 /// next record holds what ReadRecord stores of a cut record.
-uint16_t ReadRecords(const FieldDescriptor* table, uint16_t count, void* records, size_t recordSize, uint16_t n,
-                     FILE* stream);
+uint16_t ReadRecords(const FieldDescriptor* table, uint16_t count, void* records, size_t recordSize,
+                     uint16_t n, FILE* stream);
 /// 1 when every field was written; 0 on a failed write.
 int WriteRecord(const FieldDescriptor* table, uint16_t count, const void* record, FILE* stream);
 ///@{

@@ -35,8 +35,8 @@ enum StreamKind : int { STREAM_FREE = 0, STREAM_INPUT, STREAM_CREATED, STREAM_AP
 struct GameStream {
     int kind;
     int fd;
-    FILE* outer;    // what the caller holds (the text layer, or `raw`)
-    FILE* raw;      // the stream over `fd`
+    FILE* outer;  // what the caller holds (the text layer, or `raw`)
+    FILE* raw;    // the stream over `fd`
     off_t position;
     off_t written;  // end of the furthest byte written
     int error;      // errno of the first failed write, cut or close
@@ -279,7 +279,8 @@ TryResult TryOpen(const char* dir, const char* name, int text, FILE** stream, ch
     return TRY_REFUSED;
 }
 
-SearchResult SearchDirectory(const char* dir, const char* name, int text, char* upper, char* refusedPath) {
+SearchResult SearchDirectory(const char* dir, const char* name, int text, char* upper,
+                             char* refusedPath) {
     FILE* f = nullptr;
     TryResult r = TryOpen(dir, name, text, &f, refusedPath);
     if (r != TRY_ABSENT) return {r, f, nullptr};
@@ -339,7 +340,8 @@ FILE* CreateGameFile(const char* name, int flags) {
         errno = ENAMETOOLONG;
     }
     if (!f)
-        FatalError("unable to open '%s/%s' for writing: %s", dir, name, notRegular ? kNotRegular : strerror(errno));
+        FatalError("unable to open '%s/%s' for writing: %s", dir, name,
+                   notRegular ? kNotRegular : strerror(errno));
     return f;
 }
 
@@ -370,9 +372,7 @@ void CloseGameFilesAfterFatalEnd() {
 }
 
 #ifdef HOSTKIT_TESTING
-void SetReadFailureForTesting(unsigned long nth) {
-    ReadFailCountdown = nth;
-}
+void SetReadFailureForTesting(unsigned long nth) { ReadFailCountdown = nth; }
 
 int OpenGameFileCount() {
     int n = 0;

@@ -58,7 +58,8 @@ void RunKnown(int kind, bool skipRegistered) {
 
 void KitStartup() {
     if (CleanupRegistry || FatalEndPending()) KitShutdown();
-    CleanupRegistry = static_cast<CleanupFunction*>(AllocZeroed(kRegistrySize, sizeof(CleanupFunction)));
+    CleanupRegistry =
+        static_cast<CleanupFunction*>(AllocZeroed(kRegistrySize, sizeof(CleanupFunction)));
     CleanupCount = 0;
     if (KitBannerPending) {
         KitBannerPending = 0;
@@ -116,13 +117,9 @@ void AddRestartReset(CleanupFunction reset) {
 }
 
 #ifdef HOSTKIT_TESTING
-int RegisteredCleanupCount() {
-    return CleanupCount;
-}
+int RegisteredCleanupCount() { return CleanupCount; }
 #endif
 
-void SuppressKitBanner() {
-    KitBannerPending = 0;
-}
+void SuppressKitBanner() { KitBannerPending = 0; }
 
 }  // namespace hostkit

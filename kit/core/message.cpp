@@ -69,7 +69,8 @@ void ReportMessage(const char* prefix, const char* format, va_list args) {
     }
     // The analyzer loses track of va_start through the out-of-memory recursion.
     if (format)
-        vsnprintf(MessageBuffer, kMessageBufferSize, format, args);  // NOLINT(clang-analyzer-valist.Uninitialized)
+        vsnprintf(MessageBuffer, kMessageBufferSize, format,
+                  args);  // NOLINT(clang-analyzer-valist.Uninitialized)
     else
         MessageBuffer[0] = '\0';
     if (LogFile) WriteMessage(LogFile, prefix, MessageBuffer);
@@ -131,9 +132,7 @@ void KitFree(void* block) {
     free(block);
 }
 
-int FatalEndPending() {
-    return FatalEndSeen;
-}
+int FatalEndPending() { return FatalEndSeen; }
 
 void ResetMessagesAfterFatalEnd() {
     KitFree(MessageBuffer);
@@ -178,7 +177,8 @@ int FlushConsole() {
     if (!ConsoleFailureReported) {
         ConsoleFailureReported = 1;
         // A failure in an earlier automatic flush leaves no errno behind.
-        ReportOutputFailure("unable to write to standard output: %s", strerror(error ? error : EIO));
+        ReportOutputFailure("unable to write to standard output: %s",
+                            strerror(error ? error : EIO));
     }
     return 0;
 }
@@ -188,20 +188,15 @@ namespace {
 FailedCheckRecord LastCheck = {"", "", ""};
 }  // namespace
 
-void SetAllocationFailureForTesting(unsigned long nth) {
-    FailCountdown = nth;
-}
+void SetAllocationFailureForTesting(unsigned long nth) { FailCountdown = nth; }
 
-unsigned long LiveBlockCountForTesting() {
-    return LiveBlocks;
-}
+unsigned long LiveBlockCountForTesting() { return LiveBlocks; }
 
-FailedCheckRecord LastFailedCheck() {
-    return LastCheck;
-}
+FailedCheckRecord LastFailedCheck() { return LastCheck; }
 
 void NoteFailedCheck(const char* file, const char* condition, const char* function) {
-    LastCheck = FailedCheckRecord{file ? file : "", condition ? condition : "", function ? function : ""};
+    LastCheck =
+        FailedCheckRecord{file ? file : "", condition ? condition : "", function ? function : ""};
 }
 #endif
 

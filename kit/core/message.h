@@ -75,24 +75,24 @@ void ReportMessage(const char* prefix, const char* format, va_list args)
 #else
 #define KIT_NOTE_CHECK_(file, text) ((void)0)
 #endif
-#define KIT_CHECK_FAILED_(text)                 \
-    do {                                        \
-        KIT_NOTE_CHECK_(__FILE_NAME__, text);   \
+#define KIT_CHECK_FAILED_(text)                        \
+    do {                                               \
+        KIT_NOTE_CHECK_(__FILE_NAME__, text);          \
         ::hostkit::KitAssert(__FILE_NAME__, __LINE__); \
     } while (0)
 /// @endcond
 /// For a helper that checks on behalf of its caller: ends the run through
 /// KitAssert naming the caller's `file` and `line`; `text` names the check.
-#define KIT_ASSERT_AT(file, line, text)             \
-    do {                                            \
-        KIT_NOTE_CHECK_(file, text);                \
-        ::hostkit::KitAssert(file, line);           \
+#define KIT_ASSERT_AT(file, line, text)   \
+    do {                                  \
+        KIT_NOTE_CHECK_(file, text);      \
+        ::hostkit::KitAssert(file, line); \
     } while (0)
 /// Ends the run through KitAssert naming this source file and line.
 #define KIT_ASSERT_FAIL() KIT_CHECK_FAILED_("")
 /// Ends the run through KitAssert unless `cond` holds.
-#define KIT_REQUIRE(cond)                     \
-    do {                                      \
+#define KIT_REQUIRE(cond)                      \
+    do {                                       \
         if (!(cond)) KIT_CHECK_FAILED_(#cond); \
     } while (0)
 

@@ -13,8 +13,8 @@ void ReportShortFile(const TableFile& file) {
         ReportError("Can't read file '%s'", file.Name);
 }
 
-int LoadRecords(const TableFile& file, const FieldDescriptor* layout, uint16_t fields, void* records,
-                size_t recordSize, uint16_t count) {
+int LoadRecords(const TableFile& file, const FieldDescriptor* layout, uint16_t fields,
+                void* records, size_t recordSize, uint16_t count) {
     FILE* f = OpenGameFile(file.Name, file.Flags);
     if (!f) return 0;
     int ok = ReadRecords(layout, fields, records, recordSize, count, f) == count;

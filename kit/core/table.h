@@ -35,7 +35,8 @@ template <typename T, uint16_t Count>
 T* TableRecords(SlotTable<T, Count>& table) {
     if (!table.Block) {
         // T may itself be a pointer (a table of per-slot records): sizeof(T) is meant.
-        table.Block = static_cast<T*>(AllocZeroed(Count + 1u, sizeof(T)));  // NOLINT(bugprone-sizeof-expression)
+        table.Block = static_cast<T*>(
+            AllocZeroed(Count + 1u, sizeof(T)));  // NOLINT(bugprone-sizeof-expression)
         AddCleanupOnce(table.Cleanup);
     }
     return table.Block;
@@ -75,30 +76,35 @@ void ReportShortFile(const TableFile& file);
 /// (`recordSize` bytes apart). 1 when all were read; 0 for an optional file
 /// that is not there, or after the message of a short file: the records read
 /// stay, and so does what was read of the last one.
-int LoadRecords(const TableFile& file, const FieldDescriptor* layout, uint16_t fields, void* records,
-                size_t recordSize, uint16_t count);
+int LoadRecords(const TableFile& file, const FieldDescriptor* layout, uint16_t fields,
+                void* records, size_t recordSize, uint16_t count);
 
 /// Records 1 to Count of the table from the file.
 template <typename T, uint16_t Count, std::size_t N>
-int LoadSlotTable(SlotTable<T, Count>& table, const TableFile& file, const std::array<FieldDescriptor, N>& layout) {
+int LoadSlotTable(SlotTable<T, Count>& table, const TableFile& file,
+                  const std::array<FieldDescriptor, N>& layout) {
     T* records = TableRecords(table);
-    return LoadRecords(file, layout.data(), static_cast<uint16_t>(N), records + 1, sizeof(T), Count);
+    return LoadRecords(file, layout.data(), static_cast<uint16_t>(N), records + 1, sizeof(T),
+                       Count);
 }
 
 /// Reads `count` records through the layout, each into a fresh zero-filled
 /// record handed to `take` with its number (1 to count) once complete. 1 when
 /// all were read; 0 after the message of a short file. The stream stays open.
 template <typename T, std::size_t N>
-int ReadEachRecord(FILE* stream, const TableFile& file, const std::array<FieldDescriptor, N>& layout,
-                   uint16_t count, void (*take)(uint16_t n, const T& record)) {
+int ReadEachRecord(FILE* stream, const TableFile& file,
+                   const std::array<FieldDescriptor, N>& layout, uint16_t count,
+                   void (*take)(uint16_t n, const T& record)) {
     // A few records per read. Each slot is zero-filled once: reading writes
     // the same members every time, so every record handed on is a fresh one
     // with the fields read.
     constexpr uint16_t kBatch = 32;
     T batch[kBatch]{};
     for (uint16_t first = 1; first <= count;) {
-        uint16_t want = static_cast<uint16_t>(count - first + 1 < kBatch ? count - first + 1 : kBatch);
-        uint16_t got = ReadRecords(layout.data(), static_cast<uint16_t>(N), batch, sizeof(T), want, stream);
+        uint16_t want =
+            static_cast<uint16_t>(count - first + 1 < kBatch ? count - first + 1 : kBatch);
+        uint16_t got =
+            ReadRecords(layout.data(), static_cast<uint16_t>(N), batch, sizeof(T), want, stream);
         for (uint16_t k = 0; k < got; ++k) take(static_cast<uint16_t>(first + k), batch[k]);
         if (got < want) {
             ReportShortFile(file);

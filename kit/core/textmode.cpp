@@ -19,7 +19,7 @@ struct TextCookie {
     int owns;
     int ended;  // byte 26 seen: the file ends there for the reader
     int inUse;
-    int utf8;   // bytes above 127 written as UTF-8 (the console only)
+    int utf8;  // bytes above 127 written as UTF-8 (the console only)
 };
 
 // States live in a fixed table rather than on the heap: a stream that stays
@@ -44,7 +44,8 @@ size_t DropCarriageReturns(char* p, size_t n) {
     char* out = cr;
     const char* end = p + n;
     for (const char* in = cr + 1; in < end;) {
-        const char* next = static_cast<const char*>(memchr(in, '\r', static_cast<size_t>(end - in)));
+        const char* next =
+            static_cast<const char*>(memchr(in, '\r', static_cast<size_t>(end - in)));
         const char* stop = next ? next : end;
         size_t run = static_cast<size_t>(stop - in);
         memmove(out, in, run);
@@ -94,8 +95,10 @@ ssize_t TextWrite(void* cookie, const char* buf, size_t size) {
         }
         unsigned char byte = static_cast<unsigned char>(buf[i]);
         if (byte == '\n') block[used++] = '\r';
-        if (byte >= 0x80 && c->utf8) used += Cp437CharToUtf8(byte, block + used);
-        else block[used++] = buf[i];
+        if (byte >= 0x80 && c->utf8)
+            used += Cp437CharToUtf8(byte, block + used);
+        else
+            block[used++] = buf[i];
     }
     if (used && fwrite(block, 1, used, c->raw) != used) return -1;
     return static_cast<ssize_t>(size);
@@ -124,8 +127,10 @@ FILE* Wrap(FILE* raw, int owns, TextCookie** taken) {
     io.write = TextWrite;
     io.close = TextClose;
     FILE* f = fopencookie(c, "r+", io);
-    if (!f) c->inUse = 0;
-    else if (taken) *taken = c;
+    if (!f)
+        c->inUse = 0;
+    else if (taken)
+        *taken = c;
     return f;
 }
 
@@ -137,9 +142,7 @@ FILE* ConsoleStream(FILE* raw, TextCookie** cookie) {
 
 }  // namespace
 
-FILE* WrapTextStream(FILE* raw, int owns) {
-    return Wrap(raw, owns, nullptr);
-}
+FILE* WrapTextStream(FILE* raw, int owns) { return Wrap(raw, owns, nullptr); }
 
 FILE* OpenStream(const char* path, const char* mode) {
     if (!path || !mode || !mode[0]) {
@@ -197,8 +200,6 @@ void SetConsoleCharset(ConsoleCharset charset) {
         ConsoleOutCookie->utf8 = charset == CONSOLE_UTF8;
 }
 
-ConsoleCharset GetConsoleCharset() {
-    return ConsoleOutCharset;
-}
+ConsoleCharset GetConsoleCharset() { return ConsoleOutCharset; }
 
 }  // namespace hostkit

@@ -12,18 +12,12 @@
 namespace hostkit {
 
 /// Space, tab, line feed, vertical tab, form feed or carriage return.
-constexpr bool IsWhiteSpace(char c) {
-    return c == ' ' || (c >= 9 && c <= 13);
-}
+constexpr bool IsWhiteSpace(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 /// 'a' to 'z'.
-constexpr bool IsLowerCase(char c) {
-    return c >= 'a' && c <= 'z';
-}
+constexpr bool IsLowerCase(char c) { return c >= 'a' && c <= 'z'; }
 /// The upper-case form of an ASCII letter; any other byte unchanged. Inline,
 /// since the name lookups fold every character they hash or compare.
-constexpr char FoldCase(char c) {
-    return IsLowerCase(c) ? static_cast<char>(c - 'a' + 'A') : c;
-}
+constexpr char FoldCase(char c) { return IsLowerCase(c) ? static_cast<char>(c - 'a' + 'A') : c; }
 /// Whether the two texts are equal with case folded.
 bool EqualIgnoringCase(const char* a, const char* b);
 /// Whether the first `length` bytes of `text` equal all of `name`, case folded.
@@ -33,10 +27,10 @@ bool BeginsWithIgnoringCase(const char* text, const char* start);
 
 /// What a line of a section file is, judged by its first non-blank character.
 enum TextLineKind : int {
-    LINE_BLANK = 0,    ///< nothing but white space
-    LINE_COMMENT,      ///< "#"
-    LINE_SECTION,      ///< "%", a section marker
-    LINE_ASSIGNMENT,   ///< anything else: "name = value", or a defect
+    LINE_BLANK = 0,   ///< nothing but white space
+    LINE_COMMENT,     ///< "#"
+    LINE_SECTION,     ///< "%", a section marker
+    LINE_ASSIGNMENT,  ///< anything else: "name = value", or a defect
 };
 
 /// Sorts `line`; `*text` is set to its first non-blank character (null for a

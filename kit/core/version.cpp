@@ -2,8 +2,6 @@
 
 namespace hostkit {
 
-const char* HostKitVersion() {
-    return HOSTKIT_VERSION_STRING;
-}
+const char* HostKitVersion() { return HOSTKIT_VERSION_STRING; }
 
 }  // namespace hostkit

@@ -13,19 +13,13 @@ constexpr TableFile kBeamFile{"beamspec.dat", FO_EITHERDIR};
 void FreeBeamSpecs();
 SlotTable<BeamSpec, MaxBeamTypes> Beams{FreeBeamSpecs};
 
-void FreeBeamSpecs() {
-    FreeSlotTable(Beams);
-}
+void FreeBeamSpecs() { FreeSlotTable(Beams); }
 
-const BeamSpec& Beam(uint16_t beam) {
-    return TABLE_SLOT(Beams, beam);
-}
+const BeamSpec& Beam(uint16_t beam) { return TABLE_SLOT(Beams, beam); }
 
 }  // namespace
 
-int LoadBeamSpecs() {
-    return LoadSlotTable(Beams, kBeamFile, BeamSpecLayout);
-}
+int LoadBeamSpecs() { return LoadSlotTable(Beams, kBeamFile, BeamSpecLayout); }
 
 char* BeamName(uint16_t beam, char* dest) {
     TableRecords(Beams);

@@ -13,19 +13,13 @@ constexpr TableFile kEngineFile{"engspec.dat", FO_EITHERDIR};
 void FreeEngineSpecs();
 SlotTable<EngineSpec, MaxEngines> Engines{FreeEngineSpecs};
 
-void FreeEngineSpecs() {
-    FreeSlotTable(Engines);
-}
+void FreeEngineSpecs() { FreeSlotTable(Engines); }
 
-const EngineSpec& Engine(uint16_t engine) {
-    return TABLE_SLOT(Engines, engine);
-}
+const EngineSpec& Engine(uint16_t engine) { return TABLE_SLOT(Engines, engine); }
 
 }  // namespace
 
-int LoadEngineSpecs() {
-    return LoadSlotTable(Engines, kEngineFile, EngineSpecLayout);
-}
+int LoadEngineSpecs() { return LoadSlotTable(Engines, kEngineFile, EngineSpecLayout); }
 
 char* EngineName(uint16_t engine, char* dest) {
     TableRecords(Engines);

@@ -76,9 +76,7 @@ void FreeGameHeader() {
     memset(PasswordText, 0, sizeof PasswordText);
 }
 
-const GameHeader* GetGameHeader() {
-    return Block();
-}
+const GameHeader* GetGameHeader() { return Block(); }
 
 uint32_t IsPlayerActive(uint16_t player) {
     size_t index = PlayerIndex(player);
@@ -111,10 +109,12 @@ void SetPlayerPassword(uint16_t player, const char* text) {
 
 void ResetPasswords() {
     // Checked before the block is cleared, so a bad setting changes nothing.
-    KIT_REQUIRE(DefaultPlayerPassword && strnlen(DefaultPlayerPassword, kPasswordSize + 1) <= kPasswordSize);
+    KIT_REQUIRE(DefaultPlayerPassword &&
+                strnlen(DefaultPlayerPassword, kPasswordSize + 1) <= kPasswordSize);
     GameHeader* block = Block();
     memset(block, 0, sizeof *block);
-    for (size_t index = 0; index < MaxPlayers; ++index) StorePassword(block, index, DefaultPlayerPassword);
+    for (size_t index = 0; index < MaxPlayers; ++index)
+        StorePassword(block, index, DefaultPlayerPassword);
 }
 
 }  // namespace hostkit

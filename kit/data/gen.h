@@ -19,23 +19,24 @@ namespace hostkit {
 
 /// The record of gen.hst, as read.
 struct GameHeader {
-    uint8_t KeptBytes1[24];  ///< not interpreted
-    uint8_t KeptBytes2[11];  ///< not interpreted
-    uint8_t KeptBytes3[11];  ///< not interpreted
+    uint8_t KeptBytes1[24];             ///< not interpreted
+    uint8_t KeptBytes2[11];             ///< not interpreted
+    uint8_t KeptBytes3[11];             ///< not interpreted
     uint32_t PlayerActive[MaxPlayers];  ///< player p at index p - 1; not 0 when taking part
-    uint8_t PasswordArea1[110];  ///< 10 scrambled bytes per player, player 1 first
-    uint8_t PasswordArea2[110];  ///< the same passwords under a second key, same layout
+    uint8_t PasswordArea1[110];         ///< 10 scrambled bytes per player, player 1 first
+    uint8_t PasswordArea2[110];         ///< the same passwords under a second key, same layout
 };
 
 /// The file layout of GameHeader, for ReadRecord/WriteRecord.
-inline constexpr auto GameHeaderLayout = LayoutBuilder<16>()
-                                             .Bytes(offsetof(GameHeader, KeptBytes1), 24)
-                                             .Bytes(offsetof(GameHeader, KeptBytes2), 11)
-                                             .Bytes(offsetof(GameHeader, KeptBytes3), 11)
-                                             .Int16As32(offsetof(GameHeader, PlayerActive), MaxPlayers)
-                                             .Bytes(offsetof(GameHeader, PasswordArea1), 110)
-                                             .Bytes(offsetof(GameHeader, PasswordArea2), 110)
-                                             .Build();
+inline constexpr auto GameHeaderLayout =
+    LayoutBuilder<16>()
+        .Bytes(offsetof(GameHeader, KeptBytes1), 24)
+        .Bytes(offsetof(GameHeader, KeptBytes2), 11)
+        .Bytes(offsetof(GameHeader, KeptBytes3), 11)
+        .Int16As32(offsetof(GameHeader, PlayerActive), MaxPlayers)
+        .Bytes(offsetof(GameHeader, PasswordArea1), 110)
+        .Bytes(offsetof(GameHeader, PasswordArea2), 110)
+        .Build();
 static_assert(LayoutFileSize(GameHeaderLayout) == 288);
 
 /// The password ResetPasswords gives every player; at most 10 characters.

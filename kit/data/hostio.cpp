@@ -37,13 +37,9 @@ int LoadTurnHeader() {
     return 1;
 }
 
-const TurnHeader* GetTurnHeader() {
-    return &CurrentTurn;
-}
+const TurnHeader* GetTurnHeader() { return &CurrentTurn; }
 
-uint16_t GetTurnNumber() {
-    return CurrentTurn.TurnNumber;
-}
+uint16_t GetTurnNumber() { return CurrentTurn.TurnNumber; }
 
 char* CopyTurnTimestamp(char* buffer) {
     KIT_REQUIRE(buffer != nullptr);

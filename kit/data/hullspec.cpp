@@ -18,9 +18,7 @@ SlotTable<HullSpec, MaxHulls> Hulls{FreeHullSpecs};
 uint16_t TrueHulls[PlayerSlots][HullsPerRace + 1];
 char NameBuffer[sizeof HullSpec::Name + 1];
 
-void FreeHullSpecs() {
-    FreeSlotTable(Hulls);
-}
+void FreeHullSpecs() { FreeSlotTable(Hulls); }
 
 // The true-hull lists start empty with every new hull table.
 void EnsureHulls() {

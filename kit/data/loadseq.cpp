@@ -40,9 +40,9 @@ void ResetLeadingWords() {
 
 int LoadGlobalData() {
     // A loader counts only when it returns exactly 1.
-    if (LoadBeamSpecs() == 1 && LoadTorpedoSpecs() == 1 && LoadRaceNames() == 1 && LoadHullSpecs() == 1 &&
-        LoadEngineSpecs() == 1 && LoadTrueHulls() == 1 && LoadPlanetCoordinates() == 1 &&
-        LoadPlanetNames() == 1)
+    if (LoadBeamSpecs() == 1 && LoadTorpedoSpecs() == 1 && LoadRaceNames() == 1 &&
+        LoadHullSpecs() == 1 && LoadEngineSpecs() == 1 && LoadTrueHulls() == 1 &&
+        LoadPlanetCoordinates() == 1 && LoadPlanetNames() == 1)
         return 1;
     ReportError("Unable to read global game data");
     return 0;
@@ -54,8 +54,9 @@ int LoadGameData() {
     // Wormholes fail only with 0; the auxiliary data belongs to the turn header.
     bool ok = LoadTurnHeader() == 1 && LoadPlanets(&PlanetsLeadingWord) == 1 &&
               LoadShips(&ShipsLeadingWord) == 1 &&
-              LoadStarbases(&StarbasesLeadingWord, &StarbasesTrailingWord) == 1 && LoadMinefields() == 1 &&
-              LoadGameHeader() == 1 && LoadWormholes() != 0 && (TurnHeaderMissing || LoadAuxData() == 1);
+              LoadStarbases(&StarbasesLeadingWord, &StarbasesTrailingWord) == 1 &&
+              LoadMinefields() == 1 && LoadGameHeader() == 1 && LoadWormholes() != 0 &&
+              (TurnHeaderMissing || LoadAuxData() == 1);
     if (!ok) {
         ReportError("Unable to read game data files");
         return 0;

@@ -22,9 +22,7 @@ SlotTable<PlanetRecord, MaxPlanets> Planets{FreePlanets};
 char FriendlyCodeBuffer[sizeof PlanetRecord::FriendlyCode + 1];
 char NameBuffer[PlanetNameLength + 1];
 
-PlanetRecord* Table() {
-    return TableRecords(Planets);
-}
+PlanetRecord* Table() { return TableRecords(Planets); }
 
 // The record of a planet in use; anything else is a fault.
 PlanetRecord& Slot(uint16_t planet) {
@@ -57,9 +55,7 @@ int LoadPlanets(uint16_t* leadingWord) {
     return ok;
 }
 
-void FreePlanets() {
-    FreeSlotTable(Planets);
-}
+void FreePlanets() { FreeSlotTable(Planets); }
 
 void InitPlanets() {
     PlanetRecord* table = Table();
@@ -72,9 +68,7 @@ void InitPlanets() {
 
 // ---- Records ---------------------------------------------------------------
 
-PlanetRecord* PlanetRecordOf(uint16_t planet) {
-    return &Slot(planet);
-}
+PlanetRecord* PlanetRecordOf(uint16_t planet) { return &Slot(planet); }
 
 void PutPlanetRecord(uint16_t planet, const PlanetRecord* record) {
     PlanetRecord* table = Table();
@@ -93,21 +87,13 @@ int IsPlanetPresent(uint16_t planet) {
 
 // ---- Getters ---------------------------------------------------------------
 
-uint32_t PlanetOwner(uint16_t planet) {
-    return Slot(planet).Owner;
-}
+uint32_t PlanetOwner(uint16_t planet) { return Slot(planet).Owner; }
 
-uint16_t PlanetMines(uint16_t planet) {
-    return Slot(planet).Mines;
-}
+uint16_t PlanetMines(uint16_t planet) { return Slot(planet).Mines; }
 
-uint16_t PlanetFactories(uint16_t planet) {
-    return Slot(planet).Factories;
-}
+uint16_t PlanetFactories(uint16_t planet) { return Slot(planet).Factories; }
 
-uint16_t PlanetDefense(uint16_t planet) {
-    return Slot(planet).Defense;
-}
+uint16_t PlanetDefense(uint16_t planet) { return Slot(planet).Defense; }
 
 uint32_t PlanetCargo(uint16_t planet, uint16_t cargo) {
     Table();
@@ -128,41 +114,25 @@ uint16_t PlanetDensity(uint16_t planet, uint16_t mineral) {
     return Slot(planet).Density[mineral];
 }
 
-uint16_t PlanetColonistTax(uint16_t planet) {
-    return Slot(planet).ColonistTax;
-}
+uint16_t PlanetColonistTax(uint16_t planet) { return Slot(planet).ColonistTax; }
 
-uint16_t PlanetNativeTax(uint16_t planet) {
-    return Slot(planet).NativeTax;
-}
+uint16_t PlanetNativeTax(uint16_t planet) { return Slot(planet).NativeTax; }
 
-int16_t PlanetColonistHappiness(uint16_t planet) {
-    return Slot(planet).ColonistHappiness;
-}
+int16_t PlanetColonistHappiness(uint16_t planet) { return Slot(planet).ColonistHappiness; }
 
-int16_t PlanetNativeHappiness(uint16_t planet) {
-    return Slot(planet).NativeHappiness;
-}
+int16_t PlanetNativeHappiness(uint16_t planet) { return Slot(planet).NativeHappiness; }
 
-uint32_t PlanetNativeGovernment(uint16_t planet) {
-    return Slot(planet).NativeGovernment;
-}
+uint32_t PlanetNativeGovernment(uint16_t planet) { return Slot(planet).NativeGovernment; }
 
-uint32_t PlanetNativeRace(uint16_t planet) {
-    return Slot(planet).NativeRace;
-}
+uint32_t PlanetNativeRace(uint16_t planet) { return Slot(planet).NativeRace; }
 
-uint32_t PlanetNativePopulation(uint16_t planet) {
-    return Slot(planet).NativeClans * 100u;
-}
+uint32_t PlanetNativePopulation(uint16_t planet) { return Slot(planet).NativeClans * 100u; }
 
 uint16_t PlanetTemperature(uint16_t planet) {
     return static_cast<uint16_t>(100 - Slot(planet).TemperatureCode);
 }
 
-uint32_t PlanetBuildBase(uint16_t planet) {
-    return Slot(planet).BuildBase;
-}
+uint32_t PlanetBuildBase(uint16_t planet) { return Slot(planet).BuildBase; }
 
 int PlanetHasNatives(uint16_t planet) {
     const PlanetRecord& p = Slot(planet);
@@ -196,9 +166,7 @@ char* PlanetName(uint16_t planet, char* dest) {
 
 // ---- Setters ---------------------------------------------------------------
 
-void SetPlanetOwner(uint16_t planet, uint32_t owner) {
-    Slot(planet).Owner = owner;
-}
+void SetPlanetOwner(uint16_t planet, uint32_t owner) { Slot(planet).Owner = owner; }
 
 void SetPlanetFriendlyCode(uint16_t planet, const char* text) {
     Table();
@@ -208,17 +176,11 @@ void SetPlanetFriendlyCode(uint16_t planet, const char* text) {
     StoreFieldText(Slot(planet).FriendlyCode, text);
 }
 
-void SetPlanetMines(uint16_t planet, uint16_t value) {
-    Slot(planet).Mines = value;
-}
+void SetPlanetMines(uint16_t planet, uint16_t value) { Slot(planet).Mines = value; }
 
-void SetPlanetFactories(uint16_t planet, uint16_t value) {
-    Slot(planet).Factories = value;
-}
+void SetPlanetFactories(uint16_t planet, uint16_t value) { Slot(planet).Factories = value; }
 
-void SetPlanetDefense(uint16_t planet, uint16_t value) {
-    Slot(planet).Defense = value;
-}
+void SetPlanetDefense(uint16_t planet, uint16_t value) { Slot(planet).Defense = value; }
 
 void SetPlanetCargo(uint16_t planet, uint16_t cargo, uint32_t value) {
     Table();
@@ -263,9 +225,7 @@ void SetPlanetNativeGovernment(uint16_t planet, uint32_t value) {
     Slot(planet).NativeGovernment = value;
 }
 
-void SetPlanetNativeRace(uint16_t planet, uint32_t value) {
-    Slot(planet).NativeRace = value;
-}
+void SetPlanetNativeRace(uint16_t planet, uint32_t value) { Slot(planet).NativeRace = value; }
 
 void SetPlanetNativePopulation(uint16_t planet, uint32_t value) {
     Slot(planet).NativeClans = value / 100u;
@@ -275,8 +235,6 @@ void SetPlanetTemperature(uint16_t planet, uint16_t temperature) {
     Slot(planet).TemperatureCode = static_cast<int16_t>(100 - temperature);
 }
 
-void SetPlanetBuildBase(uint16_t planet, uint32_t value) {
-    Slot(planet).BuildBase = value;
-}
+void SetPlanetBuildBase(uint16_t planet, uint32_t value) { Slot(planet).BuildBase = value; }
 
 }  // namespace hostkit

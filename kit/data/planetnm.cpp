@@ -16,16 +16,10 @@ SlotTable<PlanetNameField, MaxPlanets> Names{FreePlanetNames};
 
 }  // namespace
 
-PlanetNameField* PlanetNameTable() {
-    return TableRecords(Names);
-}
+PlanetNameField* PlanetNameTable() { return TableRecords(Names); }
 
-void FreePlanetNames() {
-    FreeSlotTable(Names);
-}
+void FreePlanetNames() { FreeSlotTable(Names); }
 
-int LoadPlanetNames() {
-    return LoadSlotTable(Names, kFile, kNameLayout);
-}
+int LoadPlanetNames() { return LoadSlotTable(Names, kFile, kNameLayout); }
 
 }  // namespace hostkit

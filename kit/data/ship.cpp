@@ -17,13 +17,9 @@ SlotTable<ShipRecord, MaxShips> Ships{FreeShips};
 char FriendlyCodeBuffer[sizeof ShipRecord::FriendlyCode + 1];
 char NameBuffer[sizeof ShipRecord::Name + 1];
 
-void FreeShips() {
-    FreeSlotTable(Ships);
-}
+void FreeShips() { FreeSlotTable(Ships); }
 
-void EnsureShips() {
-    TableRecords(Ships);
-}
+void EnsureShips() { TableRecords(Ships); }
 
 // Number and slot checks shared by the accessors; the table exists already.
 ShipRecord& UsedShip(uint16_t ship) {
@@ -82,9 +78,7 @@ int IsShipInUse(uint16_t ship) {
     return ship >= 1 && ship <= MaxShips && ships[ship].Owner != 0;
 }
 
-ShipRecord* ShipRecordOf(uint16_t ship) {
-    return &Ship(ship);
-}
+ShipRecord* ShipRecordOf(uint16_t ship) { return &Ship(ship); }
 
 void PutShipRecord(uint16_t ship, const ShipRecord* record) {
     ShipRecord* ships = TableRecords(Ships);
@@ -105,9 +99,7 @@ uint16_t CreateShip(uint32_t owner) {
     return 0;
 }
 
-void DeleteShip(uint16_t ship) {
-    Ship(ship).Owner = 0;
-}
+void DeleteShip(uint16_t ship) { Ship(ship).Owner = 0; }
 
 void ClearShips() {
     memset(static_cast<void*>(TableRecords(Ships)), 0, ShipSlots * sizeof(ShipRecord));
@@ -170,18 +162,26 @@ void SetShipWaypoint(uint16_t ship, uint16_t axis, uint16_t coordinate) {
 }
 
 uint16_t ShipEngine(uint16_t ship) { return Ship(ship).Engine; }
-void SetShipEngine(uint16_t ship, uint16_t engine) { ShipForValue(ship, engine, 1, MaxEngines).Engine = engine; }
+void SetShipEngine(uint16_t ship, uint16_t engine) {
+    ShipForValue(ship, engine, 1, MaxEngines).Engine = engine;
+}
 uint16_t ShipHull(uint16_t ship) { return Ship(ship).Hull; }
-void SetShipHull(uint16_t ship, uint16_t hull) { ShipForValue(ship, hull, 1, MaxHulls).Hull = hull; }
+void SetShipHull(uint16_t ship, uint16_t hull) {
+    ShipForValue(ship, hull, 1, MaxHulls).Hull = hull;
+}
 uint16_t ShipBeamType(uint16_t ship) { return Ship(ship).BeamType; }
-void SetShipBeamType(uint16_t ship, uint16_t type) { ShipForValue(ship, type, 1, MaxBeamTypes).BeamType = type; }
+void SetShipBeamType(uint16_t ship, uint16_t type) {
+    ShipForValue(ship, type, 1, MaxBeamTypes).BeamType = type;
+}
 
 uint16_t ShipBeamCount(uint16_t ship) {
     const ShipRecord& s = Ship(ship);
     return s.BeamType == 0 ? 0 : s.BeamCount;
 }
 
-void SetShipBeamCount(uint16_t ship, uint16_t count) { ShipForValue(ship, count, 0, 20).BeamCount = count; }
+void SetShipBeamCount(uint16_t ship, uint16_t count) {
+    ShipForValue(ship, count, 0, 20).BeamCount = count;
+}
 uint16_t ShipTorpedoType(uint16_t ship) { return Ship(ship).TorpedoType; }
 void SetShipTorpedoType(uint16_t ship, uint16_t type) {
     ShipForValue(ship, type, 0, MaxTorpedoTypes).TorpedoType = type;
@@ -197,7 +197,9 @@ void SetShipLauncherCount(uint16_t ship, uint16_t count) {
 }
 
 uint16_t ShipBayCount(uint16_t ship) { return Ship(ship).BayCount; }
-void SetShipBayCount(uint16_t ship, uint16_t count) { ShipForValue(ship, count, 0, 20).BayCount = count; }
+void SetShipBayCount(uint16_t ship, uint16_t count) {
+    ShipForValue(ship, count, 0, 20).BayCount = count;
+}
 uint16_t ShipAmmo(uint16_t ship) { return Ship(ship).Ammo; }
 void SetShipAmmo(uint16_t ship, uint16_t ammo) { Ship(ship).Ammo = ammo; }
 
@@ -218,7 +220,9 @@ void SetShipInterceptTarget(uint16_t ship, uint16_t target) {
 }
 
 uint16_t ShipDamage(uint16_t ship) { return Ship(ship).Damage; }
-void SetShipDamage(uint16_t ship, uint16_t damage) { ShipForValue(ship, damage, 0, 150).Damage = damage; }
+void SetShipDamage(uint16_t ship, uint16_t damage) {
+    ShipForValue(ship, damage, 0, 150).Damage = damage;
+}
 uint16_t ShipCrew(uint16_t ship) { return Ship(ship).Crew; }
 void SetShipCrew(uint16_t ship, uint16_t crew) { Ship(ship).Crew = crew; }
 

@@ -20,9 +20,7 @@ constexpr TableFile kFile{"bdata.hst", FO_GAMEDIR};
 // One block for every slot: a slot holds a base while its owner is not 0.
 SlotTable<StarbaseRecord, MaxStarbases> Bases{FreeStarbases};
 
-StarbaseRecord* Table() {
-    return TableRecords(Bases);
-}
+StarbaseRecord* Table() { return TableRecords(Bases); }
 
 int IsPresent(const StarbaseRecord* table, uint16_t planet) {
     return planet >= 1 && planet <= MaxStarbases && table[planet].Owner != 0;
@@ -55,15 +53,11 @@ int LoadStarbases(uint16_t* leadingWord, uint16_t* trailingWord) {
     return ok;
 }
 
-void FreeStarbases() {
-    FreeSlotTable(Bases);
-}
+void FreeStarbases() { FreeSlotTable(Bases); }
 
 // ---- Records ---------------------------------------------------------------
 
-StarbaseRecord* StarbaseRecordOf(uint16_t planet) {
-    return &Base(planet);
-}
+StarbaseRecord* StarbaseRecordOf(uint16_t planet) { return &Base(planet); }
 
 void PutStarbaseRecord(uint16_t planet, const StarbaseRecord* record) {
     StarbaseRecord* table = Table();
@@ -72,13 +66,9 @@ void PutStarbaseRecord(uint16_t planet, const StarbaseRecord* record) {
     table[planet] = *record;
 }
 
-int HasStarbase(uint16_t planet) {
-    return IsPresent(Table(), planet);
-}
+int HasStarbase(uint16_t planet) { return IsPresent(Table(), planet); }
 
-int HasOwnedStarbase(uint16_t planet) {
-    return HasStarbase(planet) && PlanetOwner(planet) != 0;
-}
+int HasOwnedStarbase(uint16_t planet) { return HasStarbase(planet) && PlanetOwner(planet) != 0; }
 
 void CreateStarbase(uint16_t planet) {
     StarbaseRecord* table = Table();
@@ -101,33 +91,19 @@ void DeleteAllStarbases() {
 
 // ---- Getters ---------------------------------------------------------------
 
-uint32_t StarbaseOwner(uint16_t planet) {
-    return Base(planet).Owner;
-}
+uint32_t StarbaseOwner(uint16_t planet) { return Base(planet).Owner; }
 
-uint16_t StarbaseDefense(uint16_t planet) {
-    return Base(planet).Defense;
-}
+uint16_t StarbaseDefense(uint16_t planet) { return Base(planet).Defense; }
 
-uint16_t StarbaseDamage(uint16_t planet) {
-    return Base(planet).Damage;
-}
+uint16_t StarbaseDamage(uint16_t planet) { return Base(planet).Damage; }
 
-uint16_t StarbaseFighters(uint16_t planet) {
-    return Base(planet).Fighters;
-}
+uint16_t StarbaseFighters(uint16_t planet) { return Base(planet).Fighters; }
 
-uint32_t StarbaseMission(uint16_t planet) {
-    return Base(planet).Mission;
-}
+uint32_t StarbaseMission(uint16_t planet) { return Base(planet).Mission; }
 
-uint32_t StarbaseShipyardAction(uint16_t planet) {
-    return Base(planet).ShipyardAction;
-}
+uint32_t StarbaseShipyardAction(uint16_t planet) { return Base(planet).ShipyardAction; }
 
-uint16_t StarbaseShipyardShip(uint16_t planet) {
-    return Base(planet).ShipyardShip;
-}
+uint16_t StarbaseShipyardShip(uint16_t planet) { return Base(planet).ShipyardShip; }
 
 uint16_t StarbaseTech(uint16_t planet, uint16_t area) {
     Table();
@@ -178,13 +154,9 @@ int StarbaseBuildOrder(uint16_t planet, BuildOrder* dest) {
 
 // ---- Setters ---------------------------------------------------------------
 
-void SetStarbaseOwner(uint16_t planet, uint32_t owner) {
-    Base(planet).Owner = owner;
-}
+void SetStarbaseOwner(uint16_t planet, uint32_t owner) { Base(planet).Owner = owner; }
 
-void SetStarbaseMission(uint16_t planet, uint32_t value) {
-    Base(planet).Mission = value;
-}
+void SetStarbaseMission(uint16_t planet, uint32_t value) { Base(planet).Mission = value; }
 
 void SetStarbaseShipyardAction(uint16_t planet, uint32_t value) {
     Base(planet).ShipyardAction = value;

@@ -13,19 +13,13 @@ constexpr TableFile kTorpedoFile{"torpspec.dat", FO_EITHERDIR};
 void FreeTorpedoSpecs();
 SlotTable<TorpedoSpec, MaxTorpedoTypes> Torpedoes{FreeTorpedoSpecs};
 
-void FreeTorpedoSpecs() {
-    FreeSlotTable(Torpedoes);
-}
+void FreeTorpedoSpecs() { FreeSlotTable(Torpedoes); }
 
-const TorpedoSpec& Torpedo(uint16_t torpedo) {
-    return TABLE_SLOT(Torpedoes, torpedo);
-}
+const TorpedoSpec& Torpedo(uint16_t torpedo) { return TABLE_SLOT(Torpedoes, torpedo); }
 
 }  // namespace
 
-int LoadTorpedoSpecs() {
-    return LoadSlotTable(Torpedoes, kTorpedoFile, TorpedoSpecLayout);
-}
+int LoadTorpedoSpecs() { return LoadSlotTable(Torpedoes, kTorpedoFile, TorpedoSpecLayout); }
 
 char* TorpedoName(uint16_t torpedo, char* dest) {
     TableRecords(Torpedoes);

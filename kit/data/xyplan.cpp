@@ -14,24 +14,14 @@ SlotTable<PlanetLocation, MaxPlanets> Locations{FreePlanetCoordinates};
 
 }  // namespace
 
-PlanetLocation* PlanetLocationTable() {
-    return TableRecords(Locations);
-}
+PlanetLocation* PlanetLocationTable() { return TableRecords(Locations); }
 
-void FreePlanetCoordinates() {
-    FreeSlotTable(Locations);
-}
+void FreePlanetCoordinates() { FreeSlotTable(Locations); }
 
-int LoadPlanetCoordinates() {
-    return LoadSlotTable(Locations, kFile, PlanetLocationLayout);
-}
+int LoadPlanetCoordinates() { return LoadSlotTable(Locations, kFile, PlanetLocationLayout); }
 
-uint16_t PlanetX(uint16_t planet) {
-    return TABLE_SLOT(Locations, planet).X;
-}
+uint16_t PlanetX(uint16_t planet) { return TABLE_SLOT(Locations, planet).X; }
 
-uint16_t PlanetY(uint16_t planet) {
-    return TABLE_SLOT(Locations, planet).Y;
-}
+uint16_t PlanetY(uint16_t planet) { return TABLE_SLOT(Locations, planet).Y; }
 
 }  // namespace hostkit

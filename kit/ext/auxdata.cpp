@@ -116,7 +116,8 @@ bool ReadQueue(FILE* f) {
     bool complete = true;
     for (uint16_t i = 0; i < BuildQueueSize && complete; ++i) {
         BuildQueueEntry entry{};
-        complete = ReadRecord(BuildQueueEntryLayout.data(), BuildQueueEntryLayout.size(), &entry, f);
+        complete =
+            ReadRecord(BuildQueueEntryLayout.data(), BuildQueueEntryLayout.size(), &entry, f);
         if (complete) Aux.BuildQueue[i] = entry;
     }
     // Also after a short file, so that every queued entry has a planet.
@@ -125,7 +126,8 @@ bool ReadQueue(FILE* f) {
 }
 
 bool SameTurn(const TurnHeader& a, const TurnHeader& b) {
-    return memcmp(a.Timestamp, b.Timestamp, sizeof a.Timestamp) == 0 && a.TurnNumber == b.TurnNumber;
+    return memcmp(a.Timestamp, b.Timestamp, sizeof a.Timestamp) == 0 &&
+           a.TurnNumber == b.TurnNumber;
 }
 
 bool ReadAuxFile(FILE* f) {
@@ -134,21 +136,24 @@ bool ReadAuxFile(FILE* f) {
     Aux.VersionMajor = version[0];
     Aux.VersionMinor = version[1];
     if (Aux.VersionMajor != kFileMajorVersion) {
-        ReportError("Game data files are incompatible -- they are version %u.%u.\n", unsigned{Aux.VersionMajor},
-                    unsigned{Aux.VersionMinor});
+        ReportError("Game data files are incompatible -- they are version %u.%u.\n",
+                    unsigned{Aux.VersionMajor}, unsigned{Aux.VersionMinor});
         return false;
     }
     TurnHeader turn{};
     if (!ReadRecord(TurnHeaderLayout.data(), TurnHeaderLayout.size(), &turn, f)) return false;
     if (!SameTurn(turn, *GetTurnHeader())) {
-        ReportError("AUXDATA.HST file is from turn %u. It is stale and must be deleted.\n", unsigned{turn.TurnNumber});
+        ReportError("AUXDATA.HST file is from turn %u. It is stale and must be deleted.\n",
+                    unsigned{turn.TurnNumber});
         return false;
     }
-    return ReadBlock(f, Aux.HeaderExtra, sizeof Aux.HeaderExtra) && ReadBlock(f, Aux.ShipAuxBytes, ShipSlots) &&
+    return ReadBlock(f, Aux.HeaderExtra, sizeof Aux.HeaderExtra) &&
+           ReadBlock(f, Aux.ShipAuxBytes, ShipSlots) &&
            ReadWords(f, &Aux.AllianceMatrix[0][0], size_t{kPlayerSlots} * kPlayerSlots) &&
            ReadWords(f, Aux.ShipStatusWords, ShipSlots) && ReadQueue(f) &&
            ReadLongs(f, Aux.LongTable, kLongTableSize) &&
-           ReadWords(f, Aux.RemoteControlWords, ShipSlots) && ReadWords(f, Aux.RemoteOwnerWords, ShipSlots);
+           ReadWords(f, Aux.RemoteControlWords, ShipSlots) &&
+           ReadWords(f, Aux.RemoteOwnerWords, ShipSlots);
 }
 
 // ---- Build queue -----------------------------------------------------------
@@ -183,16 +188,15 @@ uint16_t& Relation(uint16_t a, uint16_t b) {
 }
 
 // Bits beyond the 16-bit word do not exist: they read as clear.
-uint16_t BitOf(uint32_t bit) {
-    return bit < 16 ? static_cast<uint16_t>(1u << bit) : 0;
-}
+uint16_t BitOf(uint32_t bit) { return bit < 16 ? static_cast<uint16_t>(1u << bit) : 0; }
 
 uint16_t ConditionBitOf(uint16_t level) {
     return BitOf(uint32_t{level} + ALLIANCE_CONDITION_SHIFT);
 }
 
 bool TakesPart(uint32_t player) {
-    return player >= 1 && player <= MaxPlayers && IsPlayerActive(static_cast<uint16_t>(player)) != 0;
+    return player >= 1 && player <= MaxPlayers &&
+           IsPlayerActive(static_cast<uint16_t>(player)) != 0;
 }
 
 // ---- Remote control --------------------------------------------------------
@@ -242,7 +246,8 @@ void InitAuxData() {
     AddCleanupOnce(CleanupAuxData);
     Aux.ShipStatusWords = static_cast<uint16_t*>(AllocZeroed(ShipSlots, sizeof(uint16_t)));
     Aux.ShipAuxBytes = static_cast<uint8_t*>(AllocZeroed(ShipSlots, 1));
-    Aux.BuildQueue = static_cast<BuildQueueEntry*>(AllocZeroed(BuildQueueSize, sizeof(BuildQueueEntry)));
+    Aux.BuildQueue =
+        static_cast<BuildQueueEntry*>(AllocZeroed(BuildQueueSize, sizeof(BuildQueueEntry)));
     Aux.RemoteControlWords = static_cast<uint16_t*>(AllocZeroed(ShipSlots, sizeof(uint16_t)));
     Aux.RemoteOwnerWords = static_cast<uint16_t*>(AllocZeroed(ShipSlots, sizeof(uint16_t)));
     memset(Aux.AllianceMatrix, 0, sizeof Aux.AllianceMatrix);
@@ -277,7 +282,8 @@ int AuxDataVersion(uint16_t* major, uint16_t* minor) {
 int IsShipCloaked(uint16_t ship) {
     Ensure();
     uint16_t major = 0, minor = 0;
-    if (AuxDataVersion(&major, &minor) && major > kStoredCloakMajorAbove && minor > kStoredCloakMinorAbove) {
+    if (AuxDataVersion(&major, &minor) && major > kStoredCloakMajorAbove &&
+        minor > kStoredCloakMinorAbove) {
         KIT_REQUIRE(ship <= MaxShips);
         return (Aux.ShipStatusWords[ship] & kCloakedBit) ? 1 : 0;
     }
@@ -335,7 +341,8 @@ void RemoveBuildQueueEntry(uint16_t planet) {
     uint16_t i = QueuePosition(planet);
     if (i == Aux.QueueCount) return;
     --Aux.QueueCount;
-    memmove(&Aux.BuildQueue[i], &Aux.BuildQueue[i + 1], (Aux.QueueCount - i) * sizeof(BuildQueueEntry));
+    memmove(&Aux.BuildQueue[i], &Aux.BuildQueue[i + 1],
+            (Aux.QueueCount - i) * sizeof(BuildQueueEntry));
     Aux.BuildQueue[Aux.QueueCount].PlanetId = 0;
 }
 
@@ -345,24 +352,19 @@ void SortBuildQueue() {
     for (uint16_t i = 1; i < Aux.QueueCount; ++i) {
         BuildQueueEntry moving = Aux.BuildQueue[i];
         uint16_t j = i;
-        for (; j > 0 && Aux.BuildQueue[j - 1].Points < moving.Points; --j) Aux.BuildQueue[j] = Aux.BuildQueue[j - 1];
+        for (; j > 0 && Aux.BuildQueue[j - 1].Points < moving.Points; --j)
+            Aux.BuildQueue[j] = Aux.BuildQueue[j - 1];
         Aux.BuildQueue[j] = moving;
     }
 }
 
 // ---- Alliances -------------------------------------------------------------
 
-void AddAlly(uint16_t a, uint16_t b) {
-    Relation(a, b) = BitOf(ALLY_BIT);
-}
+void AddAlly(uint16_t a, uint16_t b) { Relation(a, b) = BitOf(ALLY_BIT); }
 
-void RemoveAlly(uint16_t a, uint16_t b) {
-    Relation(a, b) = 0;
-}
+void RemoveAlly(uint16_t a, uint16_t b) { Relation(a, b) = 0; }
 
-int IsAlly(uint16_t a, uint16_t b) {
-    return Relation(a, b) & BitOf(ALLY_BIT);
-}
+int IsAlly(uint16_t a, uint16_t b) { return Relation(a, b) & BitOf(ALLY_BIT); }
 
 int AreMutualAllies(uint16_t a, uint16_t b) {
     Ensure();
@@ -383,9 +385,7 @@ int IsAllianceLevelConditional(uint16_t a, uint16_t b, uint16_t level) {
     return (offer & BitOf(level)) && (offer & ConditionBitOf(level));
 }
 
-uint16_t AllianceBit(uint16_t a, uint16_t b, uint16_t bit) {
-    return Relation(a, b) & BitOf(bit);
-}
+uint16_t AllianceBit(uint16_t a, uint16_t b, uint16_t bit) { return Relation(a, b) & BitOf(bit); }
 
 void SetAllianceLevel(uint16_t a, uint16_t b, uint16_t level, uint16_t mode) {
     uint16_t& word = Relation(a, b);
@@ -394,7 +394,9 @@ void SetAllianceLevel(uint16_t a, uint16_t b, uint16_t level, uint16_t mode) {
     switch (mode) {
         case ALLIANCE_LEVEL_OFF: word = static_cast<uint16_t>(word & ~(offer | condition)); break;
         case ALLIANCE_LEVEL_ON: word = static_cast<uint16_t>((word | offer) & ~condition); break;
-        case ALLIANCE_LEVEL_CONDITIONAL: word = static_cast<uint16_t>(word | offer | condition); break;
+        case ALLIANCE_LEVEL_CONDITIONAL:
+            word = static_cast<uint16_t>(word | offer | condition);
+            break;
         default: KIT_ASSERT_FAIL();
     }
 }
@@ -428,13 +430,9 @@ int ReleaseRemoteControl(uint16_t ship, uint16_t player) {
     return 1;
 }
 
-int IsRemoteControlled(uint16_t ship) {
-    return (ControlWord(ship) & kControllerBits) != 0;
-}
+int IsRemoteControlled(uint16_t ship) { return (ControlWord(ship) & kControllerBits) != 0; }
 
-int IsRemoteControlForbidden(uint16_t ship) {
-    return (ControlWord(ship) & kForbiddenBit) ? 1 : 0;
-}
+int IsRemoteControlForbidden(uint16_t ship) { return (ControlWord(ship) & kForbiddenBit) ? 1 : 0; }
 
 uint16_t ResetRemoteControl(uint16_t ship) {
     ControlWord(ship) = 0;
@@ -458,12 +456,8 @@ int ForbidRemoteControl(uint16_t ship, uint16_t player) {
     return 1;
 }
 
-uint16_t RemoteController(uint16_t ship) {
-    return ControlWord(ship) & kControllerBits;
-}
+uint16_t RemoteController(uint16_t ship) { return ControlWord(ship) & kControllerBits; }
 
-uint16_t RemoteOwner(uint16_t ship) {
-    return OwnerWord(ship);
-}
+uint16_t RemoteOwner(uint16_t ship) { return OwnerWord(ship); }
 
 }  // namespace hostkit

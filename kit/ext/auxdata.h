@@ -49,7 +49,7 @@ inline constexpr uint16_t BuildQueueSize = 500;
 inline constexpr size_t AuxDataFileSize = 16935;
 
 /// Relation bits of AllianceMatrix word [a][b].
-inline constexpr uint16_t ALLY_BIT = 5;                ///< a has b as ally
+inline constexpr uint16_t ALLY_BIT = 5;                  ///< a has b as ally
 inline constexpr uint16_t ALLIANCE_CONDITION_SHIFT = 8;  ///< bit k + 8: offer k is conditional
 
 /// Modes of SetAllianceLevel.

@@ -55,9 +55,7 @@ uint32_t AxisDistance(int16_t from, int16_t to, const Axis& axis) {
 }
 
 // A stored coordinate, read as the signed value it stands for.
-int16_t Signed(uint16_t coordinate) {
-    return static_cast<int16_t>(coordinate);
-}
+int16_t Signed(uint16_t coordinate) { return static_cast<int16_t>(coordinate); }
 
 // Squares of distances up to 17 bits overflow 32 bits, so the sum is 64-bit.
 int IsWithinReach(int16_t x, int16_t y, uint16_t cx, uint16_t cy, uint32_t reach) {
@@ -88,7 +86,8 @@ struct ResultWriter {
 
     ResultWriter() : list(Results) {
         if (!list) {
-            list = Results = static_cast<uint16_t*>(AllocZeroed(kListCapacity + 1, sizeof(uint16_t)));
+            list = Results =
+                static_cast<uint16_t*>(AllocZeroed(kListCapacity + 1, sizeof(uint16_t)));
             AddCleanupOnce(FreeQueryResultList);
         }
     }
@@ -199,7 +198,8 @@ uint16_t PlanetInGravityWell(int16_t x, int16_t y) {
 const uint16_t* PlanetsWithin(int16_t x, int16_t y, uint16_t r) {
     ResultWriter found;
     for (uint16_t planet = 1; planet <= MaxPlanets; ++planet)
-        if (IsPlanetPresent(planet) && IsWithinReach(x, y, PlanetX(planet), PlanetY(planet), r)) found.Add(planet);
+        if (IsPlanetPresent(planet) && IsWithinReach(x, y, PlanetX(planet), PlanetY(planet), r))
+            found.Add(planet);
     return found.Finish();
 }
 
@@ -228,9 +228,7 @@ const uint16_t* MinefieldsCovering(int16_t x, int16_t y, uint16_t extra) {
     return found.Finish();
 }
 
-const uint16_t* MinefieldsAt(int16_t x, int16_t y) {
-    return MinefieldsCovering(x, y, 0);
-}
+const uint16_t* MinefieldsAt(int16_t x, int16_t y) { return MinefieldsCovering(x, y, 0); }
 
 const uint16_t* MinefieldsOverlapping(uint16_t slot) {
     int16_t x = Signed(MinefieldX(slot));

@@ -30,10 +30,26 @@ enum Keyword { KW_HULL = 0, KW_FUNCTION, KW_RACES_ALLOWED, KW_PLAYERS_ALLOWED, K
 
 // By function number; a name value selects the first that begins with it.
 constexpr const char* kFunctionNames[HullFunctionCount] = {
-    "Alchemy",    "Refinery",   "AdvancedRefinery", "HeatsTo50",         "CoolsTo50",
-    "HeatsTo100", "Hyperdrive", "Gravitonic",       "ScansAllWormholes", "Gambling",
-    "AntiCloak",  "ImperialAssault", "Chunneling",  "Ramscoop",          "FullBioscan",
-    "AdvancedCloak", "Cloak",   "Bioscan",          "GloryDeviceLowDamage", "GloryDeviceHighDamage",
+    "Alchemy",
+    "Refinery",
+    "AdvancedRefinery",
+    "HeatsTo50",
+    "CoolsTo50",
+    "HeatsTo100",
+    "Hyperdrive",
+    "Gravitonic",
+    "ScansAllWormholes",
+    "Gambling",
+    "AntiCloak",
+    "ImperialAssault",
+    "Chunneling",
+    "Ramscoop",
+    "FullBioscan",
+    "AdvancedCloak",
+    "Cloak",
+    "Bioscan",
+    "GloryDeviceLowDamage",
+    "GloryDeviceHighDamage",
 };
 
 struct HullFunctionTable {
@@ -58,7 +74,8 @@ HullFunctionTable* Table() {
 uint16_t* MasksForWriting(uint16_t hull) {
     HullFunctionTable* t = Table();
     KIT_REQUIRE(hull >= 1 && hull <= MaxHulls);
-    if (!t->Masks[hull]) t->Masks[hull] = static_cast<uint16_t*>(AllocZeroed(HullFunctionCount, sizeof(uint16_t)));
+    if (!t->Masks[hull])
+        t->Masks[hull] = static_cast<uint16_t*>(AllocZeroed(HullFunctionCount, sizeof(uint16_t)));
     return t->Masks[hull];
 }
 
@@ -81,9 +98,7 @@ int ShipHasFunction(uint16_t ship, uint16_t function) {
 }
 
 // ---- Line scanning ---------------------------------------------------------
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The digits at the start of `text`; the rest is ignored. The value stops
 // growing far beyond 16 bits, so an oversized number stays out of every
@@ -139,9 +154,7 @@ uint16_t PlayersOf(uint32_t n, bool byRace) {
     return bits;
 }
 
-bool IsSetSeparator(char c) {
-    return c == ' ' || c == ',' || c == '\t';
-}
+bool IsSetSeparator(char c) { return c == ' ' || c == ',' || c == '\t'; }
 
 bool ParsePlayerSet(const char* value, bool byRace, uint16_t* result) {
     uint16_t mask = 0;
@@ -286,13 +299,15 @@ void LoadHullFunctions() {
             if (!feof(f)) ReportError("Can't read from %s", kFileName);
             break;
         }
-        if (!ProcessLine(line, &active)) FatalError("Malformed assignment in HULLFUNC.TXT line %u", lineNumber);
+        if (!ProcessLine(line, &active))
+            FatalError("Malformed assignment in HULLFUNC.TXT line %u", lineNumber);
     }
     fclose(f);
 }
 
 void ApplyDefaultHullFunctions() {
-    for (const DefaultHullFunction& pair : DefaultHullFunctions) MasksForWriting(pair.Hull)[pair.Function] = kAllPlayers;
+    for (const DefaultHullFunction& pair : DefaultHullFunctions)
+        MasksForWriting(pair.Hull)[pair.Function] = kAllPlayers;
 }
 
 void FreeHullFunctions() {
@@ -321,7 +336,9 @@ int ShipHasCoolsTo50(uint16_t ship) { return ShipHasFunction(ship, HF_COOLS_TO_5
 int ShipHasHeatsTo100(uint16_t ship) { return ShipHasFunction(ship, HF_HEATS_TO_100); }
 int ShipHasHyperdrive(uint16_t ship) { return ShipHasFunction(ship, HF_HYPERDRIVE); }
 int ShipHasGravitonic(uint16_t ship) { return ShipHasFunction(ship, HF_GRAVITONIC); }
-int ShipHasScansAllWormholes(uint16_t ship) { return ShipHasFunction(ship, HF_SCANS_ALL_WORMHOLES); }
+int ShipHasScansAllWormholes(uint16_t ship) {
+    return ShipHasFunction(ship, HF_SCANS_ALL_WORMHOLES);
+}
 int ShipHasGambling(uint16_t ship) { return ShipHasFunction(ship, HF_GAMBLING); }
 int ShipHasAntiCloak(uint16_t ship) { return ShipHasFunction(ship, HF_ANTI_CLOAK); }
 int ShipHasImperialAssault(uint16_t ship) { return ShipHasFunction(ship, HF_IMPERIAL_ASSAULT); }
@@ -329,9 +346,17 @@ int ShipHasChunneling(uint16_t ship) { return ShipHasFunction(ship, HF_CHUNNELIN
 int ShipHasRamscoop(uint16_t ship) { return ShipHasFunction(ship, HF_RAMSCOOP); }
 int ShipHasFullBioscan(uint16_t ship) { return ShipHasFunction(ship, HF_FULL_BIOSCAN); }
 int ShipHasAdvancedCloak(uint16_t ship) { return ShipHasFunction(ship, HF_ADVANCED_CLOAK); }
-int ShipCanCloak(uint16_t ship) { return ShipHasFunction(ship, HF_CLOAK) || ShipHasFunction(ship, HF_ADVANCED_CLOAK); }
-int ShipCanBioscan(uint16_t ship) { return ShipHasFunction(ship, HF_BIOSCAN) || ShipHasFunction(ship, HF_FULL_BIOSCAN); }
-int ShipHasGloryDeviceLowDamage(uint16_t ship) { return ShipHasFunction(ship, HF_GLORY_DEVICE_LOW_DAMAGE); }
-int ShipHasGloryDeviceHighDamage(uint16_t ship) { return ShipHasFunction(ship, HF_GLORY_DEVICE_HIGH_DAMAGE); }
+int ShipCanCloak(uint16_t ship) {
+    return ShipHasFunction(ship, HF_CLOAK) || ShipHasFunction(ship, HF_ADVANCED_CLOAK);
+}
+int ShipCanBioscan(uint16_t ship) {
+    return ShipHasFunction(ship, HF_BIOSCAN) || ShipHasFunction(ship, HF_FULL_BIOSCAN);
+}
+int ShipHasGloryDeviceLowDamage(uint16_t ship) {
+    return ShipHasFunction(ship, HF_GLORY_DEVICE_LOW_DAMAGE);
+}
+int ShipHasGloryDeviceHighDamage(uint16_t ship) {
+    return ShipHasFunction(ship, HF_GLORY_DEVICE_HIGH_DAMAGE);
+}
 
 }  // namespace hostkit

@@ -67,9 +67,7 @@ void InitMapGeometry() {
     Geometry.HalfHeight = static_cast<int16_t>(Geometry.Height / 2);
 }
 
-void ResetMapGeometry() {
-    GeometryComputed = 0;
-}
+void ResetMapGeometry() { GeometryComputed = 0; }
 
 const MapGeometry* GetMapGeometry() {
     InitMapGeometry();

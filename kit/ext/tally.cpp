@@ -46,7 +46,8 @@ ScoreTally TallyShips(int squared) {
         if (!IsShipInUse(s)) continue;
         TallyShipClass c = ClassifyTallyShip(s);
         if (c.Verdict != TALLY_COUNTED) {
-            if (tally.LeftOut < kTallyLeftOutKept) tally.LeftOutShips[tally.LeftOut] = {s, c.Verdict, c.Value};
+            if (tally.LeftOut < kTallyLeftOutKept)
+                tally.LeftOutShips[tally.LeftOut] = {s, c.Verdict, c.Value};
             ++tally.LeftOut;
             continue;
         }

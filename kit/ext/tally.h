@@ -41,9 +41,9 @@ enum TallyVerdict {
 /// How one ship counts.
 struct TallyShipClass {
     TallyVerdict Verdict = TALLY_COUNTED;  ///< counted, or why not
-    uint16_t Race = 0;       ///< counted: the owner
-    uint16_t TechLevel = 0;  ///< counted: the hull's tech level
-    unsigned long Value = 0;  ///< left out: the owner, hull or tech level at fault
+    uint16_t Race = 0;                     ///< counted: the owner
+    uint16_t TechLevel = 0;                ///< counted: the hull's tech level
+    unsigned long Value = 0;               ///< left out: the owner, hull or tech level at fault
 };
 
 /// A ship the tally has no place for.
@@ -57,7 +57,7 @@ struct TallyLeftOut {
 struct ScoreTally {
     ShipCountTable ShipCount{};  ///< ships by race and hull tech level, with totals
     RaceScoreTable RaceScore{};  ///< per race: the sum of tech levels, or of their squares
-    unsigned LeftOut = 0;  ///< ships not counted: no place for them in the table
+    unsigned LeftOut = 0;        ///< ships not counted: no place for them in the table
     std::array<TallyLeftOut, kTallyLeftOutKept> LeftOutShips{};  ///< the first ones, by slot
 };
 

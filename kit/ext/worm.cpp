@@ -57,9 +57,7 @@ void SetCoordinate(uint16_t index, uint16_t WormholeRecord::*field, uint16_t val
 }
 
 // ---- Line scanning ---------------------------------------------------------
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A decimal integer as "%d" takes it. The value saturates far beyond 16
 // bits, so an oversized number never overflows and is still seen as too big.
@@ -115,9 +113,7 @@ bool ScanReal(const char*& text, float* value) {
     return true;
 }
 
-bool FitsIn16Bits(long v) {
-    return v >= INT16_MIN && v <= INT16_MAX;
-}
+bool FitsIn16Bits(long v) { return v >= INT16_MIN && v <= INT16_MAX; }
 
 enum LineResult { LINE_TAKEN, LINE_FORMAT_ERROR, LINE_PARAMETER_ERROR };
 
@@ -128,7 +124,8 @@ LineResult ScanWormhole(const char* text, WormholeRecord* rec) {
     float stability = 0;
     int n = 0;
     for (; n < kLineValues; ++n) {
-        bool converted = n == kStabilityValue ? ScanReal(text, &stability) : ScanInteger(text, &numbers[n]);
+        bool converted =
+            n == kStabilityValue ? ScanReal(text, &stability) : ScanInteger(text, &numbers[n]);
         if (!converted) break;
     }
     if (n < kLeastValues) return LINE_FORMAT_ERROR;
@@ -155,7 +152,8 @@ LineResult ScanWormhole(const char* text, WormholeRecord* rec) {
     rec->X4 = static_cast<uint16_t>(numbers[8]);
     rec->Y4 = static_cast<uint16_t>(numbers[9]);
 
-    const uint16_t coordinates[] = {rec->X1, rec->Y1, rec->X2, rec->Y2, rec->X3, rec->Y3, rec->X4, rec->Y4};
+    const uint16_t coordinates[] = {rec->X1, rec->Y1, rec->X2, rec->Y2,
+                                    rec->X3, rec->Y3, rec->X4, rec->Y4};
     for (uint16_t c : coordinates) {
         if (c > MaxCoordinate) fits = false;
     }
@@ -177,7 +175,8 @@ int LoadWormholes() {
     if (!HostConfig->AllowWormholes) return 1;
     FILE* probe = OpenGameFile(kFileName, FO_GAMEDIR | FO_OPTIONAL);
     if (!probe) {
-        if (WarnMissingOptionalFiles) ReportWarning("Wormholes are enabled but no wormhole input file found");
+        if (WarnMissingOptionalFiles)
+            ReportWarning("Wormholes are enabled but no wormhole input file found");
         return 1;
     }
     fclose(probe);
@@ -195,15 +194,16 @@ int LoadWormholes() {
         WormholeRecord rec;
         switch (ScanWormhole(line, &rec)) {
             case LINE_FORMAT_ERROR:
-                ReportError("Format error in wormhole file at line %u -- wormhole ignored", unsigned{lineNumber});
+                ReportError("Format error in wormhole file at line %u -- wormhole ignored",
+                            unsigned{lineNumber});
                 result = 0;
                 continue;
             case LINE_PARAMETER_ERROR:
-                ReportError("Wormhole parameter error at line %u -- wormhole ignored", unsigned{lineNumber});
+                ReportError("Wormhole parameter error at line %u -- wormhole ignored",
+                            unsigned{lineNumber});
                 result = 0;
                 continue;
-            case LINE_TAKEN:
-                break;
+            case LINE_TAKEN: break;
         }
         if (Count >= kMaxWormholes) {
             ReportError("Too many wormholes at line %u -- wormhole ignored", unsigned{lineNumber});
@@ -224,9 +224,7 @@ void FreeWormholes() {
     Count = 0;
 }
 
-uint16_t WormholeCount() {
-    return Count;
-}
+uint16_t WormholeCount() { return Count; }
 
 uint16_t WormholeX1(uint16_t index) { return UsedSlot(index).X1; }
 uint16_t WormholeY1(uint16_t index) { return UsedSlot(index).Y1; }
@@ -237,13 +235,9 @@ uint16_t WormholeY3(uint16_t index) { return UsedSlot(index).Y3; }
 uint16_t WormholeX4(uint16_t index) { return UsedSlot(index).X4; }
 uint16_t WormholeY4(uint16_t index) { return UsedSlot(index).Y4; }
 
-int16_t WormholeMass(uint16_t index) {
-    return UsedSlot(index).Mass;
-}
+int16_t WormholeMass(uint16_t index) { return UsedSlot(index).Mass; }
 
-float WormholeStability(uint16_t index) {
-    return UsedSlot(index).Stability;
-}
+float WormholeStability(uint16_t index) { return UsedSlot(index).Stability; }
 
 int WormholeStabilityClass(uint16_t index) {
     float s = UsedSlot(index).Stability;
@@ -255,14 +249,30 @@ int WormholeStabilityClass(uint16_t index) {
     return 5;
 }
 
-void SetWormholeX1(uint16_t index, uint16_t value) { SetCoordinate(index, &WormholeRecord::X1, value); }
-void SetWormholeY1(uint16_t index, uint16_t value) { SetCoordinate(index, &WormholeRecord::Y1, value); }
-void SetWormholeX2(uint16_t index, uint16_t value) { SetCoordinate(index, &WormholeRecord::X2, value); }
-void SetWormholeY2(uint16_t index, uint16_t value) { SetCoordinate(index, &WormholeRecord::Y2, value); }
-void SetWormholeX3(uint16_t index, uint16_t value) { SetCoordinate(index, &WormholeRecord::X3, value); }
-void SetWormholeY3(uint16_t index, uint16_t value) { SetCoordinate(index, &WormholeRecord::Y3, value); }
-void SetWormholeX4(uint16_t index, uint16_t value) { SetCoordinate(index, &WormholeRecord::X4, value); }
-void SetWormholeY4(uint16_t index, uint16_t value) { SetCoordinate(index, &WormholeRecord::Y4, value); }
+void SetWormholeX1(uint16_t index, uint16_t value) {
+    SetCoordinate(index, &WormholeRecord::X1, value);
+}
+void SetWormholeY1(uint16_t index, uint16_t value) {
+    SetCoordinate(index, &WormholeRecord::Y1, value);
+}
+void SetWormholeX2(uint16_t index, uint16_t value) {
+    SetCoordinate(index, &WormholeRecord::X2, value);
+}
+void SetWormholeY2(uint16_t index, uint16_t value) {
+    SetCoordinate(index, &WormholeRecord::Y2, value);
+}
+void SetWormholeX3(uint16_t index, uint16_t value) {
+    SetCoordinate(index, &WormholeRecord::X3, value);
+}
+void SetWormholeY3(uint16_t index, uint16_t value) {
+    SetCoordinate(index, &WormholeRecord::Y3, value);
+}
+void SetWormholeX4(uint16_t index, uint16_t value) {
+    SetCoordinate(index, &WormholeRecord::X4, value);
+}
+void SetWormholeY4(uint16_t index, uint16_t value) {
+    SetCoordinate(index, &WormholeRecord::Y4, value);
+}
 
 void SetWormholeMass(uint16_t index, int16_t value) {
     WormholeRecord& slot = SettableSlot(index);
@@ -295,8 +305,6 @@ int IsWormholeTableFull() {
     return 1;
 }
 
-void ClearWormhole(uint16_t index) {
-    SettableSlot(index) = WormholeRecord{};
-}
+void ClearWormhole(uint16_t index) { SettableSlot(index) = WormholeRecord{}; }
 
 }  // namespace hostkit

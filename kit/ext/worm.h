@@ -22,7 +22,7 @@ struct WormholeRecord {
     uint16_t X2;
     uint16_t Y2;
     ///@}
-    int16_t Mass;  ///< 0: free slot
+    int16_t Mass;     ///< 0: free slot
     float Stability;  ///< 0 to 100
     ///@{
     /// The second pair of positions, 0 to 10000; a line that leaves them out

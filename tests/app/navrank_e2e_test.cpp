@@ -19,9 +19,7 @@ const std::string kBanner =
 const std::string kLoading = "loading data...\r\n";
 const std::string kScoring = "generating scores...\r\nwriting scores...\r\n";
 
-std::string Bars(int n) {
-    return std::string(static_cast<size_t>(n), '\xC4');
-}
+std::string Bars(int n) { return std::string(static_cast<size_t>(n), '\xC4'); }
 
 std::string FullSeparator() {
     std::string s = Bars(12) + "\xC5" + Bars(7);
@@ -30,9 +28,11 @@ std::string FullSeparator() {
 }
 
 const std::string kFullHeading =
-    "race        \xB3 total \xB3 10 \xB3  9 \xB3  8 \xB3  7 \xB3  6 \xB3  5 \xB3  4 \xB3  3 \xB3  2 \xB3  1 \xB3  score\r\n" +
+    "race        \xB3 total \xB3 10 \xB3  9 \xB3  8 \xB3  7 \xB3  6 \xB3  5 \xB3  4 \xB3  3 \xB3  "
+    "2 \xB3  1 \xB3  score\r\n" +
     FullSeparator();
-const std::string kShortHeading = "race        \xB3 ships \xB3  score\r\n" + Bars(12) + "\xC5" + Bars(7) + "\xC5" + Bars(7) + "\r\n";
+const std::string kShortHeading = "race        \xB3 ships \xB3  score\r\n" + Bars(12) + "\xC5" +
+                                  Bars(7) + "\xC5" + Bars(7) + "\r\n";
 const std::string kShortSeparator = Bars(12) + "\xC5" + Bars(7) + "\xC5" + Bars(7) + "\r\n";
 
 // Four ships: race 1 has hull tech 10 and 1, race 4 tech 7, race 11 tech 10.
@@ -42,13 +42,16 @@ SampleGame FourShipGame() {
     return g;
 }
 
-const std::string kFourShipFull =
-    kFullHeading +
-    "Aurelian    \xB3     2 \xB3  1 \xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3  1 \xB3     11\r\n"
-    "Dorathi     \xB3     1 \xB3  0 \xB3  0 \xB3  0 \xB3  1 \xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3      7\r\n"
-    "Kethran     \xB3     1 \xB3  1 \xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3     10\r\n" +
-    FullSeparator() +
-    "total       \xB3     4 \xB3  2 \xB3  0 \xB3  0 \xB3  1 \xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3  1 \xB3\r\n";
+const std::string kFourShipFull = kFullHeading +
+                                  "Aurelian    \xB3     2 \xB3  1 \xB3  0 \xB3  0 \xB3  0 \xB3  0 "
+                                  "\xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3  1 \xB3     11\r\n"
+                                  "Dorathi     \xB3     1 \xB3  0 \xB3  0 \xB3  0 \xB3  1 \xB3  0 "
+                                  "\xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3      7\r\n"
+                                  "Kethran     \xB3     1 \xB3  1 \xB3  0 \xB3  0 \xB3  0 \xB3  0 "
+                                  "\xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3     10\r\n" +
+                                  FullSeparator() +
+                                  "total       \xB3     4 \xB3  2 \xB3  0 \xB3  0 \xB3  1 \xB3  0 "
+                                  "\xB3  0 \xB3  0 \xB3  0 \xB3  0 \xB3  1 \xB3\r\n";
 
 const std::string kFourShipShortSquared = kShortHeading +
                                           "Aurelian    \xB3     2 \xB3    101\r\n"
@@ -90,7 +93,8 @@ TEST(NavrankRun, GameWithoutShipsWritesOnlyTheTotals) {
     ASSERT_TRUE(WriteSampleGame(dir.path(), MakeSmallGame()));
     ChildResult r = Navrank({"-t", dir.path()});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, kBanner + kLoading + kScoring + kShortHeading + kShortSeparator + "total       \xB3     0 \xB3\r\n");
+    EXPECT_EQ(r.out, kBanner + kLoading + kScoring + kShortHeading + kShortSeparator +
+                         "total       \xB3     0 \xB3\r\n");
 }
 
 TEST(NavrankRun, TwelveCharacterAdjectiveMeetsTheBarAndEqualScoresKeepRaceOrder) {
@@ -113,7 +117,8 @@ TEST(NavrankRun, ShipsWithoutAPlaceInTheTableAreLeftOutWithWarnings) {
     SampleGame g = MakeSmallGame();
     g.HullTech[33] = 12;
     g.HullTech[34] = 0;
-    g.Ships = {{1, 12, 10}, {2, 65535, 10}, {3, 2, 0}, {4, 2, 300}, {5, 2, 33}, {6, 2, 34}, {7, 2, 10}};
+    g.Ships = {{1, 12, 10}, {2, 65535, 10}, {3, 2, 0}, {4, 2, 300},
+               {5, 2, 33},  {6, 2, 34},     {7, 2, 10}};
     ASSERT_TRUE(WriteSampleGame(dir.path(), g));
     ChildResult r = Navrank({"-t", dir.path()});
     EXPECT_EQ(r.status, 0) << r.out;
@@ -124,8 +129,9 @@ TEST(NavrankRun, ShipsWithoutAPlaceInTheTableAreLeftOutWithWarnings) {
         "Warning: ship 4 left out of the scores: hull 300\r\n"
         "Warning: ship 5 left out of the scores: hull tech level 12\r\n"
         "Warning: ship 6 left out of the scores: hull tech level 0\r\n";
-    EXPECT_EQ(r.out, kBanner + kLoading + "generating scores...\r\n" + warnings + "writing scores...\r\n" +
-                         kShortHeading + "Bryndic     \xB3     1 \xB3     10\r\n" + kShortSeparator +
+    EXPECT_EQ(r.out, kBanner + kLoading + "generating scores...\r\n" + warnings +
+                         "writing scores...\r\n" + kShortHeading +
+                         "Bryndic     \xB3     1 \xB3     10\r\n" + kShortSeparator +
                          "total       \xB3     1 \xB3\r\n");
 }
 
@@ -138,7 +144,8 @@ TEST(NavrankRun, ManyLeftOutShipsAreSummarised) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("ship 10 left out"), std::string::npos);
     EXPECT_EQ(r.out.find("ship 11 left out"), std::string::npos);
-    EXPECT_NE(r.out.find("Warning: 15 more ships left out of the scores\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Warning: 15 more ships left out of the scores\r\n"), std::string::npos)
+        << r.out;
 }
 
 TEST(NavrankRun, SpecificationFilesFromTheRootDirectoryAndCapitalNames) {
@@ -236,7 +243,7 @@ TEST(NavrankCommandLine, UnwritableGameDirectoryIsFatal) {
 
 struct LoaderFailure {
     std::string file;
-    long cut;  // -1: the file is missing; else its size is cut by this many bytes
+    long cut;              // -1: the file is missing; else its size is cut by this many bytes
     std::string messages;  // after "loading data..."; GAME stands for the directory
 };
 
@@ -275,7 +282,8 @@ TEST(NavrankLoading, EveryLoaderFailsTheRun) {
             dir.Resize(c.file, dir.ReadBytes(c.file).size() - static_cast<size_t>(c.cut));
         }
         std::string expected = c.messages;
-        for (size_t at; (at = expected.find("GAME")) != std::string::npos;) expected.replace(at, 4, dir.path());
+        for (size_t at; (at = expected.find("GAME")) != std::string::npos;)
+            expected.replace(at, 4, dir.path());
         ChildResult r = Navrank({dir.path()});
         EXPECT_EQ(r.status, 255) << c.file;
         EXPECT_EQ(r.out, kBanner + kLoading + expected) << c.file;
@@ -305,7 +313,8 @@ TEST(NavrankLoading, BadWormholeLineFailsTheLoad) {
     ASSERT_TRUE(WriteSampleGame(dir.path(), g));
     ChildResult r = Navrank({dir.path()});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, kBanner + kLoading + "Error: Format error in wormhole file at line 2 -- wormhole ignored\r\n" +
+    EXPECT_EQ(r.out, kBanner + kLoading +
+                         "Error: Format error in wormhole file at line 2 -- wormhole ignored\r\n" +
                          "Error: Unable to read game data files\r\n");
 }
 
@@ -316,7 +325,8 @@ TEST(NavrankLoading, MalformedConfigurationLineEndsTheRun) {
     ASSERT_TRUE(WriteSampleGame(dir.path(), g));
     ChildResult r = Navrank({dir.path()});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, kBanner + kLoading + "Error: pconfig.src: illegal 16-bit unsigned quantity '70000'\r\n" +
+    EXPECT_EQ(r.out, kBanner + kLoading +
+                         "Error: pconfig.src: illegal 16-bit unsigned quantity '70000'\r\n" +
                          "Error: pconfig.src: parameter error at line 2\r\n");
 }
 

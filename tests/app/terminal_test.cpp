@@ -28,7 +28,8 @@ struct Environment {
 };
 
 void ApplyEnvironment(const Environment& env) {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "LANGUAGE", "NAVRANK_CHARSET"}) unsetenv(name);
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "LANGUAGE", "NAVRANK_CHARSET"})
+        unsetenv(name);
     if (env.LcAll) setenv("LC_ALL", env.LcAll, 1);
     if (env.Lang) setenv("LANG", env.Lang, 1);
     if (env.Charset) setenv("NAVRANK_CHARSET", env.Charset, 1);
@@ -43,7 +44,8 @@ std::vector<char*> ArgvOf(const std::vector<std::string>& args) {
 
 // Runs navrank with standard output (and error) on a pseudo-terminal in raw
 // mode, so the bytes read back are exactly the ones written.
-ChildResult RunOnTerminal(const std::vector<std::string>& args, const std::string& cwd, const Environment& env) {
+ChildResult RunOnTerminal(const std::vector<std::string>& args, const std::string& cwd,
+                          const Environment& env) {
     std::vector<std::string> full = {NavrankBinary()};
     full.insert(full.end(), args.begin(), args.end());
     termios raw{};
@@ -69,9 +71,12 @@ ChildResult RunOnTerminal(const std::vector<std::string>& args, const std::strin
     char buf[4096];
     for (;;) {
         ssize_t n = read(master, buf, sizeof buf);
-        if (n > 0) r.out.append(buf, static_cast<size_t>(n));
-        else if (n < 0 && errno == EINTR) continue;
-        else break;  // EIO once the child has closed its side
+        if (n > 0)
+            r.out.append(buf, static_cast<size_t>(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;  // EIO once the child has closed its side
     }
     close(master);
     int wstatus = 0;
@@ -80,7 +85,8 @@ ChildResult RunOnTerminal(const std::vector<std::string>& args, const std::strin
     return r;
 }
 
-ChildResult RunThroughPipe(const std::vector<std::string>& args, const std::string& cwd, const Environment& env) {
+ChildResult RunThroughPipe(const std::vector<std::string>& args, const std::string& cwd,
+                           const Environment& env) {
     std::vector<std::string> full = {NavrankBinary()};
     full.insert(full.end(), args.begin(), args.end());
     ProgramOptions options;
@@ -131,7 +137,8 @@ TEST(NavrankTerminal, ScreenIsUtf8OnlyOnAUtf8TerminalOrWhenForced) {
     ASSERT_TRUE(WriteSampleGame(game.path(), UmlautGame()));
     GameDir cwd;
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{game.path()}, std::vector<std::string>{"-t", "-a", game.path()}}) {
+         {std::vector<std::string>{game.path()},
+          std::vector<std::string>{"-t", "-a", game.path()}}) {
         // The reference: a pipe in the C locale gets the host's own bytes.
         ChildResult plain = RunThroughPipe(args, cwd.path(), {"C", nullptr, nullptr});
         ASSERT_EQ(plain.status, 0);
@@ -139,7 +146,8 @@ TEST(NavrankTerminal, ScreenIsUtf8OnlyOnAUtf8TerminalOrWhenForced) {
         ASSERT_NE(plain.out.find("Aur\x84lian    \xB3"), std::string::npos);
         const std::string utf8 = Utf8Of(plain.out);
         ASSERT_NE(utf8.find("Aur\xC3\xA4lian    \xE2\x94\x82"), std::string::npos);
-        ASSERT_NE(utf8.find("\xE2\x94\x80\xE2\x94\xBC"), std::string::npos);  // the separator's bar and cross
+        ASSERT_NE(utf8.find("\xE2\x94\x80\xE2\x94\xBC"),
+                  std::string::npos);  // the separator's bar and cross
 
         for (const TerminalCase& c : kCases) {
             SCOPED_TRACE(c.Name);
@@ -177,11 +185,12 @@ TEST(NavrankTerminal, SettingOverridesTheTerminalCheck) {
     };
     // The locale of this test process does not matter for forced settings.
     const Case cases[] = {
-        {"utf8", 0, 1}, {"UTF-8", 0, 1}, {"Utf8", 1, 1}, {"cp437", 1, 0}, {"CP437", 0, 0},
-        {nullptr, 0, 0}, {"", 0, 0},     {"koi8", 0, 0},
+        {"utf8", 0, 1},  {"UTF-8", 0, 1}, {"Utf8", 1, 1}, {"cp437", 1, 0},
+        {"CP437", 0, 0}, {nullptr, 0, 0}, {"", 0, 0},     {"koi8", 0, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ConsoleWantsUtf8(c.Setting, c.IsTerminal), c.Expected) << (c.Setting ? c.Setting : "(unset)");
+        EXPECT_EQ(ConsoleWantsUtf8(c.Setting, c.IsTerminal), c.Expected)
+            << (c.Setting ? c.Setting : "(unset)");
     }
 }
 

@@ -30,9 +30,7 @@ int Record(const char* name, char* value, const char* line) {
     return 1;
 }
 
-int Refuse(const char*, char*, const char*) {
-    return 0;
-}
+int Refuse(const char*, char*, const char*) { return 0; }
 
 class ConfigReader : public ConfigTest {
 protected:
@@ -47,15 +45,16 @@ protected:
 };
 
 TEST_F(ConfigReader, HandsAssignmentsOverTrimmedAndEverythingElseThrough) {
-    Parse("# note\n"
-          "   \n"
-          "  Name  =  some value = more \r\n"
-          "%other host\n"
-          "Skipped = 1\n"
-          "no assignment here\n"
-          "% KORVAN\n"
-          "Last=x",
-          1);
+    Parse(
+        "# note\n"
+        "   \n"
+        "  Name  =  some value = more \r\n"
+        "%other host\n"
+        "Skipped = 1\n"
+        "no assignment here\n"
+        "% KORVAN\n"
+        "Last=x",
+        1);
     const std::vector<Call> want = {
         {"", "", "# note\n", true},
         {"", "", "   \n", true},
@@ -108,7 +107,8 @@ TEST_F(ConfigTest, SectionsDecideWhichAssignmentsCount) {
         {"%KORVAN\nRecycleRate = 6\n", 6},
         {"%   korvan with further words\nRecycleRate = 6\n", 6},
         {"%\tkorvan\r\nRecycleRate = 6\r\n", 6},
-        {"%other\nRecycleRate = junk\nno equals\n=\n = 5\nBogus = 1\n%korvan\nRecycleRate = 7\n", 7},
+        {"%other\nRecycleRate = junk\nno equals\n=\n = 5\nBogus = 1\n%korvan\nRecycleRate = 7\n",
+         7},
         {"%other\n%\nRecycleRate = junk\n%korvan\nRecycleRate = 8\n", 8},
         {"%korvan\n%\nRecycleRate = 9\n", 9},
         {"%korvanx\nRecycleRate = junk\n", 75},
@@ -150,11 +150,14 @@ TEST_F(ConfigTest, DefectsEndTheRunWithTheirLine) {
          "Warning: pconfig.src: assignment to 'GameName' exceeds string length\r\n" +
              ConfigError("expected assignment at line 2")},
         {"Bogus = 5\n", ConfigError("Parameter 'Bogus' is not recognized") + ParameterError(1)},
-        {"ScanRange = 1\nscanrange = 2\n", ConfigError("Parameter 'ScanRange' is being assigned twice") + ParameterError(2)},
+        {"ScanRange = 1\nscanrange = 2\n",
+         ConfigError("Parameter 'ScanRange' is being assigned twice") + ParameterError(2)},
         {"ScanRange = 1\n%korvan\nScanRange = 2\n",
          ConfigError("Parameter 'ScanRange' is being assigned twice") + ParameterError(3)},
-        {"RaceTaxRate = 100\n", ConfigError("the 'RaceTaxRate' parameter is obsolete") + ParameterError(1)},
-        {"racetaxrate = 100\n", ConfigError("the 'RaceTaxRate' parameter is obsolete") + ParameterError(1)},
+        {"RaceTaxRate = 100\n",
+         ConfigError("the 'RaceTaxRate' parameter is obsolete") + ParameterError(1)},
+        {"racetaxrate = 100\n",
+         ConfigError("the 'RaceTaxRate' parameter is obsolete") + ParameterError(1)},
         {"ColonialFighterSweepRate = 0\n",
          ConfigError("the 'ColonialFighterSweepRate' parameter is obsolete") + ParameterError(1)},
         {"ColonialFighterSweepRange = 0\n",

@@ -40,9 +40,7 @@ inline std::vector<long> PerPlayer(std::vector<long> players) {
     players.insert(players.begin(), 0);
     return players;
 }
-inline std::vector<long> AllPlayers(long value) {
-    return PerPlayer(std::vector<long>(11, value));
-}
+inline std::vector<long> AllPlayers(long value) { return PerPlayer(std::vector<long>(11, value)); }
 
 // The console line of a message about pconfig.src.
 inline std::string ConfigError(const std::string& text) {

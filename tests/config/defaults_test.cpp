@@ -13,7 +13,8 @@ using namespace hostkit;
 namespace {
 
 bool IsObsoleteRow(const std::string& name) {
-    return name == "RaceTaxRate" || name == "ColonialFighterSweepRate" || name == "ColonialFighterSweepRange";
+    return name == "RaceTaxRate" || name == "ColonialFighterSweepRate" ||
+           name == "ColonialFighterSweepRange";
 }
 
 std::string Recased(const std::string& name, bool upper) {
@@ -56,22 +57,26 @@ TEST_F(ConfigTest, EveryRowIsFoundAndCountsAsAssignedOnce) {
     // table spells it; obsolete rows are refused at the first.
     for (const ConfigParameter& row : ConfigParameterTable) {
         std::string name = row.name;
-        std::string twice = Recased(name, false) + " = " + row.defaultText + "\n" + Recased(name, true) + " = " +
-                            row.defaultText + "\n";
+        std::string twice = Recased(name, false) + " = " + row.defaultText + "\n" +
+                            Recased(name, true) + " = " + row.defaultText + "\n";
         ChildResult r = LoadInChild(twice);
         EXPECT_EQ(r.status, 255) << name;
-        std::string want = IsObsoleteRow(name)
-                               ? ConfigError("the '" + name + "' parameter is obsolete") + ParameterError(1)
-                               : ConfigError("Parameter '" + name + "' is being assigned twice") + ParameterError(2);
+        std::string want =
+            IsObsoleteRow(name)
+                ? ConfigError("the '" + name + "' parameter is obsolete") + ParameterError(1)
+                : ConfigError("Parameter '" + name + "' is being assigned twice") +
+                      ParameterError(2);
         EXPECT_EQ(r.out, want) << name;
     }
 }
 
 TEST_F(ConfigTest, NamesThatOnlyResembleARowAreNotRecognized) {
-    for (const char* name : {"ScanRang", "ScanRangeX", "Scan Range", "ScanRange1", "cANrANGE", "RecycleRat"}) {
+    for (const char* name :
+         {"ScanRang", "ScanRangeX", "Scan Range", "ScanRange1", "cANrANGE", "RecycleRat"}) {
         ChildResult r = LoadInChild(std::string(name) + " = 5\n");
         EXPECT_EQ(r.status, 255) << name;
-        EXPECT_EQ(r.out, ConfigError("Parameter '" + std::string(name) + "' is not recognized") + ParameterError(1))
+        EXPECT_EQ(r.out, ConfigError("Parameter '" + std::string(name) + "' is not recognized") +
+                             ParameterError(1))
             << name;
     }
 }

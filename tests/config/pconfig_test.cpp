@@ -42,9 +42,7 @@ protected:
     }
 };
 
-std::vector<long> Repeat(size_t n, long value) {
-    return std::vector<long>(n, value);
-}
+std::vector<long> Repeat(size_t n, long value) { return std::vector<long>(n, value); }
 
 TEST_F(ValueParsers, NumbersStored) {
     ExpectStored({
@@ -54,11 +52,16 @@ TEST_F(ValueParsers, NumbersStored) {
         {"GroundKillFactor = 11 10\t9,,8 , 7,\t,6 5 4 3 2 1", MEMBER(GroundKillFactor),
          PerPlayer({11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1})},
         {"PlayerRace = 5", MEMBER(PlayerRace), AllPlayers(5)},
-        {"PlayerRace = 12,11,10,9,8,7,6,5,4,3,2", MEMBER(PlayerRace), PerPlayer({12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2})},
+        {"PlayerRace = 12,11,10,9,8,7,6,5,4,3,2", MEMBER(PlayerRace),
+         PerPlayer({12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2})},
         {"WraparoundRectangle = 1000", MEMBER(WraparoundRectangle), Repeat(4, 1000)},
-        {"WraparoundRectangle = 0, 10, 2000, 10000", MEMBER(WraparoundRectangle), {0, 10, 2000, 10000}},
+        {"WraparoundRectangle = 0, 10, 2000, 10000",
+         MEMBER(WraparoundRectangle),
+         {0, 10, 2000, 10000}},
         {"LargeMeteorOreRanges = 9", MEMBER(LargeMeteorOreRanges), Repeat(8, 9)},
-        {"MeteorShowerOreRanges = 1 2 3 4 5 6 7 32767", MEMBER(MeteorShowerOreRanges), {1, 2, 3, 4, 5, 6, 7, 32767}},
+        {"MeteorShowerOreRanges = 1 2 3 4 5 6 7 32767",
+         MEMBER(MeteorShowerOreRanges),
+         {1, 2, 3, 4, 5, 6, 7, 32767}},
         {"RecycleRate = 0x64", MEMBER(RecycleRate), {100}},
         {"RecycleRate = 0X1f", MEMBER(RecycleRate), {31}},
         {"RecycleRate = 010", MEMBER(RecycleRate), {8}},
@@ -69,9 +72,11 @@ TEST_F(ValueParsers, NumbersStored) {
         {"WrmMassAdd = -10000", MEMBER(WrmMassAdd), {-10000}},
         {"WrmStabilityAddX10 = -0x10", MEMBER(WrmStabilityAddX10), {-16}},
         {"ExtraFighterBays = -20", MEMBER(ExtraFighterBays), AllPlayers(-20)},
-        {"SBQBuildChangePenalty = -2147483647", MEMBER(SBQBuildChangePenalty), AllPlayers(-2147483647)},
+        {"SBQBuildChangePenalty = -2147483647", MEMBER(SBQBuildChangePenalty),
+         AllPlayers(-2147483647)},
         // Saturates to the 32-bit maximum, which the range allows.
-        {"SBQBuildChangePenalty = 0x80000000", MEMBER(SBQBuildChangePenalty), AllPlayers(2147483647)},
+        {"SBQBuildChangePenalty = 0x80000000", MEMBER(SBQBuildChangePenalty),
+         AllPlayers(2147483647)},
         {"MaxPlanetaryIncome = 2147483647", MEMBER(MaxPlanetaryIncome), {2147483647}},
         {"StandoffDistance = 60000", MEMBER(StandoffDistance), {60000}},
         {"TerraformRate = 100", MEMBER(TerraformRate), AllPlayers(100)},
@@ -99,8 +104,10 @@ TEST_F(ValueParsers, NumbersRefused) {
         {"RecycleRate = 70000", ConfigError("illegal 16-bit unsigned quantity '70000'")},
         {"RecycleRate = -1", ConfigError("illegal 16-bit unsigned quantity '-1'")},
         {"RecycleRate = 99999999999", ConfigError("illegal 16-bit unsigned quantity '2147483647'")},
-        {"RecycleRate = 0xFFFFFFFFFFFFFFFFFFFF", ConfigError("illegal 16-bit unsigned quantity '2147483647'")},
-        {"RecycleRate = -99999999999", ConfigError("illegal 16-bit unsigned quantity '-2147483648'")},
+        {"RecycleRate = 0xFFFFFFFFFFFFFFFFFFFF",
+         ConfigError("illegal 16-bit unsigned quantity '2147483647'")},
+        {"RecycleRate = -99999999999",
+         ConfigError("illegal 16-bit unsigned quantity '-2147483648'")},
         {"WrmMassAdd = -32768", ConfigError("illegal 16-bit signed quantity '-32768'")},
         {"WrmMassAdd = 32768", ConfigError("illegal 16-bit signed quantity '32768'")},
         {"RecycleRate = ,,", notEnough},
@@ -140,7 +147,8 @@ TEST_F(ValueParsers, BooleansRefused) {
         {"AllowMinefields = ,", notEnough},
         {"AntiCloakImmunity = yes,no", notEnough},
         {"AntiCloakImmunity = yes # all", ConfigError("illegal boolean parameter '#'")},
-        {"AntiCloakImmunity = y,y,y,y,y,y,y,y,y,y,y,y", ConfigError("extraneous data beyond assignment")},
+        {"AntiCloakImmunity = y,y,y,y,y,y,y,y,y,y,y,y",
+         ConfigError("extraneous data beyond assignment")},
     });
 }
 
@@ -149,7 +157,8 @@ TEST_F(ValueParsers, LanguagesStored) {
         {"Language = en", MEMBER(Language), Repeat(12, 0)},
         {"Language = est", MEMBER(Language), Repeat(12, 7)},
         {"Language = g", MEMBER(Language), Repeat(12, 1)},
-        {"Language = en,g,f,s,i,d,r,es,ENGLISH,German,french,Spanish", MEMBER(Language),
+        {"Language = en,g,f,s,i,d,r,es,ENGLISH,German,french,Spanish",
+         MEMBER(Language),
          {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3}},
     });
 }
@@ -159,7 +168,8 @@ TEST_F(ValueParsers, LanguagesRefused) {
         {"Language = e", ConfigError("illegal language 'e'")},
         {"Language = english,klingon", ConfigError("illegal language 'klingon'")},
         {"Language = en,g", ConfigError("not enough elements in assignment")},
-        {"Language = en,en,en,en,en,en,en,en,en,en,en,en,en", ConfigError("extraneous data beyond assignment")},
+        {"Language = en,en,en,en,en,en,en,en,en,en,en,en,en",
+         ConfigError("extraneous data beyond assignment")},
     });
 }
 
@@ -216,16 +226,39 @@ TEST(MatchKeyword, AbbreviationsDownToTheFirstLowerCaseLetter) {
         int want;
     };
     const Case cases[] = {
-        {"f", boolWords, 0},       {"FALSE", boolWords, 0}, {"tRu", boolWords, 1},   {"n", boolWords, 2},
-        {"no", boolWords, 2},      {"Y", boolWords, 3},     {"yes", boolWords, 3},   {"yess", boolWords, -1},
-        {"", boolWords, -1},       {"on", boolWords, -1},   {"x", boolWords, -1},    {"en", languages, 0},
-        {"english", languages, 0}, {"e", languages, -1},    {"es", languages, 7},    {"eston", languages, 7},
-        {"d", languages, 5},       {"Ru", languages, 6},    {"englishx", languages, -1},
-        {"ABC", "ABC", 0},         {"AB", "ABC", -1},       {"abc", "XY ABC", 1},    {"a", "", -1},
-        {"", "lower", 0},          {"", "A  B", 1},         {"b", "A\tB", 1},        {"NONE", "None Compatible", 0},
-        {"c", "None Compatible", 1},    {"Ab", "AbCd", 0},       {"abc", "AbCd", 0},
+        {"f", boolWords, 0},
+        {"FALSE", boolWords, 0},
+        {"tRu", boolWords, 1},
+        {"n", boolWords, 2},
+        {"no", boolWords, 2},
+        {"Y", boolWords, 3},
+        {"yes", boolWords, 3},
+        {"yess", boolWords, -1},
+        {"", boolWords, -1},
+        {"on", boolWords, -1},
+        {"x", boolWords, -1},
+        {"en", languages, 0},
+        {"english", languages, 0},
+        {"e", languages, -1},
+        {"es", languages, 7},
+        {"eston", languages, 7},
+        {"d", languages, 5},
+        {"Ru", languages, 6},
+        {"englishx", languages, -1},
+        {"ABC", "ABC", 0},
+        {"AB", "ABC", -1},
+        {"abc", "XY ABC", 1},
+        {"a", "", -1},
+        {"", "lower", 0},
+        {"", "A  B", 1},
+        {"b", "A\tB", 1},
+        {"NONE", "None Compatible", 0},
+        {"c", "None Compatible", 1},
+        {"Ab", "AbCd", 0},
+        {"abc", "AbCd", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(MatchKeyword(c.word, c.list), c.want) << c.word << " in " << c.list;
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchKeyword(c.word, c.list), c.want) << c.word << " in " << c.list;
 }
 
 TEST_F(ConfigTest, PlayerRaceOfPlayersOneToElevenOnly) {
@@ -260,7 +293,8 @@ TEST_F(ConfigTest, RowsOutsideTheBlockOrOfAnotherTypeAreFaults) {
          }) {
         ChildResult r = RunIsolated(body);
         EXPECT_EQ(r.status, 255);
-        EXPECT_EQ(r.out.rfind("Error: Assertion failed! File: pconfig.cpp  Line: ", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.rfind("Error: Assertion failed! File: pconfig.cpp  Line: ", 0), 0u)
+            << r.out;
     }
 }
 

@@ -89,7 +89,8 @@ TEST(ConfigTable, SampleRowsHaveTheirPlaceTypeCountAndRange) {
         {"ColonialFighterSweepRange", AT(ColonialFighterSweepRange), ConfigUInt16, 1, 0, 0, 32767},
         {"ColonistTaxRate", AT(ColonistTaxRate[1]), ConfigUInt16, 11, 1, 0, 10000},
         {"SBQPointsForAging", AT(SBQPointsForAging[1]), ConfigInt32, 11, 1, 0, 10000},
-        {"SBQBuildChangePenalty", AT(SBQBuildChangePenalty[1]), ConfigInt32, 11, 1, -2147483647, 2147483647},
+        {"SBQBuildChangePenalty", AT(SBQBuildChangePenalty[1]), ConfigInt32, 11, 1, -2147483647,
+         2147483647},
         {"PALCombatBaseScaling", AT(PALCombatBaseScaling[1]), ConfigUInt16, 11, 1, 0, 200},
         {"AntiCloakImmunity", AT(AntiCloakImmunity[1]), ConfigBool, 11, 1, 0, 0},
         {"BayRechargeBonus", AT(BayRechargeBonus[1]), ConfigInt16, 11, 1, -500, 500},
@@ -189,8 +190,10 @@ TEST_F(ConfigTest, EmptyFileLeavesEveryParameterAtItsDefault) {
         {MEMBER(WrmTravelCloaked), {0}},
         {MEMBER(WrmEntryPowerX100), {25}},
         {MEMBER(PlanetaryTorpsPerTube), {3}},
-        {MEMBER(UnitsPerTorpRate), PerPlayer({100, 100, 100, 100, 100, 100, 100, 100, 400, 100, 100})},
-        {MEMBER(ShipCloneCostRate), PerPlayer({200, 200, 200, 200, 32767, 200, 32767, 200, 200, 200, 200})},
+        {MEMBER(UnitsPerTorpRate),
+         PerPlayer({100, 100, 100, 100, 100, 100, 100, 100, 400, 100, 100})},
+        {MEMBER(ShipCloneCostRate),
+         PerPlayer({200, 200, 200, 200, 32767, 200, 32767, 200, 200, 200, 200})},
         {MEMBER(NativeCombatSurvivalRate), {75}},
         {MEMBER(RoundGravityWells), {0}},
         {MEMBER(PlayerRace), PerPlayer({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})},
@@ -202,7 +205,8 @@ TEST_F(ConfigTest, EmptyFileLeavesEveryParameterAtItsDefault) {
         {MEMBER(AllowWraparoundMap), {0}},
         {MEMBER(WraparoundRectangle), {1000, 1000, 3000, 3000}},
         {MEMBER(ColonialFighterSweepRate), {0}},
-        {MEMBER(ColonistTaxRate), PerPlayer({200, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100})},
+        {MEMBER(ColonistTaxRate),
+         PerPlayer({200, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100})},
         {MEMBER(AllowAlternativeTowing), {0}},
         {MEMBER(SBQBuildPALBoost), AllPlayers(10)},
         {MEMBER(SBQPointsForAging), AllPlayers(500)},
@@ -256,7 +260,9 @@ TEST_F(ConfigTest, DefaultTextsFromTheFileGiveTheDefaultBlock) {
     std::string text;
     for (const ConfigParameter& row : ConfigParameterTable) {
         std::string name = row.name;
-        if (name == "RaceTaxRate" || name == "ColonialFighterSweepRate" || name == "ColonialFighterSweepRange") continue;
+        if (name == "RaceTaxRate" || name == "ColonialFighterSweepRate" ||
+            name == "ColonialFighterSweepRange")
+            continue;
         text += name + " = " + row.defaultText + "\n";
     }
     Load(text);

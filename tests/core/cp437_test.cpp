@@ -16,7 +16,7 @@ TEST(Cp437, ConvertsEveryWidthOfCharacter) {
     const Case cases[] = {
         {"Plain", "Plain"},
         {std::string("a\0b", 3), std::string("a\0b", 3)},
-        {"\x80\xE1", "\xC3\x87\xC3\x9F"},                // two-byte forms
+        {"\x80\xE1", "\xC3\x87\xC3\x9F"},                          // two-byte forms
         {"\xC9\xCD\xBB", "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97"},  // box drawing
         {"\xFF", "\xC2\xA0"},
         {"", ""},

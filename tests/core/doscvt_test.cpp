@@ -172,11 +172,15 @@ struct Huge {
     uint32_t Tail;
 };
 
-inline constexpr auto HugeLayout =
-    LayoutBuilder<3>().Int16(offsetof(Huge, Head)).Bytes(offsetof(Huge, Block), 5000).Int32(offsetof(Huge, Tail)).Build();
+inline constexpr auto HugeLayout = LayoutBuilder<3>()
+                                       .Int16(offsetof(Huge, Head))
+                                       .Bytes(offsetof(Huge, Block), 5000)
+                                       .Int32(offsetof(Huge, Tail))
+                                       .Build();
 
 // The fields lying wholly inside the first `cut` bytes, one at a time.
-void ReferenceDecode(const FieldDescriptor* table, size_t count, const Bytes& file, size_t cut, unsigned char* rec) {
+void ReferenceDecode(const FieldDescriptor* table, size_t count, const Bytes& file, size_t cut,
+                     unsigned char* rec) {
     size_t at = 0;
     for (size_t i = 0; i < count; ++i) {
         const FieldDescriptor& f = table[i];
@@ -222,7 +226,11 @@ TEST(RecordCodec, ShortReadStoresTheFieldsReadAndWhatThereIsOfACutByteField) {
         {"sample", SampleLayout.data(), SampleLayout.size(), sizeof(Sample), {}},
         {"runs", RunsLayout.data(), RunsLayout.size(), sizeof(Runs), {}},
         {"wide", WideLayout.data(), WideLayout.size(), sizeof(Wide), {}},
-        {"huge", HugeLayout.data(), HugeLayout.size(), sizeof(Huge), {0, 1, 2, 3, 4001, 5001, 5002, 5005}},
+        {"huge",
+         HugeLayout.data(),
+         HugeLayout.size(),
+         sizeof(Huge),
+         {0, 1, 2, 3, 4001, 5001, 5002, 5005}},
     };
     for (const CutCase& c : cases) {
         size_t fileSize = 0;
@@ -238,7 +246,8 @@ TEST(RecordCodec, ShortReadStoresTheFieldsReadAndWhatThereIsOfACutByteField) {
             ReferenceDecode(c.table, c.count, file, cut, want.data());
             FILE* f = FileHolding(file, cut);
             ASSERT_NE(f, nullptr);
-            EXPECT_EQ(ReadRecord(c.table, c.count, got.data(), f), cut == fileSize ? 1 : 0) << c.name << " " << cut;
+            EXPECT_EQ(ReadRecord(c.table, c.count, got.data(), f), cut == fileSize ? 1 : 0)
+                << c.name << " " << cut;
             fclose(f);
             EXPECT_EQ(got, want) << c.name << " cut at " << cut;
         }
@@ -282,9 +291,11 @@ TEST(RecordCodec, ReadRecordsIsOneReadRecordPerRecord) {
         uint16_t records;
     };
     const Many cases[] = {
-        {"sample", SampleLayout.data(), SampleLayout.size(), sizeof(Sample), 700},  // 23 KB: two blocks
-        {"runs", RunsLayout.data(), RunsLayout.size(), sizeof(Runs) + 6, 40},      // records further apart
-        {"huge", HugeLayout.data(), HugeLayout.size(), sizeof(Huge), 3},           // no block fits one
+        {"sample", SampleLayout.data(), SampleLayout.size(), sizeof(Sample),
+         700},  // 23 KB: two blocks
+        {"runs", RunsLayout.data(), RunsLayout.size(), sizeof(Runs) + 6,
+         40},                                                             // records further apart
+        {"huge", HugeLayout.data(), HugeLayout.size(), sizeof(Huge), 3},  // no block fits one
     };
     for (const Many& c : cases) {
         size_t size = 0;
@@ -294,7 +305,8 @@ TEST(RecordCodec, ReadRecordsIsOneReadRecordPerRecord) {
         for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 41 + 3);
         std::vector<size_t> cuts;
         for (size_t n = 0; n <= 2 * size + 1 && n < 200; ++n) cuts.push_back(n);
-        for (size_t edge : {size, 2 * size, size_t{16384}, 16384 / size * size, 2 * (16384 / size) * size, whole}) {
+        for (size_t edge : {size, 2 * size, size_t{16384}, 16384 / size * size,
+                            2 * (16384 / size) * size, whole}) {
             for (size_t n = edge - 1; n <= edge + 1; ++n) cuts.push_back(n);
         }
         for (size_t cut : cuts) {
@@ -307,7 +319,8 @@ TEST(RecordCodec, ReadRecordsIsOneReadRecordPerRecord) {
             while (expected < c.records &&
                    ReadRecord(c.table, c.count, want.data() + expected * c.recordSize, one))
                 ++expected;
-            EXPECT_EQ(ReadRecords(c.table, c.count, got.data(), c.recordSize, c.records, many), expected)
+            EXPECT_EQ(ReadRecords(c.table, c.count, got.data(), c.recordSize, c.records, many),
+                      expected)
                 << c.name << " cut at " << cut;
             EXPECT_EQ(got, want) << c.name << " cut at " << cut;
             EXPECT_EQ(ftell(many), ftell(one)) << c.name << " cut at " << cut;
@@ -322,10 +335,8 @@ TEST(RecordCodec, ATableChangedAtTheSameAddressIsReadAsItNowIs) {
         uint16_t First;
         uint32_t Second;
     };
-    std::array<FieldDescriptor, 2> table = LayoutBuilder<2>()
-                                               .Int16(offsetof(Pair, First))
-                                               .Int16As32(offsetof(Pair, Second))
-                                               .Build();
+    std::array<FieldDescriptor, 2> table =
+        LayoutBuilder<2>().Int16(offsetof(Pair, First)).Int16As32(offsetof(Pair, Second)).Build();
     Bytes bytes = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
     Pair p{};
     FILE* f = FileHolding(bytes, bytes.size());

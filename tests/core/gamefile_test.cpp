@@ -98,7 +98,8 @@ TEST_F(GameFileTest, OverlongPathIsNotFoundAndNeverOverflows) {
     EXPECT_EQ(r.out, "Error: unable to open '" + longDir + "/SHIP.HST' for reading\r\n");
     ChildResult w = RunIsolated([] { CreateGameFile("NAVRANK.LOG", FO_GAMEDIR); });
     EXPECT_EQ(w.status, 255);
-    EXPECT_EQ(w.out, "Error: unable to open '" + longDir + "/NAVRANK.LOG' for writing: File name too long\r\n");
+    EXPECT_EQ(w.out, "Error: unable to open '" + longDir +
+                         "/NAVRANK.LOG' for writing: File name too long\r\n");
 }
 
 TEST_F(GameFileTest, ProgrammingFaultsAssert) {
@@ -113,7 +114,8 @@ TEST_F(GameFileTest, ProgrammingFaultsAssert) {
          }) {
         ChildResult r = RunIsolated(body);
         EXPECT_EQ(r.status, 255);
-        EXPECT_EQ(r.out.rfind("Error: Assertion failed! File: gamefile.cpp  Line: ", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.rfind("Error: Assertion failed! File: gamefile.cpp  Line: ", 0), 0u)
+            << r.out;
     }
 }
 
@@ -140,7 +142,8 @@ TEST_F(GameFileTest, CreateFailureQuotesPathAndSystemError) {
     GameDirectory = missing.c_str();
     ChildResult r = RunIsolated([] { CreateGameFile("NAVRANK.TXT", FO_GAMEDIR | FO_TEXT); });
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, "Error: unable to open '" + missing + "/NAVRANK.TXT' for writing: No such file or directory\r\n");
+    EXPECT_EQ(r.out, "Error: unable to open '" + missing +
+                         "/NAVRANK.TXT' for writing: No such file or directory\r\n");
 }
 
 // Large input files share one read buffer while they are read one after
@@ -177,7 +180,8 @@ TEST_F(GameFileTest, LargeFilesOpenTogetherEachReadTheirOwnBytes) {
                 more = true;
             }
         }
-        for (size_t k = 0; k < 4; ++k) EXPECT_EQ(got[k], contents[k]) << names[k] << " round " << round;
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_EQ(got[k], contents[k]) << names[k] << " round " << round;
         EXPECT_EQ(line, std::string(50000, 'x') + "\nend\n") << "round " << round;
         // Closed in another order than opened, so the next round meets the
         // shared buffer released by whichever file held it.
@@ -204,7 +208,8 @@ TEST(TextHelpers, TrimTrailingBlanks) {
     struct Case {
         const char* text;
         const char* trimmed;
-    } cases[] = {{"", ""}, {"value \r\n", "value"}, {"  a b\t", "  a b"}, {" \t\f ", ""}, {"x", "x"}};
+    } cases[] = {
+        {"", ""}, {"value \r\n", "value"}, {"  a b\t", "  a b"}, {" \t\f ", ""}, {"x", "x"}};
     for (const Case& c : cases) {
         std::string s = c.text;
         TrimTrailingBlanks(s.data());

@@ -74,14 +74,16 @@ TEST(Lifecycle, ThirtyTwoCleanupsFitAndTheNextAsserts) {
         AddCleanup(A);
     });
     EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.out.find("<32 ok>Error: Assertion failed! File: lifecycle.cpp  Line: "), std::string::npos)
+    EXPECT_NE(r.out.find("<32 ok>Error: Assertion failed! File: lifecycle.cpp  Line: "),
+              std::string::npos)
         << r.out;
 }
 
 TEST(Lifecycle, RegisteringBeforeStartAsserts) {
     ChildResult r = RunIsolated([] { AddCleanup(A); });
     EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.out.find("Error: Assertion failed! File: lifecycle.cpp"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Error: Assertion failed! File: lifecycle.cpp"), std::string::npos)
+        << r.out;
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ std::string ReadAll(FILE* f) {
 
 TEST(TextMode, ReadingDropsCarriageReturnsAndStopsAtByte26) {
     GameDir dir;
-    dir.WriteText("t.txt", std::string("a\r\nb\r\r\nc\x1a" "after\n", 14));
+    dir.WriteText("t.txt", std::string("a\r\nb\r\r\nc\x1a"
+                                       "after\n",
+                                       14));
     FILE* f = OpenStream(dir.File("t.txt").c_str(), "rt");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(ReadAll(f), "a\nb\nc");
@@ -119,9 +121,11 @@ TEST(TextMode, BlocksTranslateAsByteByByteWhereverTheyEnd) {
     };
     // Long files whose CRs, marks and line ends fall on and around the
     // block sizes of stdio (4096, 8192).
-    for (size_t at : {size_t{4095}, size_t{4096}, size_t{8191}, size_t{8192}, size_t{8193}, size_t{12287}}) {
+    for (size_t at :
+         {size_t{4095}, size_t{4096}, size_t{8191}, size_t{8192}, size_t{8193}, size_t{12287}}) {
         std::string lines;
-        while (lines.size() < 30000) lines += "Hull = " + std::to_string(lines.size() % 105) + "\r\n";
+        while (lines.size() < 30000)
+            lines += "Hull = " + std::to_string(lines.size() % 105) + "\r\n";
         std::string cr = lines;
         cr.insert(at, "\r");
         files.push_back({"CR at " + std::to_string(at), cr});
@@ -151,7 +155,9 @@ TEST(TextMode, BlocksTranslateAsByteByByteWhereverTheyEnd) {
 
 TEST(TextMode, ALentStreamStandsJustBehindTheMark) {
     GameDir dir;
-    dir.WriteText("t.txt", std::string("ab\r\ncd\x1a" "rest", 11));
+    dir.WriteText("t.txt", std::string("ab\r\ncd\x1a"
+                                       "rest",
+                                       11));
     FILE* raw = fopen(dir.File("t.txt").c_str(), "rb");
     ASSERT_NE(raw, nullptr);
     FILE* text = WrapTextStream(raw, 0);

@@ -26,10 +26,14 @@ TEST(TextScan, ComparisonsIgnoreAsciiCaseOnly) {
         bool equal;
         bool begins;  // a begins with b
     } cases[] = {
-        {"KORVAN", "korvan", true, true},  {"korvan", "korvanx", false, false},
-        {"korvanx", "korvan", false, true}, {"", "", true, true},
-        {"Cloak", "cl", false, true},       {"Cl", "cloak", false, false},
-        {"\xe9t\xe9", "\xc9T\xc9", false, false}, {"a[", "A{", false, false},
+        {"KORVAN", "korvan", true, true},
+        {"korvan", "korvanx", false, false},
+        {"korvanx", "korvan", false, true},
+        {"", "", true, true},
+        {"Cloak", "cl", false, true},
+        {"Cl", "cloak", false, false},
+        {"\xe9t\xe9", "\xc9T\xc9", false, false},
+        {"a[", "A{", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EqualIgnoringCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
@@ -72,8 +76,8 @@ TEST(TextScan, LinesAreSortedByTheirFirstNonBlankCharacter) {
 TEST(TextScan, SectionWordsEndAtBlanksAndLineEnds) {
     struct Case {
         const char* marker;
-        const char* word;         // with line ends skipped in front of it
-        const char* wordNoSkip;   // without
+        const char* word;        // with line ends skipped in front of it
+        const char* wordNoSkip;  // without
     } cases[] = {
         {"%", "", ""},
         {"% \t\r\n", "", ""},
@@ -90,7 +94,8 @@ TEST(TextScan, SectionWordsEndAtBlanksAndLineEnds) {
         for (int skip = 0; skip <= 1; ++skip) {
             size_t length = 99;
             const char* word = SectionWord(c.marker, skip, &length);
-            EXPECT_EQ(std::string(word, length), skip ? c.word : c.wordNoSkip) << c.marker << " " << skip;
+            EXPECT_EQ(std::string(word, length), skip ? c.word : c.wordNoSkip)
+                << c.marker << " " << skip;
         }
     }
 }

@@ -42,7 +42,8 @@ constexpr std::array<uint16_t EngineSpec::*, 5> kEngineNumbers = {
 
 // The n-th field (from 0) gets first + n * step.
 template <class R, std::size_t N>
-void FillNumbers(R& record, const std::array<uint16_t R::*, N>& fields, unsigned first, unsigned step) {
+void FillNumbers(R& record, const std::array<uint16_t R::*, N>& fields, unsigned first,
+                 unsigned step) {
     for (std::size_t n = 0; n < N; ++n) record.*fields[n] = static_cast<uint16_t>(first + n * step);
 }
 
@@ -94,14 +95,40 @@ struct Module {
 
 const std::vector<Module>& Modules() {
     static const std::vector<Module> modules = {
-        {"beamspec.dat", "BEAMSPEC.DAT", "beamspec.cpp", "beamspec.cpp: n >= 1 && n <= Count", "Beam", 10, 36, WriteBeams, LoadBeamSpecs, BeamName,
-         {BeamCost, BeamTritanium, BeamDuranium, BeamMolybdenum, BeamMass, BeamTechLevel, BeamKillPower,
-          BeamDamagePower}},
-        {"torpspec.dat", "TORPSPEC.DAT", "torpspec.cpp", "torpspec.cpp: n >= 1 && n <= Count", "Torpedo", 10, 38, WriteTorpedoes, LoadTorpedoSpecs,
+        {"beamspec.dat",
+         "BEAMSPEC.DAT",
+         "beamspec.cpp",
+         "beamspec.cpp: n >= 1 && n <= Count",
+         "Beam",
+         10,
+         36,
+         WriteBeams,
+         LoadBeamSpecs,
+         BeamName,
+         {BeamCost, BeamTritanium, BeamDuranium, BeamMolybdenum, BeamMass, BeamTechLevel,
+          BeamKillPower, BeamDamagePower}},
+        {"torpspec.dat",
+         "TORPSPEC.DAT",
+         "torpspec.cpp",
+         "torpspec.cpp: n >= 1 && n <= Count",
+         "Torpedo",
+         10,
+         38,
+         WriteTorpedoes,
+         LoadTorpedoSpecs,
          TorpedoName,
-         {TorpedoCost, LauncherCost, TorpedoTritanium, TorpedoDuranium, TorpedoMolybdenum, TorpedoMass,
-          TorpedoTechLevel, TorpedoKillPower, TorpedoDamagePower}},
-        {"engspec.dat", "ENGSPEC.DAT", "engspec.cpp", "engspec.cpp: n >= 1 && n <= Count", "Engine", 9, 66, WriteEngines, LoadEngineSpecs, EngineName,
+         {TorpedoCost, LauncherCost, TorpedoTritanium, TorpedoDuranium, TorpedoMolybdenum,
+          TorpedoMass, TorpedoTechLevel, TorpedoKillPower, TorpedoDamagePower}},
+        {"engspec.dat",
+         "ENGSPEC.DAT",
+         "engspec.cpp",
+         "engspec.cpp: n >= 1 && n <= Count",
+         "Engine",
+         9,
+         66,
+         WriteEngines,
+         LoadEngineSpecs,
+         EngineName,
          {EngineCost, EngineTritanium, EngineDuranium, EngineMolybdenum, EngineTechLevel}},
     };
     return modules;
@@ -141,7 +168,8 @@ TEST_F(CompSpecTest, GettersReadTheirOwnFields) {
         m.write(game.File(m.file));
         ASSERT_EQ(m.load(), 1) << m.file;
         EXPECT_EQ(LastCompleteRecord(m), m.count) << m.file;
-        for (size_t n = 0; n < m.numbers.size(); ++n) EXPECT_EQ(m.numbers[n](3), 300 + n + 1) << m.file << n;
+        for (size_t n = 0; n < m.numbers.size(); ++n)
+            EXPECT_EQ(m.numbers[n](3), 300 + n + 1) << m.file << n;
     }
     EXPECT_EQ(EngineFuelUse(4, 1), 400001u);
     EXPECT_EQ(EngineFuelUse(9, 9), 900009u);  // above 16 bits, returned whole
@@ -167,8 +195,10 @@ TEST_F(CompSpecTest, FileLengths) {
                 int result = m.load();
                 printf("[%d %u]", result, LastCompleteRecord(m));
             });
-            std::string message = c.result ? "" : std::string("Error: Can't read file '") + m.file + "'\r\n";
-            EXPECT_EQ(r.out, message + "[" + std::to_string(c.result) + " " + std::to_string(c.last) + "]")
+            std::string message =
+                c.result ? "" : std::string("Error: Can't read file '") + m.file + "'\r\n";
+            EXPECT_EQ(r.out,
+                      message + "[" + std::to_string(c.result) + " " + std::to_string(c.last) + "]")
                 << m.file << " size " << c.size;
         }
     }
@@ -184,7 +214,8 @@ TEST_F(CompSpecTest, FilesComeFromTheGameDirectoryFirstAndAreRequired) {
     for (const Module& m : Modules()) {
         ChildResult r = RunIsolated([&] { m.load(); });
         EXPECT_EQ(r.status, 255);
-        EXPECT_EQ(r.out, "Error: unable to open '" + root.path() + "/" + m.upper + "' for reading\r\n");
+        EXPECT_EQ(r.out,
+                  "Error: unable to open '" + root.path() + "/" + m.upper + "' for reading\r\n");
         m.write(root.File(m.file));
         ASSERT_EQ(m.load(), 1);
         EXPECT_EQ(m.numbers[0](1), 101);
@@ -208,7 +239,8 @@ TEST_F(CompSpecTest, NumbersAndDestinationsAreChecked) {
             EXPECT_EQ(FailedCheck([&] { m.numbers[0](n); }), m.numberCheck) << n;
             EXPECT_EQ(FailedCheck([&] { m.name(n, name); }), m.numberCheck) << n;
         }
-        EXPECT_EQ(FailedCheck([&] { m.name(1, nullptr); }), std::string(m.source) + ": dest != nullptr");
+        EXPECT_EQ(FailedCheck([&] { m.name(1, nullptr); }),
+                  std::string(m.source) + ": dest != nullptr");
     }
     WriteBeams(game.File("beamspec.dat"));
     ASSERT_EQ(LoadBeamSpecs(), 1);

@@ -16,8 +16,10 @@ namespace {
 GameHeader SampleHeader() {
     GameHeader h{};
     for (size_t i = 0; i < sizeof h.KeptBytes1; ++i) h.KeptBytes1[i] = static_cast<uint8_t>(i + 1);
-    for (size_t i = 0; i < sizeof h.KeptBytes2; ++i) h.KeptBytes2[i] = static_cast<uint8_t>(0x80 + i);
-    for (size_t i = 0; i < sizeof h.KeptBytes3; ++i) h.KeptBytes3[i] = static_cast<uint8_t>(0xF0 - i);
+    for (size_t i = 0; i < sizeof h.KeptBytes2; ++i)
+        h.KeptBytes2[i] = static_cast<uint8_t>(0x80 + i);
+    for (size_t i = 0; i < sizeof h.KeptBytes3; ++i)
+        h.KeptBytes3[i] = static_cast<uint8_t>(0xF0 - i);
     for (uint32_t p = 0; p < 11; ++p) h.PlayerActive[p] = p % 2 ? 0 : p + 1;
     h.PlayerActive[10] = 0xFFFF;
     for (size_t i = 0; i < sizeof h.PasswordArea1; ++i) {
@@ -27,9 +29,7 @@ GameHeader SampleHeader() {
     return h;
 }
 
-Bytes Encoded(const GameHeader& h) {
-    return EncodeRecord(GameHeaderLayout, h);
-}
+Bytes Encoded(const GameHeader& h) { return EncodeRecord(GameHeaderLayout, h); }
 
 // Byte positions in which two encoded headers differ.
 std::vector<size_t> Changed(const Bytes& a, const Bytes& b) {
@@ -90,7 +90,8 @@ TEST_F(GameHeaderTest, FileLengthDecidesTheResult) {
         game.Resize("gen.hst", c.size);
         long before = ftell(captured.stream());
         EXPECT_EQ(LoadGameHeader(), c.result);
-        EXPECT_EQ(Log().substr(static_cast<size_t>(before)), c.result ? "" : "Error: Can't read file 'gen.hst'\n");
+        EXPECT_EQ(Log().substr(static_cast<size_t>(before)),
+                  c.result ? "" : "Error: Can't read file 'gen.hst'\n");
     }
 }
 
@@ -148,7 +149,8 @@ TEST_F(GameHeaderTest, OperationsTouchOnlyTheirOwnBytes) {
 }
 
 TEST_F(GameHeaderTest, StoredPasswordsSurviveTheFile) {
-    for (uint16_t p = 1; p <= 11; ++p) SetPlayerPassword(p, std::string(p - 1, char('a' + p)).c_str());
+    for (uint16_t p = 1; p <= 11; ++p)
+        SetPlayerPassword(p, std::string(p - 1, char('a' + p)).c_str());
     Bytes file = Encoded(*GetGameHeader());
     KitShutdown();
     KitStartup();
@@ -199,14 +201,17 @@ TEST_F(GameHeaderTest, MisuseEndsTheRunWithoutShowingThePassword) {
         [](uint16_t p) { SetPlayerPassword(p, "x"); },
     };
     for (const auto& access : accessors) {
-        for (uint16_t player : {uint16_t{0}, uint16_t{12}, uint16_t{65535}}) ExpectAssert([&] { access(player); });
+        for (uint16_t player : {uint16_t{0}, uint16_t{12}, uint16_t{65535}})
+            ExpectAssert([&] { access(player); });
     }
     ExpectAssert([] { SetPlayerPassword(1, "ELEVENCHARS"); }, "ELEVENCHARS");
     ExpectAssert([] { SetPlayerPassword(1, nullptr); });
-    ExpectAssert([] {
-        DefaultPlayerPassword = "TOOLONGTEXT";
-        ResetPasswords();
-    }, "TOOLONGTEXT");
+    ExpectAssert(
+        [] {
+            DefaultPlayerPassword = "TOOLONGTEXT";
+            ResetPasswords();
+        },
+        "TOOLONGTEXT");
     ExpectAssert([] {
         DefaultPlayerPassword = nullptr;
         ResetPasswords();

@@ -24,8 +24,8 @@ std::string LoadAndDescribe() {
         const auto* bytes = reinterpret_cast<const unsigned char*>(h);
         int zero = 1;
         for (size_t i = 0; i < sizeof *h; ++i) zero &= bytes[i] == 0;
-        printf("[%d %d %u %s %.18s]", result, TurnHeaderMissing, GetTurnNumber(), zero ? "zero" : "set",
-               zero ? "" : h->Timestamp);
+        printf("[%d %d %u %s %.18s]", result, TurnHeaderMissing, GetTurnNumber(),
+               zero ? "zero" : "set", zero ? "" : h->Timestamp);
     });
     EXPECT_EQ(r.status, 0);
     return r.out;

@@ -55,8 +55,10 @@ TEST_F(HullSpecTest, LayoutPutsEveryFieldAtItsFileOffset) {
     EXPECT_EQ(std::string(b.begin(), b.begin() + 30), "A hull name thirty chars long!");
     // Each getter reads its own field.
     HullSpec g{};
-    g.Picture = 1, g.Reserved = 2, g.Tritanium = 3, g.Duranium = 4, g.Molybdenum = 5, g.FuelCapacity = 6;
-    g.Crew = 7, g.EngineCount = 8, g.Mass = 9, g.TechLevel = 10, g.CargoCapacity = 11, g.BayCount = 12;
+    g.Picture = 1, g.Reserved = 2, g.Tritanium = 3, g.Duranium = 4, g.Molybdenum = 5,
+    g.FuelCapacity = 6;
+    g.Crew = 7, g.EngineCount = 8, g.Mass = 9, g.TechLevel = 10, g.CargoCapacity = 11,
+    g.BayCount = 12;
     g.MaxLaunchers = 13, g.MaxBeams = 14, g.Cost = 15;
     {
         RecordFile f(game.File("hullspec.dat"));
@@ -64,8 +66,8 @@ TEST_F(HullSpecTest, LayoutPutsEveryFieldAtItsFileOffset) {
     }
     ASSERT_EQ(LoadHullSpecs(), 1);
     uint16_t (*const getters[])(uint16_t) = {
-        HullPicture, HullTritanium, HullDuranium, HullMolybdenum, HullFuelCapacity,
-        HullCrew, HullEngineCount, HullMass, TechLevelOfHull, HullCargoCapacity,
+        HullPicture,  HullTritanium,    HullDuranium, HullMolybdenum,  HullFuelCapacity,
+        HullCrew,     HullEngineCount,  HullMass,     TechLevelOfHull, HullCargoCapacity,
         HullBayCount, HullMaxLaunchers, HullMaxBeams, HullCost};
     const uint16_t expected[] = {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     for (size_t i = 0; i < std::size(getters); ++i) EXPECT_EQ(getters[i](105), expected[i]) << i;
@@ -96,8 +98,11 @@ TEST_F(HullSpecTest, HullSpecFileLengths) {
         int result;
         uint16_t lastComplete;
     };
-    const Case cases[] = {
-        {0, 0, 0}, {60, 0, 1}, {kHullFileSize - 1, 0, 104}, {kHullFileSize, 1, 105}, {kHullFileSize + 40, 1, 105}};
+    const Case cases[] = {{0, 0, 0},
+                          {60, 0, 1},
+                          {kHullFileSize - 1, 0, 104},
+                          {kHullFileSize, 1, 105},
+                          {kHullFileSize + 40, 1, 105}};
     for (const Case& c : cases) {
         WriteHulls(game);
         game.Resize("hullspec.dat", c.size);
@@ -109,7 +114,8 @@ TEST_F(HullSpecTest, HullSpecFileLengths) {
             printf("[%d %u]", result, last);
         });
         std::string message = c.result ? "" : "Error: Can't read HULLSPEC.DAT file\r\n";
-        EXPECT_EQ(r.out, message + "[" + std::to_string(c.result) + " " + std::to_string(c.lastComplete) + "]")
+        EXPECT_EQ(r.out, message + "[" + std::to_string(c.result) + " " +
+                             std::to_string(c.lastComplete) + "]")
             << "size " << c.size;
     }
     // The hull being read when the file ended keeps what was read of it.
@@ -143,8 +149,11 @@ TEST_F(HullSpecTest, HullNumbersAreChecked) {
     EXPECT_EQ(TechLevelOfHull(1), 0);  // before loading
     EXPECT_EQ(HullName(105, nullptr)[0], '\0');
     for (uint16_t hull : NumberList{0, 106, 65535}) {
-        EXPECT_EQ(FailedCheck([=] { TechLevelOfHull(hull); }), "hullspec.cpp: n >= 1 && n <= Count") << hull;
-        EXPECT_EQ(FailedCheck([=] { HullName(hull, nullptr); }), "hullspec.cpp: n >= 1 && n <= Count") << hull;
+        EXPECT_EQ(FailedCheck([=] { TechLevelOfHull(hull); }), "hullspec.cpp: n >= 1 && n <= Count")
+            << hull;
+        EXPECT_EQ(FailedCheck([=] { HullName(hull, nullptr); }),
+                  "hullspec.cpp: n >= 1 && n <= Count")
+            << hull;
     }
 }
 
@@ -180,11 +189,13 @@ TEST_F(HullSpecTest, TrueHullFileLengths) {
             int result = LoadTrueHulls();
             uint16_t last = 0;
             for (uint16_t race = 1; race <= 11; ++race)
-                if (TrueHull(race, 1) == race * 100 + 1 && TrueHull(race, 20) == race * 100 + 20) last = race;
+                if (TrueHull(race, 1) == race * 100 + 1 && TrueHull(race, 20) == race * 100 + 20)
+                    last = race;
             printf("[%d %u]", result, last);
         });
         std::string message = c.result ? "" : "Error: Can't read file 'truehull.dat'\r\n";
-        EXPECT_EQ(r.out, message + "[" + std::to_string(c.result) + " " + std::to_string(c.lastRow) + "]")
+        EXPECT_EQ(r.out,
+                  message + "[" + std::to_string(c.result) + " " + std::to_string(c.lastRow) + "]")
             << "size " << c.size;
     }
 }

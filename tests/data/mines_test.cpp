@@ -66,7 +66,8 @@ TEST_F(MinefieldTest, LoadKeepsEveryRecordAsReadAndIgnoresTrailingBytes) {
 
 TEST_F(MinefieldTest, SixteenBitFieldsAreZeroExtended) {
     RecordFile f(game.File("mines.hst"));
-    const uint8_t first[12] = {0xFF, 0xFF, 0x10, 0x27, 0xFF, 0xFF, 0x01, 0x02, 0x03, 0x84, 0xFF, 0xFF};
+    const uint8_t first[12] = {0xFF, 0xFF, 0x10, 0x27, 0xFF, 0xFF,
+                               0x01, 0x02, 0x03, 0x84, 0xFF, 0xFF};
     f.Raw(first, sizeof first).Zeros(kFileSize - sizeof first);
     f.Close();
     ASSERT_EQ(LoadMinefields(), 1);
@@ -83,7 +84,8 @@ TEST_F(MinefieldTest, FileLengthDecidesTheResult) {
         size_t size;
         int result;
     };
-    for (Case c : {Case{0, 0}, Case{11, 0}, Case{12, 0}, Case{5999, 0}, Case{6000, 1}, Case{6013, 1}}) {
+    for (Case c :
+         {Case{0, 0}, Case{11, 0}, Case{12, 0}, Case{5999, 0}, Case{6000, 1}, Case{6013, 1}}) {
         SCOPED_TRACE(c.size);
         WriteSampleFile(13);
         game.Resize("mines.hst", c.size);
@@ -172,15 +174,16 @@ TEST_F(MinefieldTest, CreateOnAFullTableReturnsZeroAndChangesNothing) {
 TEST_F(MinefieldTest, MisuseEndsTheRun) {
     MinefieldRecord r{};
     const std::function<void(uint16_t)> accessors[] = {
-        [](uint16_t s) { MinefieldRecordOf(s); },   [&](uint16_t s) { PutMinefieldRecord(s, &r); },
-        [](uint16_t s) { MinefieldX(s); },          [](uint16_t s) { MinefieldY(s); },
-        [](uint16_t s) { MinefieldOwner(s); },      [](uint16_t s) { MinefieldUnits(s); },
-        [](uint16_t s) { IsWebMinefield(s); },      [](uint16_t s) { MinefieldRadius(s); },
-        [](uint16_t s) { IsMinefieldPresent(s); },  [](uint16_t s) { SetMinefieldUnits(s, 1); },
+        [](uint16_t s) { MinefieldRecordOf(s); },    [&](uint16_t s) { PutMinefieldRecord(s, &r); },
+        [](uint16_t s) { MinefieldX(s); },           [](uint16_t s) { MinefieldY(s); },
+        [](uint16_t s) { MinefieldOwner(s); },       [](uint16_t s) { MinefieldUnits(s); },
+        [](uint16_t s) { IsWebMinefield(s); },       [](uint16_t s) { MinefieldRadius(s); },
+        [](uint16_t s) { IsMinefieldPresent(s); },   [](uint16_t s) { SetMinefieldUnits(s, 1); },
         [](uint16_t s) { SetMinefieldOwner(s, 1); },
     };
     for (const auto& access : accessors) {
-        for (uint16_t slot : {uint16_t{0}, uint16_t{501}, uint16_t{65535}}) ExpectAssert([&] { access(slot); });
+        for (uint16_t slot : {uint16_t{0}, uint16_t{501}, uint16_t{65535}})
+            ExpectAssert([&] { access(slot); });
     }
     ExpectAssert([] { PutMinefieldRecord(1, nullptr); });
     ExpectAssert([] { CreateMinefield(10001, 0, 1, 1, 0); });

@@ -67,7 +67,8 @@ protected:
         p.Number = n;
         PutPlanetRecord(n, &p);
     }
-    static void ExpectAssert(const std::function<void()>& body, const std::string& file = "planet.cpp") {
+    static void ExpectAssert(const std::function<void()>& body,
+                             const std::string& file = "planet.cpp") {
         ChildResult r = RunIsolated(body);
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.out.rfind(Assertion(file), 0), 0u) << r.out;
@@ -83,7 +84,8 @@ TEST_F(PlanetTest, LoadStoresRecordsByPositionAndSkipsNumberZero) {
     uint16_t leading = 0;
     ASSERT_EQ(LoadPlanets(&leading), 1);
     EXPECT_EQ(leading, 0xBEEF);
-    EXPECT_EQ(EncodeRecord(PlanetRecordLayout, *PlanetRecordOf(3)), EncodeRecord(PlanetRecordLayout, seven));
+    EXPECT_EQ(EncodeRecord(PlanetRecordLayout, *PlanetRecordOf(3)),
+              EncodeRecord(PlanetRecordLayout, seven));
     EXPECT_EQ(PlanetRecordOf(3)->Number, 7);
     EXPECT_EQ(PlanetOwner(3), 65535u);
     EXPECT_EQ(PlanetNativeRace(3), 65535u);
@@ -111,9 +113,10 @@ TEST_F(PlanetTest, FileLengthsDecideTheResult) {
         unsigned leading;
         int lastPresent;  // highest present planet of 1..10, 500
     };
-    for (const Case& c : {Case{0, 2, 0, 0, 0}, Case{1, 2, 0, 0, 0}, Case{2, 1, 0, 0x1234, 0},
-                          Case{2 + 85 * 9 + 40, 1, 0, 0x1234, 9}, Case{kFileSize - 1, 1, 0, 0x1234, 10},
-                          Case{kFileSize, 0, 1, 0x1234, 500}, Case{kFileSize + 1, 0, 1, 0x1234, 500}}) {
+    for (const Case& c :
+         {Case{0, 2, 0, 0, 0}, Case{1, 2, 0, 0, 0}, Case{2, 1, 0, 0x1234, 0},
+          Case{2 + 85 * 9 + 40, 1, 0, 0x1234, 9}, Case{kFileSize - 1, 1, 0, 0x1234, 10},
+          Case{kFileSize, 0, 1, 0x1234, 500}, Case{kFileSize + 1, 0, 1, 0x1234, 500}}) {
         std::map<uint16_t, PlanetRecord> records;
         for (uint16_t n : NumberList{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 500}) records[n] = Sample(n);
         WritePlanets(records);
@@ -196,11 +199,16 @@ TEST_F(PlanetTest, SetterLimits) {
         bool accepted;
     };
     std::vector<Case> cases = {
-        {[] { SetPlanetDensity(1, 0, 0); }, false},     {[] { SetPlanetDensity(1, 0, 1); }, true},
-        {[] { SetPlanetDensity(1, 3, 100); }, true},    {[] { SetPlanetDensity(1, 3, 101); }, false},
-        {[] { SetPlanetColonistTax(1, 100); }, true},   {[] { SetPlanetColonistTax(1, 101); }, false},
-        {[] { SetPlanetNativeTax(1, 100); }, true},     {[] { SetPlanetNativeTax(1, 65535); }, false},
-        {[] { SetPlanetFriendlyCode(1, "abc"); }, true}, {[] { SetPlanetFriendlyCode(1, "abcd"); }, false},
+        {[] { SetPlanetDensity(1, 0, 0); }, false},
+        {[] { SetPlanetDensity(1, 0, 1); }, true},
+        {[] { SetPlanetDensity(1, 3, 100); }, true},
+        {[] { SetPlanetDensity(1, 3, 101); }, false},
+        {[] { SetPlanetColonistTax(1, 100); }, true},
+        {[] { SetPlanetColonistTax(1, 101); }, false},
+        {[] { SetPlanetNativeTax(1, 100); }, true},
+        {[] { SetPlanetNativeTax(1, 65535); }, false},
+        {[] { SetPlanetFriendlyCode(1, "abc"); }, true},
+        {[] { SetPlanetFriendlyCode(1, "abcd"); }, false},
         {[] { SetPlanetFriendlyCode(1, nullptr); }, false},
     };
     for (const Case& c : cases) {
@@ -249,8 +257,8 @@ TEST_F(PlanetTest, HasNativesNeedsARaceAndAPopulation) {
         int has;
     };
     // 2^30 clans make 100 x 2^30, which is 0 in 32 bits.
-    for (Case c : {Case{0, 5, 0}, Case{3, 0, 0}, Case{3, 1, 1}, Case{65535, 7, 1}, Case{3, 1u << 30, 0},
-                   Case{3, (1u << 30) + 1, 1}}) {
+    for (Case c : {Case{0, 5, 0}, Case{3, 0, 0}, Case{3, 1, 1}, Case{65535, 7, 1},
+                   Case{3, 1u << 30, 0}, Case{3, (1u << 30) + 1, 1}}) {
         SetPlanetNativeRace(1, c.race);
         PlanetRecordOf(1)->NativeClans = c.clans;
         EXPECT_EQ(PlanetHasNatives(1), c.has) << c.race << " " << c.clans;
@@ -278,10 +286,11 @@ TEST_F(PlanetTest, TemperatureAndClimate) {
         uint16_t t;
         const char* text;
     };
-    for (Case c : {Case{100, 0, "Arctic World"}, Case{86, 14, "Arctic World"}, Case{85, 15, "Temperate - cool"},
-                   Case{61, 39, "Temperate - cool"}, Case{60, 40, "Temperate - warm"},
-                   Case{36, 64, "Temperate - warm"}, Case{35, 65, "Tropical World"},
-                   Case{16, 84, "Tropical World"}, Case{15, 85, "Desert World"}, Case{0, 100, "Desert World"},
+    for (Case c : {Case{100, 0, "Arctic World"}, Case{86, 14, "Arctic World"},
+                   Case{85, 15, "Temperate - cool"}, Case{61, 39, "Temperate - cool"},
+                   Case{60, 40, "Temperate - warm"}, Case{36, 64, "Temperate - warm"},
+                   Case{35, 65, "Tropical World"}, Case{16, 84, "Tropical World"},
+                   Case{15, 85, "Desert World"}, Case{0, 100, "Desert World"},
                    Case{101, 65535, "Desert World"}, Case{-32768, 32868, "Desert World"},
                    Case{32767, 32869, "Desert World"}}) {
         PlanetRecordOf(1)->TemperatureCode = c.code;
@@ -349,14 +358,15 @@ TEST_F(PlanetTest, PresenceFollowsTheWrappingMap) {
         uint16_t x, y;
         int present;
     };
-    const std::vector<Case> cases = {{2000, 2000, 1}, {1000, 3000, 1}, {999, 2000, 0},
+    const std::vector<Case> cases = {{2000, 2000, 1}, {1000, 3000, 1},  {999, 2000, 0},
                                      {2000, 3001, 0}, {65535, 2000, 0}, {0, 0, 0}};
     for (uint16_t i = 0; i < cases.size(); ++i) {
         where[i + 1].X = cases[i].x;
         where[i + 1].Y = cases[i].y;
         UsePlanet(i + 1);
     }
-    for (uint16_t i = 0; i < cases.size(); ++i) EXPECT_EQ(IsPlanetPresent(i + 1), cases[i].present) << i;
+    for (uint16_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(IsPlanetPresent(i + 1), cases[i].present) << i;
     ExpectAssert([] { PlanetName(3, nullptr); });
     // A planet outside the map is still in use for the other accessors.
     EXPECT_EQ(PlanetOwner(3), 0u);
@@ -385,7 +395,8 @@ TEST_F(PlanetTest, InitPlanetsPutsPlanetsWithCoordinatesInUse) {
         ASSERT_EQ(IsPlanetPresent(n), 1) << n;
         PlanetRecord expected{};
         expected.Number = n;
-        EXPECT_EQ(EncodeRecord(PlanetRecordLayout, *PlanetRecordOf(n)), EncodeRecord(PlanetRecordLayout, expected));
+        EXPECT_EQ(EncodeRecord(PlanetRecordLayout, *PlanetRecordOf(n)),
+                  EncodeRecord(PlanetRecordLayout, expected));
     }
     EXPECT_EQ(IsPlanetPresent(4), 0);
 }

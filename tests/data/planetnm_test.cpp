@@ -16,7 +16,8 @@ protected:
     // Name k is "Planet k", space-padded; name 500 fills all 20 characters.
     static std::string NameFile() {
         std::string all;
-        for (int k = 1; k <= 499; ++k) all += Padded("Planet " + std::to_string(k), PlanetNameLength);
+        for (int k = 1; k <= 499; ++k)
+            all += Padded("Planet " + std::to_string(k), PlanetNameLength);
         all += "ABCDEFGHIJKLMNOPQRST";
         return all;
     }
@@ -40,9 +41,10 @@ TEST_F(PlanetNamesTest, FileLengthsDecideTheResult) {
         int result;
         std::string last;  // the field of planet 500 afterwards
     };
-    for (const Case& c : {Case{0, 0, std::string(20, '\0')}, Case{19, 0, std::string(20, '\0')},
-                          Case{9999, 0, std::string("ABCDEFGHIJKLMNOPQRS") + '\0'},
-                          Case{10000, 1, "ABCDEFGHIJKLMNOPQRST"}, Case{10001, 1, "ABCDEFGHIJKLMNOPQRST"}}) {
+    for (const Case& c :
+         {Case{0, 0, std::string(20, '\0')}, Case{19, 0, std::string(20, '\0')},
+          Case{9999, 0, std::string("ABCDEFGHIJKLMNOPQRS") + '\0'},
+          Case{10000, 1, "ABCDEFGHIJKLMNOPQRST"}, Case{10001, 1, "ABCDEFGHIJKLMNOPQRST"}}) {
         game.WriteText("planet.nm", NameFile() + "x");
         game.Resize("planet.nm", c.size);
         ChildResult r = RunIsolated([] {
@@ -51,7 +53,8 @@ TEST_F(PlanetNamesTest, FileLengthsDecideTheResult) {
         });
         std::string message = c.result ? "" : "Error: Can't read file 'planet.nm'\r\n";
         EXPECT_EQ(r.status, 0) << c.size;
-        EXPECT_EQ(r.out, message + std::to_string(c.result) + " [" + c.last.c_str() + "]\n") << c.size;
+        EXPECT_EQ(r.out, message + std::to_string(c.result) + " [" + c.last.c_str() + "]\n")
+            << c.size;
     }
 }
 

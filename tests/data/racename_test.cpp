@@ -28,10 +28,13 @@ struct RaceFile {
         for (int g = 0; g < 3; ++g)
             for (uint16_t r = 1; r <= 11; ++r) Set(g, r, Padded(Default(g, r), kWidth[g]));
     }
-    static std::string Default(int group, uint16_t race) { return kGroupLabel[group] + std::to_string(race); }
+    static std::string Default(int group, uint16_t race) {
+        return kGroupLabel[group] + std::to_string(race);
+    }
     void Set(int group, uint16_t race, const std::string& field) {
         ASSERT_EQ(field.size(), kWidth[group]);
-        memcpy(bytes.data() + kGroupStart[group] + (race - 1) * kWidth[group], field.data(), field.size());
+        memcpy(bytes.data() + kGroupStart[group] + (race - 1) * kWidth[group], field.data(),
+               field.size());
     }
     Bytes bytes = Bytes(kFileSize, 0);
 };
@@ -60,7 +63,8 @@ TEST_F(RaceNameTest, NamesAreTrimmedOfTrailingSpacesOnly) {
     for (const Case& c : cases) file.Set(c.group, c.race, c.field);
     game.WriteBytes("race.nm", file.bytes);
     ASSERT_EQ(LoadRaceNames(), 1);
-    for (const Case& c : cases) EXPECT_EQ(kGetters[c.group](c.race, nullptr), c.name) << c.group << " " << c.race;
+    for (const Case& c : cases)
+        EXPECT_EQ(kGetters[c.group](c.race, nullptr), c.name) << c.group << " " << c.race;
     // Every other field reads as written, which pins the group offsets.
     for (int g = 0; g < 3; ++g) {
         for (uint16_t r = 1; r <= 11; ++r) {
@@ -141,8 +145,10 @@ TEST_F(RaceNameTest, SettersCutAndZeroFill) {
     EXPECT_STREQ(RaceShortName(11, nullptr), "A short name longer ");
 
     EXPECT_EQ(FailedCheck([] { SetRaceLongName(1, nullptr); }), "racename.cpp: text != nullptr");
-    EXPECT_EQ(FailedCheck([] { SetRaceAdjective(0, "x"); }), "racename.cpp: race >= 1 && race <= MaxPlayers");
-    EXPECT_EQ(FailedCheck([] { SetRaceShortName(12, "x"); }), "racename.cpp: race >= 1 && race <= MaxPlayers");
+    EXPECT_EQ(FailedCheck([] { SetRaceAdjective(0, "x"); }),
+              "racename.cpp: race >= 1 && race <= MaxPlayers");
+    EXPECT_EQ(FailedCheck([] { SetRaceShortName(12, "x"); }),
+              "racename.cpp: race >= 1 && race <= MaxPlayers");
 }
 
 TEST_F(RaceNameTest, SetterBeforeLoadingCreatesTheNameAndLoadReplacesIt) {

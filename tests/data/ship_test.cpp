@@ -163,7 +163,8 @@ TEST_F(ShipTest, LoadPlacesRecordsByPositionAndKeepsOddValues) {
     EXPECT_EQ(ShipHull(3), 300);
     EXPECT_EQ(ShipHull(1), 0);
     EXPECT_EQ(ShipOwner(4), 65535u);
-    EXPECT_EQ(EncodeRecord(ShipRecordLayout, *ShipRecordOf(500)), EncodeRecord(ShipRecordLayout, Full(500)));
+    EXPECT_EQ(EncodeRecord(ShipRecordLayout, *ShipRecordOf(500)),
+              EncodeRecord(ShipRecordLayout, Full(500)));
 }
 
 TEST_F(ShipTest, FileLengths) {
@@ -194,7 +195,8 @@ TEST_F(ShipTest, FileLengths) {
             printf("[%d %d %d]", result, CountInUse(), highest);
         });
         std::string n = std::to_string(c.stored);
-        EXPECT_EQ(r.out, CantRead(c.messages) + "[" + std::to_string(c.result) + " " + n + " " + n + "]")
+        EXPECT_EQ(r.out,
+                  CantRead(c.messages) + "[" + std::to_string(c.result) + " " + n + " " + n + "]")
             << "size " << c.size;
     }
 }
@@ -250,32 +252,42 @@ TEST_F(ShipTest, SetterRanges) {
         bool ranged;
     };
     const Case cases[] = {
-        {"warp", [](uint32_t v) { SetShipWarp(1, uint16_t(v)); }, [] { return ShipWarp(1); }, 0, 9, true},
-        {"engine", [](uint32_t v) { SetShipEngine(1, uint16_t(v)); }, [] { return ShipEngine(1); }, 1, 9, true},
-        {"hull", [](uint32_t v) { SetShipHull(1, uint16_t(v)); }, [] { return ShipHull(1); }, 1, 105, true},
-        {"beam type", [](uint32_t v) { SetShipBeamType(1, uint16_t(v)); }, [] { return ShipBeamType(1); }, 1, 10,
+        {"warp", [](uint32_t v) { SetShipWarp(1, uint16_t(v)); }, [] { return ShipWarp(1); }, 0, 9,
          true},
-        {"beams", [](uint32_t v) { SetShipBeamCount(1, uint16_t(v)); }, [] { return ShipBeamCount(1); }, 0, 20,
-         true},
+        {"engine", [](uint32_t v) { SetShipEngine(1, uint16_t(v)); }, [] { return ShipEngine(1); },
+         1, 9, true},
+        {"hull", [](uint32_t v) { SetShipHull(1, uint16_t(v)); }, [] { return ShipHull(1); }, 1,
+         105, true},
+        {"beam type", [](uint32_t v) { SetShipBeamType(1, uint16_t(v)); },
+         [] { return ShipBeamType(1); }, 1, 10, true},
+        {"beams", [](uint32_t v) { SetShipBeamCount(1, uint16_t(v)); },
+         [] { return ShipBeamCount(1); }, 0, 20, true},
         {"torpedo type", [](uint32_t v) { SetShipTorpedoType(1, uint16_t(v)); },
          [] { return ShipTorpedoType(1); }, 0, 10, true},
         {"launchers", [](uint32_t v) { SetShipLauncherCount(1, uint16_t(v)); },
          [] { return ShipLauncherCount(1); }, 0, 20, true},
-        {"bays", [](uint32_t v) { SetShipBayCount(1, uint16_t(v)); }, [] { return ShipBayCount(1); }, 0, 20, true},
-        {"tow", [](uint32_t v) { SetShipTowTarget(1, uint16_t(v)); }, [] { return ShipTowTarget(1); }, 0, 500,
-         true},
+        {"bays", [](uint32_t v) { SetShipBayCount(1, uint16_t(v)); },
+         [] { return ShipBayCount(1); }, 0, 20, true},
+        {"tow", [](uint32_t v) { SetShipTowTarget(1, uint16_t(v)); },
+         [] { return ShipTowTarget(1); }, 0, 500, true},
         {"intercept", [](uint32_t v) { SetShipInterceptTarget(1, uint16_t(v)); },
          [] { return ShipInterceptTarget(1); }, 0, 500, true},
-        {"damage", [](uint32_t v) { SetShipDamage(1, uint16_t(v)); }, [] { return ShipDamage(1); }, 0, 150, true},
+        {"damage", [](uint32_t v) { SetShipDamage(1, uint16_t(v)); }, [] { return ShipDamage(1); },
+         0, 150, true},
         {"unload planet", [](uint32_t v) { SetShipUnloadPlanet(1, uint16_t(v)); },
          [] { return ShipUnloadPlanet(1); }, 0, 500, true},
         {"transfer ship", [](uint32_t v) { SetShipTransferShip(1, uint16_t(v)); },
          [] { return ShipTransferShip(1); }, 0, 500, true},
-        {"ammo", [](uint32_t v) { SetShipAmmo(1, uint16_t(v)); }, [] { return ShipAmmo(1); }, 0, 65535, false},
-        {"crew", [](uint32_t v) { SetShipCrew(1, uint16_t(v)); }, [] { return ShipCrew(1); }, 0, 65535, false},
-        {"mission", [](uint32_t v) { SetShipMission(1, v); }, [] { return ShipMission(1); }, 0, 70000, false},
-        {"enemy", [](uint32_t v) { SetShipEnemy(1, v); }, [] { return ShipEnemy(1); }, 0, 70000, false},
-        {"owner", [](uint32_t v) { SetShipOwner(1, v); }, [] { return ShipOwner(1); }, 1, 70000, false},
+        {"ammo", [](uint32_t v) { SetShipAmmo(1, uint16_t(v)); }, [] { return ShipAmmo(1); }, 0,
+         65535, false},
+        {"crew", [](uint32_t v) { SetShipCrew(1, uint16_t(v)); }, [] { return ShipCrew(1); }, 0,
+         65535, false},
+        {"mission", [](uint32_t v) { SetShipMission(1, v); }, [] { return ShipMission(1); }, 0,
+         70000, false},
+        {"enemy", [](uint32_t v) { SetShipEnemy(1, v); }, [] { return ShipEnemy(1); }, 0, 70000,
+         false},
+        {"owner", [](uint32_t v) { SetShipOwner(1, v); }, [] { return ShipOwner(1); }, 1, 70000,
+         false},
     };
     ShipRecord one = Owned(1);
     one.BeamType = 1;
@@ -373,7 +385,8 @@ TEST_F(ShipTest, CreateShipTakesTheLowestFreeSlotZeroFilled) {
     ShipRecord expected{};
     expected.ShipNumber = 1;
     expected.Owner = 7;
-    EXPECT_EQ(EncodeRecord(ShipRecordLayout, *ShipRecordOf(1)), EncodeRecord(ShipRecordLayout, expected));
+    EXPECT_EQ(EncodeRecord(ShipRecordLayout, *ShipRecordOf(1)),
+              EncodeRecord(ShipRecordLayout, expected));
     for (uint16_t k = 2; k <= 500; ++k) ASSERT_EQ(CreateShip(2), k);
     EXPECT_EQ(CreateShip(2), 0);
     DeleteShip(250);
@@ -392,7 +405,8 @@ TEST_F(ShipTest, PutShipRecordIgnoresUseAndOwnerZeroFreesTheSlot) {
     PutShipRecord(5, &r);
     EXPECT_FALSE(IsShipInUse(5));
     EXPECT_EQ(FailedCheck([] { PutShipRecord(1, nullptr); }), "ship.cpp: record != nullptr");
-    EXPECT_EQ(FailedCheck([&] { PutShipRecord(501, &r); }), "ship.cpp: ship >= 1 && ship <= MaxShips");
+    EXPECT_EQ(FailedCheck([&] { PutShipRecord(501, &r); }),
+              "ship.cpp: ship >= 1 && ship <= MaxShips");
 }
 
 TEST_F(ShipTest, CargoByType) {

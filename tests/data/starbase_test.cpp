@@ -44,8 +44,8 @@ StarbaseRecord Sample(uint16_t planet, uint32_t owner) {
 class StarbaseTest : public KitTest {
 protected:
     // bdata.hst with the given records in their positions, all others zero.
-    void WriteStarbases(const std::map<uint16_t, StarbaseRecord>& records, uint16_t leading = 0x1234,
-                        bool trailer = true) {
+    void WriteStarbases(const std::map<uint16_t, StarbaseRecord>& records,
+                        uint16_t leading = 0x1234, bool trailer = true) {
         RecordFile f(game.File("bdata.hst"));
         f.Word16(leading);
         for (uint16_t n = 1; n <= 500; ++n) {
@@ -63,10 +63,12 @@ protected:
         StarbaseRecord b = Sample(n, 2);
         PutStarbaseRecord(n, &b);
     }
-    static void ExpectAssert(const std::function<void()>& body, const std::string& file = "starbase.cpp") {
+    static void ExpectAssert(const std::function<void()>& body,
+                             const std::string& file = "starbase.cpp") {
         ChildResult r = RunIsolated(body);
         EXPECT_EQ(r.status, 255);
-        EXPECT_EQ(r.out.rfind("Error: Assertion failed! File: " + file + "  Line: ", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.rfind("Error: Assertion failed! File: " + file + "  Line: ", 0), 0u)
+            << r.out;
     }
 };
 
@@ -79,7 +81,8 @@ TEST_F(StarbaseTest, LoadStoresOwnedRecordsAndBothWords) {
     ASSERT_EQ(LoadStarbases(&leading, &trailing), 1);
     EXPECT_EQ(leading, 0xBEEF);
     EXPECT_EQ(trailing, 0x5678);
-    EXPECT_EQ(EncodeRecord(StarbaseRecordLayout, *StarbaseRecordOf(3)), EncodeRecord(StarbaseRecordLayout, odd));
+    EXPECT_EQ(EncodeRecord(StarbaseRecordLayout, *StarbaseRecordOf(3)),
+              EncodeRecord(StarbaseRecordLayout, odd));
     EXPECT_EQ(StarbaseOwner(3), 65535u);
     EXPECT_EQ(StarbaseMission(3), 65535u);
     EXPECT_EQ(StarbaseRecordOf(3)->BuildOrderExtra, 0xABCD);
@@ -103,7 +106,8 @@ TEST_F(StarbaseTest, FileLengthsDecideTheResult) {
          {Case{0, 2, 0, 0, 0, 0}, Case{1, 2, 0, 0, 0, 0}, Case{2, 1, 0, 0x1234, 0, 0},
           Case{2 + 156 * 9 + 100, 1, 0, 0x1234, 0, 9}, Case{kRecordsEnd - 1, 1, 0, 0x1234, 0, 10},
           Case{kRecordsEnd, 0, 1, 0x1234, 0, 500}, Case{kRecordsEnd + 1, 0, 1, 0x1234, 0, 500},
-          Case{kRecordsEnd + 2, 0, 1, 0x1234, 0x5678, 500}, Case{kRecordsEnd + 9, 0, 1, 0x1234, 0x5678, 500}}) {
+          Case{kRecordsEnd + 2, 0, 1, 0x1234, 0x5678, 500},
+          Case{kRecordsEnd + 9, 0, 1, 0x1234, 0x5678, 500}}) {
         std::map<uint16_t, StarbaseRecord> records;
         for (uint16_t n : NumberList{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 500}) records[n] = Sample(n, 1);
         WriteStarbases(records);
@@ -171,9 +175,10 @@ TEST_F(StarbaseTest, BuildOrderValidity) {
         BuildOrder order;
         int valid;
     };
-    for (const Case& c : {Case{{3, 5, 0, 0, 2, 4}, 1}, Case{{3, 5, 0, 2, 2, 4}, 0}, Case{{3, 5, 4, 2, 0, 0}, 1},
-                          Case{{3, 5, 4, 2, 0, 1}, 0}, Case{{0, 5, 4, 2, 2, 4}, 0}, Case{{3, 0, 4, 2, 2, 4}, 0},
-                          Case{{1, 1, 0, 0, 0, 0}, 1}, Case{{65535, 65535, 65535, 0, 65535, 0}, 1}}) {
+    for (const Case& c :
+         {Case{{3, 5, 0, 0, 2, 4}, 1}, Case{{3, 5, 0, 2, 2, 4}, 0}, Case{{3, 5, 4, 2, 0, 0}, 1},
+          Case{{3, 5, 4, 2, 0, 1}, 0}, Case{{0, 5, 4, 2, 2, 4}, 0}, Case{{3, 0, 4, 2, 2, 4}, 0},
+          Case{{1, 1, 0, 0, 0, 0}, 1}, Case{{65535, 65535, 65535, 0, 65535, 0}, 1}}) {
         SetStarbaseBuildOrder(1, &c.order);
         BuildOrder out{9, 9, 9, 9, 9, 9};
         EXPECT_EQ(StarbaseBuildOrder(1, &out), c.valid);
@@ -237,7 +242,8 @@ TEST_F(StarbaseTest, SetterLimitsAreCheckedBeforeThePlanet) {
         uint16_t largest;
         uint16_t (*get)(uint16_t);
     };
-    for (const Case& c : {Case{SetStarbaseDefense, 200, StarbaseDefense}, Case{SetStarbaseDamage, 150, StarbaseDamage},
+    for (const Case& c : {Case{SetStarbaseDefense, 200, StarbaseDefense},
+                          Case{SetStarbaseDamage, 150, StarbaseDamage},
                           Case{SetStarbaseFighters, 60, StarbaseFighters},
                           Case{SetStarbaseShipyardShip, 500, StarbaseShipyardShip}}) {
         c.set(1, c.largest);
@@ -273,7 +279,8 @@ TEST_F(StarbaseTest, CreateGivesANewBaseOfThePlanetOwner) {
     expected.Planet = 6;
     expected.Owner = 4;
     for (uint16_t& level : expected.Tech) level = 1;
-    EXPECT_EQ(EncodeRecord(StarbaseRecordLayout, *StarbaseRecordOf(6)), EncodeRecord(StarbaseRecordLayout, expected));
+    EXPECT_EQ(EncodeRecord(StarbaseRecordLayout, *StarbaseRecordOf(6)),
+              EncodeRecord(StarbaseRecordLayout, expected));
     ExpectAssert([] { CreateStarbase(6); });
     ExpectAssert([] { CreateStarbase(0); });
     ExpectAssert([] { CreateStarbase(501); });

@@ -50,7 +50,8 @@ protected:
     static std::vector<uint16_t> Queue() {
         std::vector<uint16_t> planets;
         BuildQueueEntry e;
-        for (uint16_t i = 0; i < BuildQueueCount(); ++i) planets.push_back(BuildQueueEntryAt(i, &e));
+        for (uint16_t i = 0; i < BuildQueueCount(); ++i)
+            planets.push_back(BuildQueueEntryAt(i, &e));
         return planets;
     }
     static Bytes PlanetWithoutOwner(uint16_t n) {
@@ -109,9 +110,12 @@ TEST_F(TransferTest, CancellingKeepsTheRestOfTheBuildOrder) {
 
 TEST_F(TransferTest, PlanetsAndBasesThatAreNotThereEndTheRun) {
     for (uint16_t planet : NumberList{0, 7, 8, 501})
-        EXPECT_EQ(FailedCheck([planet] { CancelStarbaseBuild(planet); }), "transfer.cpp: HasStarbase(planet)") << planet;
+        EXPECT_EQ(FailedCheck([planet] { CancelStarbaseBuild(planet); }),
+                  "transfer.cpp: HasStarbase(planet)")
+            << planet;
     for (uint16_t planet : NumberList{0, 501})
-        EXPECT_EQ(FailedCheck([planet] { TransferPlanet(planet, 1); }), "planet.cpp: n >= 1 && n <= Count")
+        EXPECT_EQ(FailedCheck([planet] { TransferPlanet(planet, 1); }),
+                  "planet.cpp: n >= 1 && n <= Count")
             << planet;
     EXPECT_EQ(FailedCheck([] { TransferPlanet(8, 1); }), "planet.cpp: record.Number != 0");
 }

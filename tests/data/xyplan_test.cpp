@@ -84,7 +84,8 @@ TEST_F(PlanetCoordinatesTest, PlanetOutsideOneTo500Asserts) {
         for (auto get : {PlanetX, PlanetY}) {
             ChildResult r = RunIsolated([&] { get(planet); });
             EXPECT_EQ(r.status, 255);
-            EXPECT_EQ(r.out.rfind("Error: Assertion failed! File: xyplan.cpp  Line: ", 0), 0u) << r.out;
+            EXPECT_EQ(r.out.rfind("Error: Assertion failed! File: xyplan.cpp  Line: ", 0), 0u)
+                << r.out;
         }
     }
 }

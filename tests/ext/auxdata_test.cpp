@@ -68,7 +68,8 @@ struct AuxImage {
     void Entry(uint16_t i, uint16_t planet, uint32_t points = 0) {
         size_t at = kQueueAt + 26 * size_t{i};
         Put16(at, planet);
-        for (uint16_t k = 0; k < 6; ++k) Put16(at + 2 + 2 * k, static_cast<uint16_t>(planet * 10 + k));
+        for (uint16_t k = 0; k < 6; ++k)
+            Put16(at + 2 + 2 * k, static_cast<uint16_t>(planet * 10 + k));
         Put16(at + 14, 0xBEEF);
         Put16(at + 16, 4);
         Put32(at + 18, points);
@@ -87,8 +88,9 @@ struct Snapshot {
 };
 
 std::ostream& operator<<(std::ostream& os, const Snapshot& s) {
-    return os << "result " << s.result << " log [" << s.log << "] version " << s.versionKnown << " " << s.major
-              << "." << s.minor << " count " << s.count << " remote " << s.controller42 << "/" << s.owner42;
+    return os << "result " << s.result << " log [" << s.log << "] version " << s.versionKnown << " "
+              << s.major << "." << s.minor << " count " << s.count << " remote " << s.controller42
+              << "/" << s.owner42;
 }
 
 BuildQueueEntry EntryFor(uint16_t planet, uint32_t owner, uint32_t points, uint16_t variant = 0) {
@@ -221,22 +223,39 @@ TEST_F(AuxDataTest, AFileIsAcceptedOnlyWhenCompleteOfVersion3AndOfThisTurn) {
     };
     const std::vector<Case> cases = {
         {"complete", [](AuxImage&) {}, -1, {1, "", 1, 3, 11, 2, 3, 6}},
-        {"any minor version", [](AuxImage& i) { i.bytes[1] = 255; }, -1, {1, "", 1, 3, 255, 2, 3, 6}},
+        {"any minor version",
+         [](AuxImage& i) { i.bytes[1] = 255; },
+         -1,
+         {1, "", 1, 3, 255, 2, 3, 6}},
         {"no file", [](AuxImage&) {}, -2, {1, "", 0, 0, 0, 0, 0, 0}},
-        {"version 2.5", [](AuxImage& i) { i.bytes[0] = 2, i.bytes[1] = 5; }, -1,
-         {0, "Error: Game data files are incompatible -- they are version 2.5.\n\n" + unable, 1, 2, 5, 0, 0, 0}},
-        {"version 4.0", [](AuxImage& i) { i.bytes[0] = 4, i.bytes[1] = 0; }, -1,
-         {0, "Error: Game data files are incompatible -- they are version 4.0.\n\n" + unable, 1, 4, 0, 0, 0, 0}},
-        {"one time-stamp byte differs", [](AuxImage& i) { i.bytes[kTurnAt + 17] ^= 1; }, -1,
-         {0, "Error: AUXDATA.HST file is from turn 17. It is stale and must be deleted.\n\n" + unable, 1, 3, 11, 0, 0,
-          0}},
-        {"other turn number", [](AuxImage& i) { i.Put16(kTurnNumberAt, 300); }, -1,
-         {0, "Error: AUXDATA.HST file is from turn 300. It is stale and must be deleted.\n\n" + unable, 1, 3, 11, 0,
-          0, 0}},
+        {"version 2.5",
+         [](AuxImage& i) { i.bytes[0] = 2, i.bytes[1] = 5; },
+         -1,
+         {0, "Error: Game data files are incompatible -- they are version 2.5.\n\n" + unable, 1, 2,
+          5, 0, 0, 0}},
+        {"version 4.0",
+         [](AuxImage& i) { i.bytes[0] = 4, i.bytes[1] = 0; },
+         -1,
+         {0, "Error: Game data files are incompatible -- they are version 4.0.\n\n" + unable, 1, 4,
+          0, 0, 0, 0}},
+        {"one time-stamp byte differs",
+         [](AuxImage& i) { i.bytes[kTurnAt + 17] ^= 1; },
+         -1,
+         {0,
+          "Error: AUXDATA.HST file is from turn 17. It is stale and must be deleted.\n\n" + unable,
+          1, 3, 11, 0, 0, 0}},
+        {"other turn number",
+         [](AuxImage& i) { i.Put16(kTurnNumberAt, 300); },
+         -1,
+         {0,
+          "Error: AUXDATA.HST file is from turn 300. It is stale and must be deleted.\n\n" + unable,
+          1, 3, 11, 0, 0, 0}},
         {"empty", [](AuxImage&) {}, 0, {0, unable, 1, 0, 0, 0, 0, 0}},
         {"version only half there", [](AuxImage&) {}, 1, {0, unable, 1, 0, 0, 0, 0, 0}},
         {"turn number cut", [](AuxImage&) {}, 21, {0, unable, 1, 3, 11, 0, 0, 0}},
-        {"cut in the third queue entry", [](AuxImage&) {}, long{kQueueAt + 2 * 26 + 5},
+        {"cut in the third queue entry",
+         [](AuxImage&) {},
+         long{kQueueAt + 2 * 26 + 5},
          {0, unable, 1, 3, 11, 2, 0, 0}},
         // The blocks before the incomplete one keep what was read.
         {"one byte short", [](AuxImage&) {}, long{kFileEnd - 1}, {0, unable, 1, 3, 11, 2, 3, 0}},
@@ -305,8 +324,9 @@ TEST_F(AuxDataTest, TheCloakBitIsReadFromVersion311OnAndDerivedBefore) {
         int minor;  // -1: no file loaded; -2: no file found
         const std::vector<int>& expected;
     };
-    for (const Case& c : {Case{"3.11", 11, stored}, Case{"3.200", 200, stored}, Case{"3.10", 10, derived},
-                          Case{"3.0", 0, derived}, Case{"not loaded", -1, derived}, Case{"absent", -2, derived}}) {
+    for (const Case& c :
+         {Case{"3.11", 11, stored}, Case{"3.200", 200, stored}, Case{"3.10", 10, derived},
+          Case{"3.0", 0, derived}, Case{"not loaded", -1, derived}, Case{"absent", -2, derived}}) {
         SCOPED_TRACE(c.what);
         BuildQueueCount();
         FreeAuxData();  // the next use starts the module afresh
@@ -347,18 +367,21 @@ TEST_F(AuxDataTest, AChangedOrderCostsTheStoredOwnersPenalty) {
         uint32_t points;
     };
     const Case cases[] = {
-        {4, SAME, 30, 100},         {4, OTHER_ORDER, 30, 70},  {4, OTHER_SEVENTH, 30, 70},
-        {4, OTHER_OWNER, 30, 70},   {5, OTHER_ORDER, 99, 1},   {4, OTHER_ORDER, 100, 0},
-        {4, OTHER_ORDER, 150, 0},   {4, OTHER_ORDER, 0, 100},  {4, OTHER_ORDER, -5, 100},
-        {4, OTHER_ORDER, -2147483647, 100}, {11, OTHER_ORDER, 77, 23},
-        {0, OTHER_ORDER, 30, 100},  {12, OTHER_ORDER, 30, 100}, {0xFFFFFFFF, OTHER_ORDER, 30, 100},
+        {4, SAME, 30, 100},         {4, OTHER_ORDER, 30, 70},
+        {4, OTHER_SEVENTH, 30, 70}, {4, OTHER_OWNER, 30, 70},
+        {5, OTHER_ORDER, 99, 1},    {4, OTHER_ORDER, 100, 0},
+        {4, OTHER_ORDER, 150, 0},   {4, OTHER_ORDER, 0, 100},
+        {4, OTHER_ORDER, -5, 100},  {4, OTHER_ORDER, -2147483647, 100},
+        {11, OTHER_ORDER, 77, 23},  {0, OTHER_ORDER, 30, 100},
+        {12, OTHER_ORDER, 30, 100}, {0xFFFFFFFF, OTHER_ORDER, 30, 100},
     };
     OwnedBase(8);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.storedOwner << " " << c.given << " " << c.penalty);
         for (int p = 1; p <= 11; ++p) HostConfig->SBQBuildChangePenalty[p] = 77;
         HostConfig->SBQBuildChangePenalty[5] = 99;
-        if (c.storedOwner >= 1 && c.storedOwner <= 11) HostConfig->SBQBuildChangePenalty[c.storedOwner] = c.penalty;
+        if (c.storedOwner >= 1 && c.storedOwner <= 11)
+            HostConfig->SBQBuildChangePenalty[c.storedOwner] = c.penalty;
         RemoveBuildQueueEntry(8);
         BuildQueueEntry stored = EntryFor(8, c.storedOwner, 100);
         PutBuildQueueEntry(&stored);
@@ -376,7 +399,8 @@ TEST_F(AuxDataTest, AChangedOrderCostsTheStoredOwnersPenalty) {
         const BuildQueueEntry& expected = c.given == SAME ? stored : given;
         BuildQueueEntry withPoints = expected;
         withPoints.Points = c.points;
-        EXPECT_EQ(EncodeRecord(BuildQueueEntryLayout, now), EncodeRecord(BuildQueueEntryLayout, withPoints));
+        EXPECT_EQ(EncodeRecord(BuildQueueEntryLayout, now),
+                  EncodeRecord(BuildQueueEntryLayout, withPoints));
     }
 }
 
@@ -388,7 +412,8 @@ TEST_F(AuxDataTest, EntriesAreAddedRemovedAndSortedByPoints) {
     EXPECT_EQ(BuildQueueCount(), 0);
 
     for (auto [planet, points] : {std::pair{1, 5}, {2, 40}, {3, 12}}) {
-        BuildQueueEntry add = EntryFor(static_cast<uint16_t>(planet), 4, static_cast<uint32_t>(points));
+        BuildQueueEntry add =
+            EntryFor(static_cast<uint16_t>(planet), 4, static_cast<uint32_t>(points));
         PutBuildQueueEntry(&add);
     }
     EXPECT_EQ(QueuePlanets(), (std::vector<uint16_t>{1, 2, 3}));
@@ -408,7 +433,8 @@ TEST_F(AuxDataTest, EntriesAreAddedRemovedAndSortedByPoints) {
 
     // Equal points keep their order.
     for (auto [planet, points] : {std::pair{3, 40}, {4, 5}, {5, 40}}) {
-        BuildQueueEntry add = EntryFor(static_cast<uint16_t>(planet), 4, static_cast<uint32_t>(points));
+        BuildQueueEntry add =
+            EntryFor(static_cast<uint16_t>(planet), 4, static_cast<uint32_t>(points));
         PutBuildQueueEntry(&add);
     }
     SortBuildQueue();
@@ -426,12 +452,20 @@ TEST_F(AuxDataTest, LevelsCountUnconditionallyOrWhenOfferedBack) {
         int has, conditional;
     };
     const Case cases[] = {
-        {0x0101, 0x0000, 0, 0, 1}, {0x0101, 0x0001, 0, 1, 1}, {0x0101, 0xFFFE, 0, 0, 1},
-        {0x0001, 0x0000, 0, 1, 0}, {0x0000, 0x0001, 0, 0, 0}, {0x0100, 0x0001, 0, 0, 0},
-        {0x8080, 0x0080, 7, 1, 1}, {0x8080, 0x7F7F, 7, 0, 1}, {0x0040, 0x0000, 6, 1, 0},
+        {0x0101, 0x0000, 0, 0, 1},
+        {0x0101, 0x0001, 0, 1, 1},
+        {0x0101, 0xFFFE, 0, 0, 1},
+        {0x0001, 0x0000, 0, 1, 0},
+        {0x0000, 0x0001, 0, 0, 0},
+        {0x0100, 0x0001, 0, 0, 0},
+        {0x8080, 0x0080, 7, 1, 1},
+        {0x8080, 0x7F7F, 7, 0, 1},
+        {0x0040, 0x0000, 6, 1, 0},
         {0x0020, 0x0000, 5, 1, 0},
         // Levels whose bits leave the word: the missing bits read as clear.
-        {0x0100, 0x0000, 8, 1, 0}, {0x8000, 0x0000, 15, 1, 0}, {0xFFFF, 0xFFFF, 16, 0, 0},
+        {0x0100, 0x0000, 8, 1, 0},
+        {0x8000, 0x0000, 15, 1, 0},
+        {0xFFFF, 0xFFFF, 16, 0, 0},
         {0xFFFF, 0xFFFF, 65535, 0, 0},
     };
     for (const Case& c : cases) {
@@ -442,7 +476,8 @@ TEST_F(AuxDataTest, LevelsCountUnconditionallyOrWhenOfferedBack) {
             if (c.ab & (1u << bit)) SetAllianceLevel(3, 9, bit, 1);
             if (c.ba & (1u << bit)) SetAllianceLevel(9, 3, bit, 1);
         }
-        ASSERT_EQ(AllianceBit(3, 9, 0) | AllianceBit(3, 9, 8) | AllianceBit(3, 9, 15) | AllianceBit(3, 9, 7),
+        ASSERT_EQ(AllianceBit(3, 9, 0) | AllianceBit(3, 9, 8) | AllianceBit(3, 9, 15) |
+                      AllianceBit(3, 9, 7),
                   c.ab & 0x8181);
         EXPECT_EQ(HasAllianceLevel(3, 9, c.level), c.has);
         EXPECT_EQ(IsAllianceLevelConditional(3, 9, c.level), c.conditional);
@@ -454,25 +489,29 @@ TEST_F(AuxDataTest, SettingALevelChangesItsTwoBitsOnly) {
         uint16_t before, level, mode, after;
     };
     const Case cases[] = {
-        {0xFFFF, 0, 0, 0xFEFE}, {0x0100, 0, 1, 0x0001}, {0x0000, 3, 2, 0x0808}, {0x0808, 3, 1, 0x0008},
-        {0x0008, 3, 0, 0x0000}, {0x1234, 7, 2, 0x92B4}, {0xFFFF, 9, 0, 0xFDFF}, {0x0000, 12, 2, 0x1000},
-        {0x1234, 40, 1, 0x1234}, {0x1234, 65535, 2, 0x1234},
+        {0xFFFF, 0, 0, 0xFEFE},     {0x0100, 0, 1, 0x0001},  {0x0000, 3, 2, 0x0808},
+        {0x0808, 3, 1, 0x0008},     {0x0008, 3, 0, 0x0000},  {0x1234, 7, 2, 0x92B4},
+        {0xFFFF, 9, 0, 0xFDFF},     {0x0000, 12, 2, 0x1000}, {0x1234, 40, 1, 0x1234},
+        {0x1234, 65535, 2, 0x1234},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << std::hex << c.before << " " << c.level << " " << c.mode);
+        SCOPED_TRACE(::testing::Message()
+                     << std::hex << c.before << " " << c.level << " " << c.mode);
         // Words are built bit by bit through the setter itself, from 0.
         RemoveAlly(12, 0);
         for (uint16_t bit = 0; bit < 16; ++bit)
             if (c.before & (1u << bit)) SetAllianceLevel(12, 0, bit, 1);
         SetAllianceLevel(12, 0, c.level, c.mode);
         uint16_t word = 0;
-        for (uint16_t bit = 0; bit < 16; ++bit) word = static_cast<uint16_t>(word | AllianceBit(12, 0, bit));
+        for (uint16_t bit = 0; bit < 16; ++bit)
+            word = static_cast<uint16_t>(word | AllianceBit(12, 0, bit));
         EXPECT_EQ(word, c.after);
         EXPECT_EQ(AllianceBit(12, 0, 16), 0);
         EXPECT_EQ(AllianceBit(0, 12, 0), 0);  // the matrix is not symmetric
     }
     // A mode that is none of off, on and conditional.
-    EXPECT_EQ(FailedCheck([] { SetAllianceLevel(1, 2, 0, 3); }), "auxdata.cpp: in SetAllianceLevel");
+    EXPECT_EQ(FailedCheck([] { SetAllianceLevel(1, 2, 0, 3); }),
+              "auxdata.cpp: in SetAllianceLevel");
 }
 
 TEST_F(AuxDataTest, AlliesAreOneWayAndMutualOnlyAmongPlayersTakingPart) {
@@ -493,9 +532,9 @@ TEST_F(AuxDataTest, AlliesAreOneWayAndMutualOnlyAmongPlayersTakingPart) {
         int mutual;
     };
     const Case cases[] = {
-        {1, 2, true, true, 1}, {2, 1, true, true, 1}, {1, 2, true, false, 0}, {1, 2, false, true, 0},
-        {1, 4, true, true, 0},  // player 4 does not take part
-        {0, 1, true, true, 0}, {12, 1, true, true, 0}, {12, 12, true, true, 0},
+        {1, 2, true, true, 1},  {2, 1, true, true, 1},  {1, 2, true, false, 0},
+        {1, 2, false, true, 0}, {1, 4, true, true, 0},  // player 4 does not take part
+        {0, 1, true, true, 0},  {12, 1, true, true, 0}, {12, 12, true, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.a << " " << c.b << " " << c.aAllies << c.bAllies);
@@ -508,7 +547,8 @@ TEST_F(AuxDataTest, AlliesAreOneWayAndMutualOnlyAmongPlayersTakingPart) {
     for (const std::function<void()>& body : std::vector<std::function<void()>>{
              [] { IsAlly(13, 0); }, [] { AddAlly(0, 13); }, [] { RemoveAlly(65535, 1); },
              [] { HasAllianceLevel(1, 13, 0); }, [] { SetAllianceLevel(13, 1, 0, 1); },
-             [] { AllianceBit(1, 13, 0); }, [] { AreMutualAllies(13, 1); }, [] { IsAllianceLevelConditional(13, 1, 0); }})
+             [] { AllianceBit(1, 13, 0); }, [] { AreMutualAllies(13, 1); },
+             [] { IsAllianceLevelConditional(13, 1, 0); }})
         EXPECT_EQ(FailedCheck(body), "auxdata.cpp: a <= kMaxPlayer && b <= kMaxPlayer");
 }
 
@@ -524,7 +564,8 @@ TEST_F(AuxDataTest, AShipGoesUnderRemoteControlOnlyBetweenAlliesThatAllowIt) {
     };
     const std::vector<Case> cases = {
         {"allied, level 0 offered", [] {}, 6, 1, 2},
-        {"conditional offer returned", [] { SetAllianceLevel(2, 6, 0, 2), SetAllianceLevel(6, 2, 0, 1); }, 6, 1, 2},
+        {"conditional offer returned",
+         [] { SetAllianceLevel(2, 6, 0, 2), SetAllianceLevel(6, 2, 0, 1); }, 6, 1, 2},
         {"conditional offer not returned", [] { SetAllianceLevel(2, 6, 0, 2); }, 6, 0, 0},
         {"own ship", [] {}, 2, 0, 0},
         {"forbidden", [] { ForbidRemoteControl(10, 2); }, 6, 0, 0},
@@ -599,9 +640,9 @@ TEST_F(AuxDataTest, TheRealOwnerForbidsAllowsAndControllersRelease) {
     EXPECT_EQ(FailedCheck([] { SetRemoteController(11, 6); }), "auxdata.cpp: IsShipInUse(ship)");
     EXPECT_EQ(FailedCheck([] { ForbidRemoteControl(11, 6); }), kShipInUseCheck);
     for (const std::function<void()>& body : std::vector<std::function<void()>>{
-             [] { RemoteController(501); }, [] { RemoteOwner(501); }, [] { IsRemoteControlled(501); },
-             [] { IsRemoteControlForbidden(501); }, [] { ResetRemoteControl(501); },
-             [] { ForbidRemoteControl(501, 2); }})
+             [] { RemoteController(501); }, [] { RemoteOwner(501); },
+             [] { IsRemoteControlled(501); }, [] { IsRemoteControlForbidden(501); },
+             [] { ResetRemoteControl(501); }, [] { ForbidRemoteControl(501, 2); }})
         EXPECT_EQ(FailedCheck(body), "auxdata.cpp: ship <= MaxShips");
     // Ship 0 is a slot of the blocks.
     EXPECT_EQ(ResetRemoteControl(0), 0);
@@ -655,7 +696,8 @@ TEST_F(AuxDataTest, WrongUseEndsTheRun) {
          },
          "auxdata.cpp: Aux.RemoteControlWords && Aux.RemoteOwnerWords"},
     };
-    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(FailedCheck(cases[i].body), cases[i].check) << "case " << i;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(FailedCheck(cases[i].body), cases[i].check) << "case " << i;
 }
 
 // Its one slot per start: tests/robust/cleanups_test.cpp.

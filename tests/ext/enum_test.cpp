@@ -42,7 +42,8 @@ void AddShip(uint16_t n, int32_t x, int32_t y, int16_t dx = 0, int16_t dy = 0, u
 
 // `number` 0 leaves the slot without a planet.
 void AddPlanet(uint16_t n, int32_t x, int32_t y, uint16_t number = 1) {
-    PlanetLocationTable()[n] = PlanetLocation{static_cast<uint16_t>(x), static_cast<uint16_t>(y), 0};
+    PlanetLocationTable()[n] =
+        PlanetLocation{static_cast<uint16_t>(x), static_cast<uint16_t>(y), 0};
     PlanetRecord p{};
     p.Number = number ? n : 0;
     PutPlanetRecord(n, &p);
@@ -89,7 +90,8 @@ TEST_F(MapObjectTest, MovingAShipKeepsItsWaypoint) {
         {1, 1000, -32000, 2000, 2000, -1000},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "wrap " << c.wrap << " x " << c.x << " dx " << c.dx << " to " << c.to);
+        SCOPED_TRACE(testing::Message()
+                     << "wrap " << c.wrap << " x " << c.x << " dx " << c.dx << " to " << c.to);
         KitShutdown();
         KitStartup();
         Configure(c.wrap);
@@ -113,8 +115,9 @@ TEST_F(MapObjectTest, WaypointDistancesAreStoredTheShortWayRound) {
         int wrap;
         int16_t in, out;
     };
-    for (Case c : {Case{1, 1500, -500}, Case{1, -1200, 800}, Case{1, 1000, 1000}, Case{1, -1000, -1000},
-                   Case{1, -32768, -768}, Case{0, 1500, 1500}, Case{0, -32768, -32768}}) {
+    for (Case c :
+         {Case{1, 1500, -500}, Case{1, -1200, 800}, Case{1, 1000, 1000}, Case{1, -1000, -1000},
+          Case{1, -32768, -768}, Case{0, 1500, 1500}, Case{0, -32768, -32768}}) {
         KitShutdown();
         KitStartup();
         Configure(c.wrap);
@@ -179,12 +182,15 @@ TEST_F(MapObjectTest, WrapAllPositionsWritesNothingWithWraparoundOff) {
     std::vector<Bytes> ships, mines(501);
     for (uint16_t n : NumberList{1, 2, 500})
         ships.push_back(EncodeRecord(ShipRecordLayout, *ShipRecordOf(n)));
-    for (uint16_t n = 1; n <= 500; ++n) mines[n] = EncodeRecord(MinefieldRecordLayout, *MinefieldRecordOf(n));
+    for (uint16_t n = 1; n <= 500; ++n)
+        mines[n] = EncodeRecord(MinefieldRecordLayout, *MinefieldRecordOf(n));
     WrapAllPositions();
     size_t i = 0;
-    for (uint16_t n : NumberList{1, 2, 500}) EXPECT_EQ(EncodeRecord(ShipRecordLayout, *ShipRecordOf(n)), ships[i++]) << n;
+    for (uint16_t n : NumberList{1, 2, 500})
+        EXPECT_EQ(EncodeRecord(ShipRecordLayout, *ShipRecordOf(n)), ships[i++]) << n;
     for (uint16_t n = 1; n <= 500; ++n)
-        ASSERT_EQ(EncodeRecord(MinefieldRecordLayout, *MinefieldRecordOf(n)), mines[n]) << "minefield " << n;
+        ASSERT_EQ(EncodeRecord(MinefieldRecordLayout, *MinefieldRecordOf(n)), mines[n])
+            << "minefield " << n;
     EXPECT_EQ(IsShipInUse(3), 0);
 }
 
@@ -197,7 +203,8 @@ TEST_F(MapObjectTest, WrapAllPositionsWrapsShipsInUseAndPresentMinefields) {
     EXPECT_EQ(ShipWaypointDx(1), -500);
     EXPECT_EQ(ShipY(1), 2500);
     EXPECT_EQ(ShipWaypointDy(1), 500);
-    EXPECT_EQ(EncodeRecord(ShipRecordLayout, *ShipRecordOf(2)), inside) << "inside the map: untouched";
+    EXPECT_EQ(EncodeRecord(ShipRecordLayout, *ShipRecordOf(2)), inside)
+        << "inside the map: untouched";
     EXPECT_EQ(ShipX(500), 1995);
     EXPECT_EQ(ShipY(500), 2464);  // -5536 + 4 * 2000
     EXPECT_EQ(MinefieldX(1), 1500);
@@ -254,15 +261,16 @@ TEST_F(MapObjectTest, GravityWellsSquareAndRound) {
         int inWell;
     };
     const Case cases[] = {
-        {0, 1004, 2003, 1}, {1, 1004, 2003, 0}, {0, 1004, 2000, 1}, {1, 1004, 2000, 1},
-        {1, 1001, 1997, 1}, {0, 998, 1997, 0},  // 998 lies outside the map
-        {0, 1001, 1997, 1}, {1, 1003, 2002, 1}, {0, 1005, 2000, 0}, {1, 1005, 2000, 0},
-        {0, 1001, 2004, 0}, {0, 1001, 2000, 1},
+        {0, 1004, 2003, 1}, {1, 1004, 2003, 0}, {0, 1004, 2000, 1},
+        {1, 1004, 2000, 1}, {1, 1001, 1997, 1}, {0, 998, 1997, 0},  // 998 lies outside the map
+        {0, 1001, 1997, 1}, {1, 1003, 2002, 1}, {0, 1005, 2000, 0},
+        {1, 1005, 2000, 0}, {0, 1001, 2004, 0}, {0, 1001, 2000, 1},
         {0, 2998, 2003, 1}, {1, 2998, 2003, 0}, {1, 2999, 2002, 1},  // round the edge
         {0, 2997, 2000, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "round " << c.round << " planet " << c.px << "," << c.py);
+        SCOPED_TRACE(testing::Message()
+                     << "round " << c.round << " planet " << c.px << "," << c.py);
         KitShutdown();
         KitStartup();
         Configure(1, 3, c.round);
@@ -324,7 +332,8 @@ TEST_F(MapObjectTest, ReachesSpanTheWholeSixteenBitPlane) {
     EXPECT_EQ(Numbers(ShipsWithin(-32768, -32768, 92680.0)), (List{2, 3}));
     EXPECT_EQ(Numbers(ShipsWithin(-32768, -32768, 92681.0)), (List{1, 2, 3}));
     EXPECT_EQ(Numbers(ShipsWithin(-32768, -32768, 1e300)), (List{1, 2, 3}));
-    EXPECT_EQ(Numbers(ShipsWithin(-32768, -32768, std::numeric_limits<double>::infinity())), (List{1, 2, 3}));
+    EXPECT_EQ(Numbers(ShipsWithin(-32768, -32768, std::numeric_limits<double>::infinity())),
+              (List{1, 2, 3}));
 
     AddPlanet(1, 32767, 32767);
     AddPlanet(2, 32767, -32768);
@@ -362,7 +371,8 @@ TEST_F(MapObjectTest, MinefieldsCoverByTheirWholeRadius) {
         {1994, 1992, 0, {3}}, {1005, 1004, 0, {6}}, {1007, 1004, 0, {}},  {1007, 1004, 1, {6}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Numbers(MinefieldsCovering(c.x, c.y, c.extra)), c.want) << c.x << "," << c.y << " +" << c.extra;
+        EXPECT_EQ(Numbers(MinefieldsCovering(c.x, c.y, c.extra)), c.want)
+            << c.x << "," << c.y << " +" << c.extra;
     EXPECT_EQ(Numbers(MinefieldsAt(2006, 2008)), (List{3}));
     EXPECT_EQ(Numbers(MinefieldsAt(2008, 2007)), List{});
 }

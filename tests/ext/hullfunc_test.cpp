@@ -30,7 +30,8 @@ std::string Describe(const std::vector<MaskOf>& masks) {
     std::string text;
     char line[32];
     for (const MaskOf& m : masks) {
-        snprintf(line, sizeof line, "%u/%u=%04x\n", unsigned{m.hull}, unsigned{m.function}, unsigned{m.mask});
+        snprintf(line, sizeof line, "%u/%u=%04x\n", unsigned{m.hull}, unsigned{m.function},
+                 unsigned{m.mask});
         text += line;
     }
     return text;
@@ -83,14 +84,25 @@ const std::map<uint16_t, std::vector<uint16_t>> kDefaults = {
     {7, {HF_ANTI_CLOAK}},
     {8, {HF_COOLS_TO_50}},
     {9, {HF_BIOSCAN}},
-    {21, {HF_CLOAK}}, {22, {HF_CLOAK}}, {25, {HF_CLOAK}}, {26, {HF_CLOAK}}, {27, {HF_CLOAK}}, {28, {HF_CLOAK}},
-    {29, {HF_ADVANCED_CLOAK}}, {31, {HF_ADVANCED_CLOAK}},
-    {32, {HF_CLOAK}}, {33, {HF_CLOAK}}, {36, {HF_CLOAK}}, {38, {HF_CLOAK}},
+    {21, {HF_CLOAK}},
+    {22, {HF_CLOAK}},
+    {25, {HF_CLOAK}},
+    {26, {HF_CLOAK}},
+    {27, {HF_CLOAK}},
+    {28, {HF_CLOAK}},
+    {29, {HF_ADVANCED_CLOAK}},
+    {31, {HF_ADVANCED_CLOAK}},
+    {32, {HF_CLOAK}},
+    {33, {HF_CLOAK}},
+    {36, {HF_CLOAK}},
+    {38, {HF_CLOAK}},
     {39, {HF_GLORY_DEVICE_HIGH_DAMAGE}},
     {41, {HF_GLORY_DEVICE_LOW_DAMAGE}},
     {42, {HF_GAMBLING}},
     {43, {HF_CLOAK}},
-    {44, {HF_GRAVITONIC, HF_CLOAK}}, {45, {HF_GRAVITONIC, HF_CLOAK}}, {46, {HF_GRAVITONIC, HF_CLOAK}},
+    {44, {HF_GRAVITONIC, HF_CLOAK}},
+    {45, {HF_GRAVITONIC, HF_CLOAK}},
+    {46, {HF_GRAVITONIC, HF_CLOAK}},
     {47, {HF_CLOAK}},
     {51, {HF_HYPERDRIVE}},
     {56, {HF_CHUNNELING}},
@@ -114,7 +126,8 @@ void ExpectExactlyTheDefaults() {
             if (it != kDefaults.end())
                 for (uint16_t g : it->second) isDefault = isDefault || g == f;
             pairs += isDefault;
-            EXPECT_EQ(HullFunctionMask(h, f), isDefault ? 0xFFFF : 0) << "hull " << h << " function " << f;
+            EXPECT_EQ(HullFunctionMask(h, f), isDefault ? 0xFFFF : 0)
+                << "hull " << h << " function " << f;
         }
     }
     EXPECT_EQ(pairs, DefaultHullFunctionCount);
@@ -172,11 +185,16 @@ TEST_F(HullFunctionTest, EachAssignmentGivesItsMasksOrEndsTheRun) {
     const std::vector<LineCase> cases = {
         // What a file assigns, and nothing else.
         {"", 0, {{29, HF_ADVANCED_CLOAK, 0}, {3, HF_HEATS_TO_50, 0}}},
-        {"Initialize = Defaults\nHull = 29\nFunction = AdvancedCloak\nPlayersAllowed = 2\n", 0,
-         {{29, HF_ADVANCED_CLOAK, 0x0004}, {31, HF_ADVANCED_CLOAK, 0xFFFF}, {3, HF_HEATS_TO_50, 0xFFFF}}},
-        {"Hull = 1\nFunction = 0\nPlayersAllowed = +\nInitialize = Defaults\nInitialize = c\n", 0,
+        {"Initialize = Defaults\nHull = 29\nFunction = AdvancedCloak\nPlayersAllowed = 2\n",
+         0,
+         {{29, HF_ADVANCED_CLOAK, 0x0004},
+          {31, HF_ADVANCED_CLOAK, 0xFFFF},
+          {3, HF_HEATS_TO_50, 0xFFFF}}},
+        {"Hull = 1\nFunction = 0\nPlayersAllowed = +\nInitialize = Defaults\nInitialize = c\n",
+         0,
          {{1, HF_ALCHEMY, 0}, {105, HF_ALCHEMY, 0}, {3, HF_HEATS_TO_50, 0}}},
-        {"Hull = 1\nFunction = 0\nPlayersAllowed = +\nInitialize = d\n", 0,
+        {"Hull = 1\nFunction = 0\nPlayersAllowed = +\nInitialize = d\n",
+         0,
          {{1, HF_ALCHEMY, 0}, {105, HF_ALCHEMY, 0xFFFF}}},
         // Names and numbers of functions and hulls, keywords shortened.
         {"h = 1\nF = c\nP = 1\nfunc = cl\nPlayers = 2\nFUNCTION = glory\nPlayersAllowed = 3\n"
@@ -190,19 +208,36 @@ TEST_F(HullFunctionTest, EachAssignmentGivesItsMasksOrEndsTheRun) {
         {"Function = 0\nHull = large\nP = 1\nHull = LARGE L\nP = 2\nHull = warden cruiser\nP = 3\n"
          "Hull = 0005\nP = 3 4\nHull = 105junk\nP = 6\n",
          0,
-         {{2, HF_ALCHEMY, 0x0002}, {3, HF_ALCHEMY, 0x0004}, {5, HF_ALCHEMY, 0x0018}, {105, HF_ALCHEMY, 0x0040}}},
+         {{2, HF_ALCHEMY, 0x0002},
+          {3, HF_ALCHEMY, 0x0004},
+          {5, HF_ALCHEMY, 0x0018},
+          {105, HF_ALCHEMY, 0x0040}}},
         // Player sets.
         {"H=1\nF=0\nP = + -3\nF=1\nP = 1, 2,3\nF=2\nP = 5x\nF=3\nP = -\nF=4\nP = +x\nF=5\nP = 12\n"
          "F=6\nP = 1 -1\nF=7\nP = \t4\t,6\nF=8\nP = +7 -\nF=9\nP = -3 +\nF=10\nP = +1,,+11\n",
          0,
-         {{1, 0, 0xFFF7}, {1, 1, 0x000E}, {1, 2, 0x0020}, {1, 3, 0}, {1, 4, 0xFFFF}, {1, 5, 0x1000},
-          {1, 6, 0}, {1, 7, 0x0050}, {1, 8, 0}, {1, 9, 0xFFFF}, {1, 10, 0x0802}}},
-        {"H=1\nF=0\nRacesAllowed = 2\nF=1\nRaces = 9\nF=2\nR = + -2\nF=3\nR = 5 2 -5\n", 0,
+         {{1, 0, 0xFFF7},
+          {1, 1, 0x000E},
+          {1, 2, 0x0020},
+          {1, 3, 0},
+          {1, 4, 0xFFFF},
+          {1, 5, 0x1000},
+          {1, 6, 0},
+          {1, 7, 0x0050},
+          {1, 8, 0},
+          {1, 9, 0xFFFF},
+          {1, 10, 0x0802}}},
+        {"H=1\nF=0\nRacesAllowed = 2\nF=1\nRaces = 9\nF=2\nR = + -2\nF=3\nR = 5 2 -5\n",
+         0,
          {{1, 0, 0x0090}, {1, 1, 0}, {1, 2, 0xFF6F}, {1, 3, 0x0090}}},
         // Sections, comments and white space.
-        {"%other\nnot an assignment\n%\nstill not one\n% HullFunc extra\nHull=3\nFunction=3\nPlayersAllowed=1\n", 0,
+        {"%other\nnot an assignment\n%\nstill not one\n% HullFunc "
+         "extra\nHull=3\nFunction=3\nPlayersAllowed=1\n",
+         0,
          {{3, HF_HEATS_TO_50, 0x0002}}},
-        {"  # comment\n\n \t \n#x\n\t Hull \t=\t 3 \t\nFunction=3\nPlayersAllowed=2 \t\r\n%x\nHull=0\n", 0,
+        {"  # comment\n\n \t \n#x\n\t Hull \t=\t 3 \t\nFunction=3\nPlayersAllowed=2 "
+         "\t\r\n%x\nHull=0\n",
+         0,
          {{3, HF_HEATS_TO_50, 0x0004}}},
         {"%hullfunc\nHull=3\n%HULLFUNCX\nHull=0\n", 0, {}},
         // A line is read in pieces of 254 characters; each piece counts as a line.
@@ -310,8 +345,8 @@ TEST_F(HullFunctionTest, EachQueryAsksItsOwnFunctions) {
     PutShip(2, 4, 50);
     for (uint16_t f = 0; f < HullFunctionCount; ++f) {
         SCOPED_TRACE(f);
-        game.WriteText("hullfunc.txt", "Initialize = Clear\nHull = 50\nFunction = " + std::to_string(f) +
-                                           "\nPlayersAllowed = 3\n");
+        game.WriteText("hullfunc.txt", "Initialize = Clear\nHull = 50\nFunction = " +
+                                           std::to_string(f) + "\nPlayersAllowed = 3\n");
         LoadHullFunctions();
         for (size_t q = 0; q < queries.size(); ++q) {
             bool answers = false;
@@ -324,7 +359,8 @@ TEST_F(HullFunctionTest, EachQueryAsksItsOwnFunctions) {
 
 TEST_F(HullFunctionTest, OwnersAndHullsOutsideTheTableAnswerNo) {
     game.WriteText("hullfunc.txt",
-                   "Hull = 1\nFunction = Alchemy\nPlayersAllowed = +\nFunction = Refinery\nPlayersAllowed = 1 2\n");
+                   "Hull = 1\nFunction = Alchemy\nPlayersAllowed = +\nFunction = "
+                   "Refinery\nPlayersAllowed = 1 2\n");
     LoadHullFunctions();
     struct Case {
         uint32_t owner;
@@ -332,7 +368,7 @@ TEST_F(HullFunctionTest, OwnersAndHullsOutsideTheTableAnswerNo) {
         int alchemy, refinery;
     };
     const Case cases[] = {
-        {1, 1, 1, 1}, {2, 1, 1, 1}, {12, 1, 1, 0}, {15, 1, 1, 0}, {16, 1, 0, 0},
+        {1, 1, 1, 1},         {2, 1, 1, 1}, {12, 1, 1, 0},  {15, 1, 1, 0},    {16, 1, 0, 0},
         {65536 + 1, 1, 0, 0}, {1, 0, 0, 0}, {1, 106, 0, 0}, {1, 65535, 0, 0}, {1, 2, 0, 0},
     };
     for (const Case& c : cases) {
@@ -342,9 +378,12 @@ TEST_F(HullFunctionTest, OwnersAndHullsOutsideTheTableAnswerNo) {
         EXPECT_EQ(ShipHasRefinery(9), c.refinery);
     }
     EXPECT_EQ(FailedCheck([] { ShipCanCloak(10); }), kShipInUseCheck);
-    EXPECT_EQ(FailedCheck([] { HullFunctionMask(0, 0); }), "hullfunc.cpp: hull >= 1 && hull <= MaxHulls");
-    EXPECT_EQ(FailedCheck([] { HullFunctionMask(106, 0); }), "hullfunc.cpp: hull >= 1 && hull <= MaxHulls");
-    EXPECT_EQ(FailedCheck([] { HullFunctionMask(1, 20); }), "hullfunc.cpp: function < HullFunctionCount");
+    EXPECT_EQ(FailedCheck([] { HullFunctionMask(0, 0); }),
+              "hullfunc.cpp: hull >= 1 && hull <= MaxHulls");
+    EXPECT_EQ(FailedCheck([] { HullFunctionMask(106, 0); }),
+              "hullfunc.cpp: hull >= 1 && hull <= MaxHulls");
+    EXPECT_EQ(FailedCheck([] { HullFunctionMask(1, 20); }),
+              "hullfunc.cpp: function < HullFunctionCount");
 }
 
 }  // namespace

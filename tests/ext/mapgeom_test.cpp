@@ -48,7 +48,8 @@ std::vector<int32_t> ValuesFor(int32_t width, std::initializer_list<int32_t> edg
     for (int32_t v = -32768; v <= 32767; v += step) values.push_back(v);
     for (int32_t e : edges)
         for (int32_t d = -2 * width - 2; d <= 2 * width + 2; ++d)
-            if (width < 50 || d * d <= 4 || (d + width) * (d + width) <= 4 || (d - width) * (d - width) <= 4)
+            if (width < 50 || d * d <= 4 || (d + width) * (d + width) <= 4 ||
+                (d - width) * (d - width) <= 4)
                 values.push_back(e + d);
     values.push_back(-32768);
     values.push_back(32767);
@@ -59,27 +60,32 @@ std::vector<int32_t> ValuesFor(int32_t width, std::initializer_list<int32_t> edg
 }
 
 TEST_F(MapGeometryTest, ConstantTimeWrapEqualsTheStepwiseLoops) {
-    for (Rect r : {Rect{1000, 1000, 3000, 3000}, Rect{3000, 2999, 1000, 1000}, Rect{0, 0, 10000, 10000},
-                   Rect{0, 9999, 1, 10000}, Rect{5, 5, 7, 8}, Rect{10000, 0, 0, 1}, Rect{4321, 17, 4350, 9001}}) {
+    for (Rect r : {Rect{1000, 1000, 3000, 3000}, Rect{3000, 2999, 1000, 1000},
+                   Rect{0, 0, 10000, 10000}, Rect{0, 9999, 1, 10000}, Rect{5, 5, 7, 8},
+                   Rect{10000, 0, 0, 1}, Rect{4321, 17, 4350, 9001}}) {
         Configure(1, r);
         const MapGeometry* g = GetMapGeometry();
         ASSERT_GT(g->Width, 0);
         ASSERT_GT(g->Height, 0);
         for (int32_t v : ValuesFor(g->Width, {g->MinX, g->MaxX, g->HalfWidth, -g->HalfWidth, 0})) {
             int16_t x = static_cast<int16_t>(v);
-            ASSERT_EQ(WrapX(x), LoopWrap(v, g->MinX, g->MaxX, g->Width)) << v << " in " << r.x1 << ".." << r.x2;
+            ASSERT_EQ(WrapX(x), LoopWrap(v, g->MinX, g->MaxX, g->Width))
+                << v << " in " << r.x1 << ".." << r.x2;
             ASSERT_EQ(WrapDx(x), LoopWrap(v, -g->HalfWidth, g->HalfWidth, g->Width)) << v;
         }
-        for (int32_t v : ValuesFor(g->Height, {g->MinY, g->MaxY, g->HalfHeight, -g->HalfHeight, 0})) {
+        for (int32_t v :
+             ValuesFor(g->Height, {g->MinY, g->MaxY, g->HalfHeight, -g->HalfHeight, 0})) {
             int16_t y = static_cast<int16_t>(v);
-            ASSERT_EQ(WrapY(y), LoopWrap(v, g->MinY, g->MaxY, g->Height)) << v << " in " << r.y1 << ".." << r.y2;
+            ASSERT_EQ(WrapY(y), LoopWrap(v, g->MinY, g->MaxY, g->Height))
+                << v << " in " << r.y1 << ".." << r.y2;
             ASSERT_EQ(WrapDy(y), LoopWrap(v, -g->HalfHeight, g->HalfHeight, g->Height)) << v;
         }
     }
 }
 
 TEST_F(MapGeometryTest, CornersInEitherOrderGiveTheSameGeometry) {
-    for (Rect r : {Rect{1000, 1000, 3000, 3000}, Rect{3000, 3000, 1000, 1000}, Rect{3000, 1000, 1000, 3000}}) {
+    for (Rect r : {Rect{1000, 1000, 3000, 3000}, Rect{3000, 3000, 1000, 1000},
+                   Rect{3000, 1000, 1000, 3000}}) {
         Configure(1, r);
         const MapGeometry* g = GetMapGeometry();
         EXPECT_EQ(g->WrapEnabled, 1);
@@ -100,13 +106,15 @@ TEST_F(MapGeometryTest, WrappingOnTheStandardRectangle) {
     struct Case {
         int16_t in, out;
     };
-    for (Case c : {Case{3500, 1500}, Case{500, 2500}, Case{5001, 1001}, Case{5000, 3000}, Case{3000, 3000},
-                   Case{1000, 1000}, Case{-1000, 1000}, Case{-32768, 1232}, Case{32767, 2767}}) {
+    for (Case c :
+         {Case{3500, 1500}, Case{500, 2500}, Case{5001, 1001}, Case{5000, 3000}, Case{3000, 3000},
+          Case{1000, 1000}, Case{-1000, 1000}, Case{-32768, 1232}, Case{32767, 2767}}) {
         EXPECT_EQ(WrapX(c.in), c.out) << c.in;
         EXPECT_EQ(WrapY(c.in), c.out) << c.in;
     }
-    for (Case c : {Case{1500, -500}, Case{-1200, 800}, Case{1000, 1000}, Case{-1000, -1000}, Case{3000, 1000},
-                   Case{-3000, -1000}, Case{1001, -999}, Case{-32768, -768}, Case{32767, 767}}) {
+    for (Case c : {Case{1500, -500}, Case{-1200, 800}, Case{1000, 1000}, Case{-1000, -1000},
+                   Case{3000, 1000}, Case{-3000, -1000}, Case{1001, -999}, Case{-32768, -768},
+                   Case{32767, 767}}) {
         EXPECT_EQ(WrapDx(c.in), c.out) << c.in;
         EXPECT_EQ(WrapDy(c.in), c.out) << c.in;
     }
@@ -193,7 +201,8 @@ TEST_F(MapGeometryTest, FaultsEndTheRun) {
         Configure(1, bad);
         r = RunIsolated([] { IsInsideMap(1, 1); });
         EXPECT_EQ(r.status, 255);
-        EXPECT_EQ(r.out.rfind("Error: Assertion failed! File: mapgeom.cpp  Line: ", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.rfind("Error: Assertion failed! File: mapgeom.cpp  Line: ", 0), 0u)
+            << r.out;
     }
     // Without wrapping the rectangle is not used and not checked.
     Configure(0, Rect{65535, 65535, 0, 0});

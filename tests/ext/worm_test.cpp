@@ -71,8 +71,12 @@ struct LineCase {
 
 TEST_F(WormholeTest, EachLineIsScannedCheckedAndDefaulted) {
     const LineCase cases[] = {
-        {"1000 1000 2000 2000 50 10", TAKEN, {1000, 1000, 2000, 2000, 50, 10, 1000, 1000, 2000, 2000}},
-        {"1000 1000 2000 2000 50 10 1500", TAKEN, {1000, 1000, 2000, 2000, 50, 10, 1500, 1000, 2000, 2000}},
+        {"1000 1000 2000 2000 50 10",
+         TAKEN,
+         {1000, 1000, 2000, 2000, 50, 10, 1000, 1000, 2000, 2000}},
+        {"1000 1000 2000 2000 50 10 1500",
+         TAKEN,
+         {1000, 1000, 2000, 2000, 50, 10, 1500, 1000, 2000, 2000}},
         {"1 2 3 4 5 6 7 8", TAKEN, {1, 2, 3, 4, 5, 6, 7, 8, 3, 4}},
         {"1 2 3 4 5 6 7 8 9", TAKEN, {1, 2, 3, 4, 5, 6, 7, 8, 9, 4}},
         {"1 2 3 4 5 6 7 8 9 10", TAKEN, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
@@ -85,7 +89,8 @@ TEST_F(WormholeTest, EachLineIsScannedCheckedAndDefaulted) {
         {"1 2 3 4 5 6 # comment 7", TAKEN, {1, 2, 3, 4, 5, 6, 1, 2, 3, 4}},
         {std::string("1 2 3 4 5 6\0 7 8", 16), TAKEN, {1, 2, 3, 4, 5, 6, 1, 2, 3, 4}},
         {"\f1 2 3 4 5 6", TAKEN, {1, 2, 3, 4, 5, 6, 1, 2, 3, 4}},
-        {"10000 10000 10000 10000 32767 100 10000 10000 10000 10000", TAKEN,
+        {"10000 10000 10000 10000 32767 100 10000 10000 10000 10000",
+         TAKEN,
          {10000, 10000, 10000, 10000, 32767, 100, 10000, 10000, 10000, 10000}},
         {"0 0 0 0 -32768 0", TAKEN, {0, 0, 0, 0, -32768, 0, 0, 0, 0, 0}},
 
@@ -129,12 +134,14 @@ TEST_F(WormholeTest, EachLineIsScannedCheckedAndDefaulted) {
                 EXPECT_EQ(Stored(before), c.values);
                 break;
             case FORMAT:
-                EXPECT_EQ(NewLog(), "Error: Format error in wormhole file at line 2 -- wormhole ignored\n");
+                EXPECT_EQ(NewLog(),
+                          "Error: Format error in wormhole file at line 2 -- wormhole ignored\n");
                 EXPECT_EQ(result, 0);
                 EXPECT_EQ(WormholeCount(), before);
                 break;
             case PARAMETER:
-                EXPECT_EQ(NewLog(), "Error: Wormhole parameter error at line 2 -- wormhole ignored\n");
+                EXPECT_EQ(NewLog(),
+                          "Error: Wormhole parameter error at line 2 -- wormhole ignored\n");
                 EXPECT_EQ(result, 0);
                 EXPECT_EQ(WormholeCount(), before);
                 break;
@@ -161,7 +168,9 @@ TEST_F(WormholeTest, CommentsAndBlanksCountAsLines) {
 }
 
 TEST_F(WormholeTest, FilesWithoutWormholesLoad) {
-    for (const char* text : {"", "\n", "# only\n;comments\n\n \t#\n", "\x1a" "garbage"}) {
+    for (const char* text : {"", "\n", "# only\n;comments\n\n \t#\n",
+                             "\x1a"
+                             "garbage"}) {
         EXPECT_EQ(Load(text), 1);
         EXPECT_EQ(WormholeCount(), 0);
     }
@@ -169,11 +178,11 @@ TEST_F(WormholeTest, FilesWithoutWormholesLoad) {
 }
 
 TEST_F(WormholeTest, LongLinesAreReadInPiecesThatCountAsLines) {
-    std::string text = std::string(506, ' ') + "1 2 3 4 5 6 7 8\n"  // pieces: lines 1 and 2
-                       + std::string(510, '#') + "\n"              // lines 3 and 4
-                       + "x\n"                                      // line 5
+    std::string text = std::string(506, ' ') + "1 2 3 4 5 6 7 8\n"      // pieces: lines 1 and 2
+                       + std::string(510, '#') + "\n"                   // lines 3 and 4
+                       + "x\n"                                          // line 5
                        + "1 2 3 4 5 6" + std::string(2989, ' ') + "\n"  // lines 6 to 11
-                       + "bad\n";                                   // line 12
+                       + "bad\n";                                       // line 12
     EXPECT_EQ(Load(text), 0);
     EXPECT_EQ(NewLog(),
               "Error: Format error in wormhole file at line 1 -- wormhole ignored\n"
@@ -249,8 +258,9 @@ TEST_F(WormholeTest, StabilityClassesHaveInclusiveUpperBounds) {
         int cls;
     };
     uint16_t i = AddWormhole(1);
-    for (Case c : {Case{0, 0}, Case{5, 0}, Case{5.1f, 1}, Case{15, 1}, Case{15.01f, 2}, Case{30, 2},
-                   Case{30.5f, 3}, Case{50, 3}, Case{50.5f, 4}, Case{80, 4}, Case{80.1f, 5}, Case{100, 5}}) {
+    for (Case c :
+         {Case{0, 0}, Case{5, 0}, Case{5.1f, 1}, Case{15, 1}, Case{15.01f, 2}, Case{30, 2},
+          Case{30.5f, 3}, Case{50, 3}, Case{50.5f, 4}, Case{80, 4}, Case{80.1f, 5}, Case{100, 5}}) {
         SetWormholeStability(i, c.stability);
         EXPECT_EQ(WormholeStabilityClass(i), c.cls) << c.stability;
     }
@@ -258,10 +268,11 @@ TEST_F(WormholeTest, StabilityClassesHaveInclusiveUpperBounds) {
 
 TEST_F(WormholeTest, SettersStoreWhatTheGettersReturn) {
     uint16_t i = AddWormhole(3);
-    const std::array<void (*)(uint16_t, uint16_t), 8> setters = {SetWormholeX1, SetWormholeY1, SetWormholeX2,
-                                                                 SetWormholeY2, SetWormholeX3, SetWormholeY3,
-                                                                 SetWormholeX4, SetWormholeY4};
-    for (size_t k = 0; k < setters.size(); ++k) setters[k](i, static_cast<uint16_t>(k == 7 ? 10000 : k + 11));
+    const std::array<void (*)(uint16_t, uint16_t), 8> setters = {
+        SetWormholeX1, SetWormholeY1, SetWormholeX2, SetWormholeY2,
+        SetWormholeX3, SetWormholeY3, SetWormholeX4, SetWormholeY4};
+    for (size_t k = 0; k < setters.size(); ++k)
+        setters[k](i, static_cast<uint16_t>(k == 7 ? 10000 : k + 11));
     SetWormholeStability(i, 42.5f);
     EXPECT_EQ(Stored(i), (Values{11, 12, 13, 14, 3, 42.5, 15, 16, 17, 10000}));
 }
@@ -296,8 +307,10 @@ TEST_F(WormholeTest, MisuseEndsTheRun) {
     AddWormhole(6);
     ClearWormhole(1);  // used but free
     const std::function<void(uint16_t)> getters[] = {
-        [](uint16_t i) { WormholeX1(i); },   [](uint16_t i) { WormholeY4(i); },
-        [](uint16_t i) { WormholeMass(i); }, [](uint16_t i) { WormholeStability(i); },
+        [](uint16_t i) { WormholeX1(i); },
+        [](uint16_t i) { WormholeY4(i); },
+        [](uint16_t i) { WormholeMass(i); },
+        [](uint16_t i) { WormholeStability(i); },
         [](uint16_t i) { WormholeStabilityClass(i); },
     };
     for (const auto& get : getters) {

@@ -23,10 +23,10 @@ namespace {
 
 using Json = nlohmann::json;
 
-const char* const kAllFiles[] = {"ship.hst",     "pdata.hst",    "bdata.hst",    "mines.hst",   "gen.hst",
-                                 "nextturn.hst", "auxdata.hst",  "hullspec.dat", "engspec.dat", "beamspec.dat",
-                                 "torpspec.dat", "truehull.dat", "race.nm",      "xyplan.dat",  "planet.nm",
-                                 "pconfig.src",  "wormhole.txt", "hullfunc.txt"};
+const char* const kAllFiles[] = {
+    "ship.hst",    "pdata.hst",    "bdata.hst",   "mines.hst",    "gen.hst",      "nextturn.hst",
+    "auxdata.hst", "hullspec.dat", "engspec.dat", "beamspec.dat", "torpspec.dat", "truehull.dat",
+    "race.nm",     "xyplan.dat",   "planet.nm",   "pconfig.src",  "wormhole.txt", "hullfunc.txt"};
 
 ChildResult Hostkit(std::vector<std::string> args) {
     args.insert(args.begin(), HostkitBinary());
@@ -56,14 +56,18 @@ void WriteKnownGame(const GameDir& dir) {
     ship.X = 1500;
     ship.Hull = 12;
     ship.Engine = 9;
-    Fill(ship.Name, 20, "\x80" "a va \xE1");  // code page 437: C cedilla, sharp s
+    Fill(ship.Name, 20,
+         "\x80"
+         "a va \xE1");  // code page 437: C cedilla, sharp s
     ship.Unload[2] = 33;
     ship.Money = 999;
     RecordFile ships(dir.File("ship.hst"));
     ships.Word16(0);
     for (uint16_t s = 1; s <= 500; ++s) {
-        if (s == 7) ships.Record(ShipRecordLayout, ship);
-        else ships.Zeros(LayoutFileSize(ShipRecordLayout));
+        if (s == 7)
+            ships.Record(ShipRecordLayout, ship);
+        else
+            ships.Zeros(LayoutFileSize(ShipRecordLayout));
     }
     ships.Close();
 
@@ -102,7 +106,9 @@ TEST(HostkitDump, EachFileShowsTheValuesWritten) {
         {0, "/records/0/Owner", 3},
         {0, "/records/0/FriendlyCode", "a1"},
         {0, "/records/0/WaypointDx", -5},
-        {0, "/records/0/Name", "\xC3\x87" "a va \xC3\x9F"},
+        {0, "/records/0/Name",
+         "\xC3\x87"
+         "a va \xC3\x9F"},
         {0, "/records/0/Unload/2", 33},
         {0, "/records/0/Money", 999},
         {1, "/records/0/Owner", 1},
@@ -117,8 +123,8 @@ TEST(HostkitDump, EachFileShowsTheValuesWritten) {
         {3, "/records/4/Units", 12500},
         {3, "/records/4/Type", 1},
         {4, "/records/0/PlayerActive/0", 1},
-        {4, "/records/0/HasPassword", Json::array({false, true, false, false, false, false, false, false, false,
-                                                    false, false})},
+        {4, "/records/0/HasPassword",
+         Json::array({false, true, false, false, false, false, false, false, false, false, false})},
         {5, "/records/0/Timestamp", "12-18-202612:00:00"},
         {5, "/records/0/TurnNumber", 42},
         {6, "/records/0/MajorVersion", 3},
@@ -186,16 +192,21 @@ TEST(HostkitDump, DamagedFilesGiveTheKitsMessageAndValidJson) {
         {"hullspec.dat", 59, nullptr, "Can't read HULLSPEC.DAT file"},
         {"race.nm", 300, nullptr, "race.nm"},
         {"xyplan.dat", SIZE_MAX, nullptr, "for reading"},
-        {"pconfig.src", 0, "% korvan\nNoSuchParameter = 1\n", "Parameter 'NoSuchParameter' is not recognized"},
+        {"pconfig.src", 0, "% korvan\nNoSuchParameter = 1\n",
+         "Parameter 'NoSuchParameter' is not recognized"},
         {"wormhole.txt", 0, "1 2 3\n", "Format error in wormhole file at line 1"},
-        {"hullfunc.txt", 0, "%hullfunc\nHull = 999\n", "Malformed assignment in HULLFUNC.TXT line 2"},
+        {"hullfunc.txt", 0, "%hullfunc\nHull = 999\n",
+         "Malformed assignment in HULLFUNC.TXT line 2"},
     };
     for (const Damage& c : cases) {
         GameDir dir;
         ASSERT_TRUE(WriteSampleGame(dir.path(), MakeSampleGame(40)));
-        if (c.text) dir.WriteText(c.file, c.text);
-        else if (c.keep == SIZE_MAX) std::remove(dir.File(c.file).c_str());
-        else dir.Resize(c.file, c.keep);
+        if (c.text)
+            dir.WriteText(c.file, c.text);
+        else if (c.keep == SIZE_MAX)
+            std::remove(dir.File(c.file).c_str());
+        else
+            dir.Resize(c.file, c.keep);
         // A good file behind the damaged one is still dumped.
         ChildResult r = Hostkit({"dump", dir.path(), c.file, "engspec.dat"});
         EXPECT_EQ(r.status, 1) << c.file;
@@ -256,8 +267,9 @@ TEST(HostkitCheck, EveryFaultOfADamagedGameIsListed) {
     g.Ships.push_back({401, 12, 1});   // owner outside the table
     g.Ships.push_back({402, 2, 300});  // hull outside the table
     g.Ships.push_back({403, 2, 5});    // hull of tech level 11
-    g.Pconfig = "% korvan\r\nAllowWraparoundMap = Yes\r\nWraparoundRectangle = 1000, 1000, 3000, 3000\r\n"
-                "AllowWormholes = Yes\r\n";
+    g.Pconfig =
+        "% korvan\r\nAllowWraparoundMap = Yes\r\nWraparoundRectangle = 1000, 1000, 3000, 3000\r\n"
+        "AllowWormholes = Yes\r\n";
     ASSERT_TRUE(WriteSpecFiles(root.path(), g));
     ASSERT_TRUE(WriteHostFiles(game.path(), g));
     // A minefield outside the map and with no owner; gen.hst gone (fatal);
@@ -292,7 +304,8 @@ TEST(HostkitCheck, EveryFaultOfADamagedGameIsListed) {
         "mines.hst: minefield 1: owner 0 outside 1 to 11",
         "mines.hst: minefield 1: position (5000, 1500) outside the map",
     };
-    for (const char* line : expected) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    for (const char* line : expected)
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
     ChildResult j = Hostkit({"check", "--json", game.path(), root.path()});
     EXPECT_EQ(j.status, 1);
@@ -325,7 +338,8 @@ TEST(HostkitCommandLine, ErrorsGoToStandardErrorWithStatusTwo) {
         EXPECT_EQ(r.out, "") << shown;
         EXPECT_NE(r.err, "") << shown;
     }
-    const std::vector<std::vector<std::string>> help = {{"-h"}, {"--help"}, {"dump", "-h"}, {"check", "--help"}};
+    const std::vector<std::vector<std::string>> help = {
+        {"-h"}, {"--help"}, {"dump", "-h"}, {"check", "--help"}};
     for (const auto& args : help) {
         ChildResult r = Hostkit(args);
         EXPECT_EQ(r.status, 0) << args.back();

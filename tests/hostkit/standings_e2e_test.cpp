@@ -106,9 +106,12 @@ std::vector<std::string> CsvFields(const std::string& line) {
     for (size_t i = 0; i < line.size(); ++i) {
         char c = line[i];
         if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') field += line[++i];
-            else if (c == '"') quoted = false;
-            else field += c;
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"')
+                field += line[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                field += c;
         } else if (c == '"') {
             quoted = true;
         } else if (c == ',') {
@@ -128,8 +131,9 @@ SampleGame OddGame(unsigned ships, uint32_t seed) {
     SampleGame g = MakeSampleGame(ships, seed);
     g.Adjectives[2] = "Bry,nd\"\x81";
     std::erase_if(g.Ships, [](const SampleShip& s) { return s.Slot >= 495; });
-    for (uint16_t slot : NumberList{495, 496, 497}) g.Ships.push_back({slot, static_cast<uint16_t>(slot == 495 ? 12 : 3),
-                                                             static_cast<uint16_t>(slot == 496 ? 200 : 10)});
+    for (uint16_t slot : NumberList{495, 496, 497})
+        g.Ships.push_back({slot, static_cast<uint16_t>(slot == 495 ? 12 : 3),
+                           static_cast<uint16_t>(slot == 496 ? 200 : 10)});
     return g;
 }
 
@@ -144,14 +148,17 @@ TEST(HostkitScores, SameNumbersAsNavrankInEveryFormat) {
         SampleGame game = OddGame(g.Ships, g.Seed);
         ASSERT_TRUE(WriteSampleGame(dir.path(), game));
         for (int alt = 0; alt <= 1; ++alt) {
-            SCOPED_TRACE(testing::Message() << g.Ships << " ships, seed " << g.Seed << (alt ? ", -a" : ""));
-            ChildResult nav = Navrank(alt ? std::vector<std::string>{"-a", dir.path()} : std::vector<std::string>{dir.path()});
+            SCOPED_TRACE(testing::Message()
+                         << g.Ships << " ships, seed " << g.Seed << (alt ? ", -a" : ""));
+            ChildResult nav = Navrank(alt ? std::vector<std::string>{"-a", dir.path()}
+                                          : std::vector<std::string>{dir.path()});
             ASSERT_EQ(nav.status, 0);
             std::string table = NavrankTable(nav.out);
             ASSERT_FALSE(table.empty()) << nav.out;
             std::vector<TableRow> rows = RaceRows(table);
 
-            std::vector<std::string> flags = alt ? std::vector<std::string>{"--alt"} : std::vector<std::string>{};
+            std::vector<std::string> flags =
+                alt ? std::vector<std::string>{"--alt"} : std::vector<std::string>{};
             auto scores = [&](const std::string& format) {
                 std::vector<std::string> args = {"scores", "--format", format};
                 args.insert(args.end(), flags.begin(), flags.end());
@@ -164,8 +171,10 @@ TEST(HostkitScores, SameNumbersAsNavrankInEveryFormat) {
             ASSERT_EQ(text.status, 0) << text.err;
             EXPECT_EQ(text.out, Utf8Of(table));
             // The left-out ships named as navrank names them.
-            for (const std::string& line : Lines(text.err)) EXPECT_NE(nav.out.find(line + "\r\n"), std::string::npos) << line;
-            EXPECT_NE(text.err.find("ship 496 left out of the scores: hull 200"), std::string::npos);
+            for (const std::string& line : Lines(text.err))
+                EXPECT_NE(nav.out.find(line + "\r\n"), std::string::npos) << line;
+            EXPECT_NE(text.err.find("ship 496 left out of the scores: hull 200"),
+                      std::string::npos);
 
             // JSON, parsed back.
             ChildResult json = scores("json");
@@ -180,7 +189,8 @@ TEST(HostkitScores, SameNumbersAsNavrankInEveryFormat) {
                 EXPECT_EQ(r["adjective"].get<std::string>(), Utf8Of(rows[i].Adjective));
                 EXPECT_EQ(r["ships"], rows[i].Numbers[0]);
                 for (int t = 10; t >= 1; --t)
-                    EXPECT_EQ(r["ships_by_tech_level"][std::to_string(t)], rows[i].Numbers[static_cast<size_t>(11 - t)]);
+                    EXPECT_EQ(r["ships_by_tech_level"][std::to_string(t)],
+                              rows[i].Numbers[static_cast<size_t>(11 - t)]);
                 EXPECT_EQ(r["score"], rows[i].Numbers[11]);
                 int rank = 1;
                 for (const TableRow& o : rows) rank += o.Numbers[11] > rows[i].Numbers[11];
@@ -193,7 +203,9 @@ TEST(HostkitScores, SameNumbersAsNavrankInEveryFormat) {
             ASSERT_EQ(csv.status, 0) << csv.err;
             std::vector<std::string> lines = Lines(csv.out);
             ASSERT_EQ(lines.size(), rows.size() + 1);
-            EXPECT_EQ(lines[0], "race,adjective,ships,tech10,tech9,tech8,tech7,tech6,tech5,tech4,tech3,tech2,tech1,score,rank");
+            EXPECT_EQ(lines[0],
+                      "race,adjective,ships,tech10,tech9,tech8,tech7,tech6,tech5,tech4,tech3,tech2,"
+                      "tech1,score,rank");
             for (size_t i = 0; i < rows.size(); ++i) {
                 std::vector<std::string> f = CsvFields(lines[i + 1]);
                 ASSERT_EQ(f.size(), 15u) << lines[i + 1];
@@ -249,7 +261,8 @@ std::map<int, std::vector<std::vector<std::string>>> RowsByTurn(const std::strin
 
 std::vector<std::string> DirectoryEntries(const std::string& path) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(path)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(path))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -261,7 +274,8 @@ TEST(HostkitHistory, TurnsAccumulateAndTheSameTurnIsReplaced) {
         WriteTurn(dir, t, turns[t - 1]);
         ChildResult r = Hostkit({"history", dir.path()});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(r.out.find("turn " + std::to_string(t) + " recorded"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("turn " + std::to_string(t) + " recorded"), std::string::npos)
+            << r.out;
     }
     std::string before = dir.ReadText(kHistory);
     auto byTurn = RowsByTurn(before);
@@ -296,7 +310,8 @@ TEST(HostkitHistory, TurnsAccumulateAndTheSameTurnIsReplaced) {
     ASSERT_EQ(Hostkit({"history", dir.path()}).status, 0);
     EXPECT_EQ(dir.ReadText(kHistory), after);
     // No temporary file is left behind.
-    for (const std::string& name : DirectoryEntries(dir.path())) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    for (const std::string& name : DirectoryEntries(dir.path()))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
 
 TEST(HostkitHistory, TheTurnNumberComesFromTheHeaderOrFromTurn) {
@@ -349,7 +364,8 @@ TEST(HostkitHistory, AFailedWriteOrLoadKeepsTheOldHistory) {
 
     // The chart cannot be written: the history is recorded, the status says so.
     WriteTurn(dir, 2, {300, 2});
-    ChildResult noChart = Hostkit({"history", dir.path(), "--svg", dir.File("no-such-dir/chart.svg")});
+    ChildResult noChart =
+        Hostkit({"history", dir.path(), "--svg", dir.File("no-such-dir/chart.svg")});
     EXPECT_EQ(noChart.status, 1);
     EXPECT_EQ(RowsByTurn(dir.ReadText(kHistory)).size(), 2u);
 }
@@ -387,20 +403,28 @@ TEST(HostkitHistory, ADamagedOrForeignHistoryIsRefusedAndKept) {
         {"cut in the last line", good.substr(0, good.size() - 7), "damaged"},
         {"another header", replaceLine(0, "score", "points"), "not a navrank history"},
         {"not CSV at all", std::string("\x89PNG\r\n\x1a\n\0\0", 10), "damaged"},
-        {"a score that does not add up", replaceLine(1, "," + CsvFields(lines[1])[5] + ",", ",999999,"), "add up"},
+        {"a score that does not add up",
+         replaceLine(1, "," + CsvFields(lines[1])[5] + ",", ",999999,"), "add up"},
         {"a row twice", withLine(lines[1]), "twice"},
         {"a field missing", replaceLine(2, "Sample Game,", ""), "fields"},
-        {"a turn without totals", withLine("Sample Game,9,1,Aurelian,1,10,1,0,0,0,0,0,0,0,0,0"), "totals"},
-        {"another game's name", [&] {
+        {"a turn without totals", withLine("Sample Game,9,1,Aurelian,1,10,1,0,0,0,0,0,0,0,0,0"),
+         "totals"},
+        {"another game's name",
+         [&] {
              std::string s = good;
-             for (size_t p; (p = s.find("Sample Game")) != std::string::npos;) s.replace(p, 11, "Other Game");
+             for (size_t p; (p = s.find("Sample Game")) != std::string::npos;)
+                 s.replace(p, 11, "Other Game");
              return s;
-         }(), "another game"},
-        {"another game's races", [&] {
+         }(),
+         "another game"},
+        {"another game's races",
+         [&] {
              std::string s = good;
-             for (size_t p; (p = s.find(",Aurelian,")) != std::string::npos;) s.replace(p, 10, ",Zorgian,");
+             for (size_t p; (p = s.find(",Aurelian,")) != std::string::npos;)
+                 s.replace(p, 10, ",Zorgian,");
              return s;
-         }(), "another game"},
+         }(),
+         "another game"},
     };
     WriteTurn(dir, 3, {70, 3});
     for (const Case& c : cases) {
@@ -453,8 +477,10 @@ std::multiset<std::string> XmlElements(const std::string& xml, std::string* erro
             if (closing) ++end;
             size_t nameEnd = xml.find_first_of(" \t\n/>", end);
             std::string name = xml.substr(end, nameEnd - end);
-            if (name.empty() || name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-:") !=
-                                    std::string::npos)
+            if (name.empty() ||
+                name.find_first_not_of(
+                    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-:") !=
+                    std::string::npos)
                 return fail("bad element name '" + name + "'");
             size_t p = nameEnd;
             // Attributes: name="value", with no '<' in a value.
@@ -464,7 +490,8 @@ std::multiset<std::string> XmlElements(const std::string& xml, std::string* erro
                 if (xml[p] == '>' || xml.compare(p, 2, "/>") == 0) break;
                 if (closing) return fail("attribute in a closing tag");
                 size_t eq = xml.find('=', p);
-                if (eq == std::string::npos || xml[eq + 1] != '"') return fail("unquoted attribute");
+                if (eq == std::string::npos || xml[eq + 1] != '"')
+                    return fail("unquoted attribute");
                 size_t close = xml.find('"', eq + 2);
                 if (close == std::string::npos) return fail("unclosed attribute");
                 for (size_t k = eq + 2; k < close; ++k) {
@@ -476,7 +503,8 @@ std::multiset<std::string> XmlElements(const std::string& xml, std::string* erro
             bool selfClosing = xml[p] == '/';
             i = p + (selfClosing ? 2 : 1);
             if (closing) {
-                if (open.empty() || open.back() != name) return fail("</" + name + "> closes nothing open");
+                if (open.empty() || open.back() != name)
+                    return fail("</" + name + "> closes nothing open");
                 open.pop_back();
             } else {
                 if (open.empty() && rootSeen) return fail("a second root element");
@@ -485,7 +513,8 @@ std::multiset<std::string> XmlElements(const std::string& xml, std::string* erro
                 if (!selfClosing) open.push_back(name);
             }
         } else {
-            if (open.empty() && !isspace(static_cast<unsigned char>(c))) return fail("text outside the root");
+            if (open.empty() && !isspace(static_cast<unsigned char>(c)))
+                return fail("text outside the root");
             ++i;
         }
     }
@@ -497,14 +526,16 @@ std::multiset<std::string> XmlElements(const std::string& xml, std::string* erro
 // carries a quote, an ampersand and a control byte.
 void WriteSeason(const GameDir& dir, int turns) {
     for (int t = 1; t <= turns; ++t) {
-        SampleGame g = MakeSampleGame(static_cast<unsigned>(80 + 50 * t), static_cast<uint32_t>(1000 + t * 7));
+        SampleGame g =
+            MakeSampleGame(static_cast<unsigned>(80 + 50 * t), static_cast<uint32_t>(1000 + t * 7));
         g.Turn = static_cast<uint16_t>(t);
         g.Adjectives[5] = "<script>";
         g.Adjectives[6] = "F&\"x\x01";
         ASSERT_TRUE(WriteSampleGame(dir.path(), g));
         std::vector<std::string> args = {"history", dir.path()};
         if (t == turns) {
-            args.insert(args.end(), {"--svg", dir.File("chart.svg"), "--html", dir.File("standings.html")});
+            args.insert(args.end(),
+                        {"--svg", dir.File("chart.svg"), "--html", dir.File("standings.html")});
         }
         ChildResult r = Hostkit(args);
         ASSERT_EQ(r.status, 0) << r.err;
@@ -522,14 +553,17 @@ TEST(HostkitHistory, ChartIsWellFormedSvgWithEscapedNames) {
     EXPECT_EQ(elements.count("polyline"), 11u);  // one line per race
     EXPECT_NE(svg.find("&lt;script&gt;"), std::string::npos);
     EXPECT_NE(svg.find("F&amp;&quot;x\xEF\xBF\xBD"), std::string::npos);
-    for (int t = 1; t <= 8; ++t) EXPECT_NE(svg.find(">" + std::to_string(t) + "</text>"), std::string::npos) << t;
+    for (int t = 1; t <= 8; ++t)
+        EXPECT_NE(svg.find(">" + std::to_string(t) + "</text>"), std::string::npos) << t;
 
     // python3's own XML parser agrees, where it is installed.
     if (system("python3 -c 'import xml.etree.ElementTree' >/dev/null 2>&1") == 0) {
-        ChildResult py = RunProgram({"/bin/sh", "-c",
-                                     "python3 -c \"import sys, xml.etree.ElementTree as E; "
-                                     "r = E.parse(sys.argv[1]).getroot(); print(len(r.findall('.//{http://www.w3.org/2000/svg}polyline')))\" " +
-                                         dir.File("chart.svg")});
+        ChildResult py =
+            RunProgram({"/bin/sh", "-c",
+                        "python3 -c \"import sys, xml.etree.ElementTree as E; "
+                        "r = E.parse(sys.argv[1]).getroot(); "
+                        "print(len(r.findall('.//{http://www.w3.org/2000/svg}polyline')))\" " +
+                            dir.File("chart.svg")});
         EXPECT_EQ(py.status, 0) << py.err;
         EXPECT_EQ(py.out, "11\n");
     }
@@ -547,7 +581,8 @@ TEST(HostkitHistory, ChartIsWellFormedSvgWithEscapedNames) {
 const char* const kChromium = "/usr/bin/chromium";
 
 std::vector<std::string> ChromiumArgs(const std::string& profile) {
-    std::vector<std::string> args = {"/usr/bin/timeout", "120",
+    std::vector<std::string> args = {"/usr/bin/timeout",
+                                     "120",
                                      kChromium,
                                      "--headless",
                                      "--disable-gpu",
@@ -563,10 +598,14 @@ std::vector<std::string> ChromiumArgs(const std::string& profile) {
 
 // Width and height from a PNG's header; 0 when it is not a PNG.
 std::pair<uint32_t, uint32_t> PngSize(const std::string& png) {
-    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || png.compare(12, 4, "IHDR") != 0) return {0, 0};
+    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        png.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
     auto be32 = [&](size_t at) {
-        return (uint32_t{static_cast<unsigned char>(png[at])} << 24) | (uint32_t{static_cast<unsigned char>(png[at + 1])} << 16) |
-               (uint32_t{static_cast<unsigned char>(png[at + 2])} << 8) | uint32_t{static_cast<unsigned char>(png[at + 3])};
+        return (uint32_t{static_cast<unsigned char>(png[at])} << 24) |
+               (uint32_t{static_cast<unsigned char>(png[at + 1])} << 16) |
+               (uint32_t{static_cast<unsigned char>(png[at + 2])} << 8) |
+               uint32_t{static_cast<unsigned char>(png[at + 3])};
     };
     return {be32(16), be32(20)};
 }

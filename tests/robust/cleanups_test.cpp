@@ -100,7 +100,8 @@ const ModuleCase kModules[] = {
          ShipsWithin(0, 0, -1.0);
      },
      nullptr},
-    {"hullfunc", Nothing, [] { LoadHullFunctions(); }, [] { return long{HullFunctionMask(29, HF_ADVANCED_CLOAK)}; }},
+    {"hullfunc", Nothing, [] { LoadHullFunctions(); },
+     [] { return long{HullFunctionMask(29, HF_ADVANCED_CLOAK)}; }},
     {"worm", [] { HostConfig->AllowWormholes = 1; },
      [] {
          LoadWormholes();
@@ -149,6 +150,8 @@ TEST_P(ModuleCleanupTest, OneSlotPerStartAndNothingLeftAfterShutdown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, ModuleCleanupTest, ::testing::ValuesIn(kModules),
-                         [](const ::testing::TestParamInfo<ModuleCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<ModuleCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 }  // namespace

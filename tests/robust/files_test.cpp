@@ -64,9 +64,9 @@ ChildResult Navrank(const std::vector<std::string>& args) {
 TEST(NonRegularFiles, RefusedAtOnceInEveryPlace) {
     struct Place {
         const char* name;
-        const char* flag;      // "-f" when the place needs it
-        int status;            // how the run ends
-        const char* message;   // %s: the path
+        const char* flag;     // "-f" when the place needs it
+        int status;           // how the run ends
+        const char* message;  // %s: the path
     };
     const Place places[] = {
         {"pdata.hst", "", 255, "Error: unable to open '%s' for reading: not a regular file\r\n"},
@@ -75,7 +75,8 @@ TEST(NonRegularFiles, RefusedAtOnceInEveryPlace) {
         {"nextturn.hst", "", 0, "Warning: ignoring '%s': not a regular file\r\n"},
         {"hullfunc.txt", "", 0, "Warning: ignoring '%s': not a regular file\r\n"},
         {"NAVRANK.LOG", "", 255, "Error: unable to open '%s' for writing: not a regular file\r\n"},
-        {"NAVRANK.TXT", "-f", 255, "Error: unable to open '%s' for writing: not a regular file\r\n"},
+        {"NAVRANK.TXT", "-f", 255,
+         "Error: unable to open '%s' for writing: not a regular file\r\n"},
     };
     for (Kind kind : {FIFO, SOCKET, DEVICE, DIRECTORY}) {
         for (const Place& p : places) {
@@ -118,17 +119,20 @@ struct Outcome {
 };
 
 [[maybe_unused]] std::ostream& operator<<(std::ostream& os, const Outcome& o) {
-    return os << "status " << o.status << " log [" << o.log << "] txt [" << o.txt.size() << " bytes]";
+    return os << "status " << o.status << " log [" << o.log << "] txt [" << o.txt.size()
+              << " bytes]";
 }
 
 Outcome Collect(const ChildResult& r, const GameDir& dir, const std::string& gamePath) {
     auto text = [&dir](const char* name) {
-        return std::filesystem::is_regular_file(dir.File(name)) ? dir.ReadText(name) : std::string("<none>");
+        return std::filesystem::is_regular_file(dir.File(name)) ? dir.ReadText(name)
+                                                                : std::string("<none>");
     };
     Outcome o{r.status, r.out, text("NAVRANK.LOG"), text("NAVRANK.TXT")};
     // The directories differ between the two runs; compare the rest.
     for (std::string* s : {&o.out, &o.log}) {
-        for (size_t at; (at = s->find(gamePath)) != std::string::npos;) s->replace(at, gamePath.size(), "GAME");
+        for (size_t at; (at = s->find(gamePath)) != std::string::npos;)
+            s->replace(at, gamePath.size(), "GAME");
     }
     return o;
 }
@@ -140,14 +144,21 @@ TEST(CreatedFiles, HoldExactlyThisRunsBytes) {
         const char* what;
         void (*damage)(const GameDir&);
         std::vector<std::string> options;
-        unsigned long failAllocation;  // in-process run with this allocation failing; 0: the program
+        unsigned long
+            failAllocation;  // in-process run with this allocation failing; 0: the program
     };
     const Case cases[] = {
         {"success", [](const GameDir&) {}, {"-f"}, 0},
         {"success, table on screen", [](const GameDir&) {}, {}, 0},
-        {"fatal error", [](const GameDir& d) { std::remove(d.File("ship.hst").c_str()); }, {"-f"}, 0},
+        {"fatal error",
+         [](const GameDir& d) { std::remove(d.File("ship.hst").c_str()); },
+         {"-f"},
+         0},
         {"load failure", [](const GameDir& d) { d.Resize("ship.hst", 100); }, {"-f"}, 0},
-        {"fatal error after NAVRANK.TXT", [](const GameDir& d) { d.Subdir("NAVRANK.LOG"); }, {"-f"}, 0},
+        {"fatal error after NAVRANK.TXT",
+         [](const GameDir& d) { d.Subdir("NAVRANK.LOG"); },
+         {"-f"},
+         0},
         {"out of memory", [](const GameDir&) {}, {"-f"}, 12},
         {"out of memory before any message", [](const GameDir&) {}, {"-f"}, 3},
     };

@@ -44,15 +44,17 @@ ProgramOptions FileSizeLimit(rlim_t bytes) {
 TEST(OutputChecks, StandardOutputOnAFullDevice) {
     GameDir dir;
     ASSERT_TRUE(WriteSampleGame(dir.path(), MakeSampleGame(40)));
-    const std::string message = "Error: unable to write to standard output: No space left on device\r\n";
+    const std::string message =
+        "Error: unable to write to standard output: No space left on device\r\n";
     const ProgramOptions full{"/dev/full", nullptr};
     struct Case {
         const char* what;
         std::vector<std::string> args;
     };
-    for (const Case& c : {Case{"table on screen", {dir.path()}}, Case{"table to the file", {"-f", dir.path()}},
-                          Case{"usage", {"-h"}}, Case{"version", {"-v"}},
-                          Case{"command-line error", {"-x", dir.path()}}}) {
+    for (const Case& c :
+         {Case{"table on screen", {dir.path()}}, Case{"table to the file", {"-f", dir.path()}},
+          Case{"usage", {"-h"}}, Case{"version", {"-v"}},
+          Case{"command-line error", {"-x", dir.path()}}}) {
         SCOPED_TRACE(c.what);
         ChildResult r = Navrank(c.args, full);
         EXPECT_EQ(r.status, 255);
@@ -60,7 +62,8 @@ TEST(OutputChecks, StandardOutputOnAFullDevice) {
     }
     // The log still works, so it records the failure after the table.
     std::string log = dir.ReadText("NAVRANK.LOG");
-    EXPECT_TRUE(log.size() > message.size() && log.compare(log.size() - message.size(), message.size(), message) == 0)
+    EXPECT_TRUE(log.size() > message.size() &&
+                log.compare(log.size() - message.size(), message.size(), message) == 0)
         << log;
 }
 
@@ -72,8 +75,10 @@ TEST(OutputChecks, FilesThatCannotBeWrittenCompletely) {
     const size_t table = dir.ReadBytes("NAVRANK.TXT").size();
     const size_t log = dir.ReadBytes("NAVRANK.LOG").size();
     ASSERT_GT(log, table);
-    const std::string logFailed = "Error: unable to write '" + dir.File("NAVRANK.LOG") + "': File too large\r\n";
-    const std::string txtFailed = "Error: unable to write '" + dir.File("NAVRANK.TXT") + "': File too large\r\n";
+    const std::string logFailed =
+        "Error: unable to write '" + dir.File("NAVRANK.LOG") + "': File too large\r\n";
+    const std::string txtFailed =
+        "Error: unable to write '" + dir.File("NAVRANK.TXT") + "': File too large\r\n";
 
     // Room for the table but not for the log.
     ChildResult r = Navrank({"-f", dir.path()}, FileSizeLimit(table + 1));
@@ -103,12 +108,12 @@ TEST(OutputChecks, FullFileSystem) {
     FILE* filler = fopen((mountPoint.path() + "/filler").c_str(), "wb");
     ASSERT_NE(filler, nullptr);
     std::vector<char> block(4096, 'x');
-    while (fwrite(block.data(), 1, block.size(), filler) == block.size() && fflush(filler) == 0) {
-    }
+    while (fwrite(block.data(), 1, block.size(), filler) == block.size() && fflush(filler) == 0) {}
     fclose(filler);
     ChildResult r = Navrank({"-f", game});
     EXPECT_EQ(r.status, 255);
-    EXPECT_TRUE(Contains(r.err, "Error: unable to write '" + game + "/NAVRANK.LOG': No space left on device\r\n"))
+    EXPECT_TRUE(Contains(
+        r.err, "Error: unable to write '" + game + "/NAVRANK.LOG': No space left on device\r\n"))
         << r.err;
 }
 

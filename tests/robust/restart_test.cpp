@@ -47,7 +47,9 @@ SampleGame FullGame() {
 // What a tool could learn from a loaded game, as one text.
 std::string Answers() {
     std::string a;
-    auto add = [&a](const char* name, long value) { a += std::string(name) + "=" + std::to_string(value) + " "; };
+    auto add = [&a](const char* name, long value) {
+        a += std::string(name) + "=" + std::to_string(value) + " ";
+    };
     add("missing", TurnHeaderMissing);
     add("turn", GetTurnNumber());
     add("auxAbsent", AuxDataAbsent);
@@ -86,9 +88,7 @@ void JumpHandler(int status) {
 struct FatalEnd {
     int status;
 };
-void ThrowHandler(int status) {
-    throw FatalEnd{status};
-}
+void ThrowHandler(int status) { throw FatalEnd{status}; }
 void Nothing() {}
 
 struct Games {
@@ -158,8 +158,10 @@ void Trigger(const Games& games, unsigned i) {
             AddCleanup(Nothing);
             break;
         default:  // a whole load now and then, then a fatal end with hullfunc.txt open
-            if (i % 100 == 9) LoadAll(games.badHullFunctions);
-            else LoadAll(games.noBeams);
+            if (i % 100 == 9)
+                LoadAll(games.badHullFunctions);
+            else
+                LoadAll(games.noBeams);
             break;
     }
     SetReadFailureForTesting(0);
@@ -183,7 +185,8 @@ TEST(Restart, TenThousandFatalEndsLeaveNothingBehind) {
         LogFile = nullptr;
         int descriptors = 0;
         unsigned long blocks = 0;
-        unsigned ends = 0, badBlocks = 0, badDescriptors = 0, badStreams = 0, badSlots = 0, byStatus1 = 0;
+        unsigned ends = 0, badBlocks = 0, badDescriptors = 0, badStreams = 0, badSlots = 0,
+                 byStatus1 = 0;
         for (unsigned i = 0; i < 10000; ++i) {
             KitShutdown();
             if (i == 1) {
@@ -220,10 +223,12 @@ TEST(Restart, TenThousandFatalEndsLeaveNothingBehind) {
         std::string answers = GoodLoad(games.good.path());
         KitShutdown();
         printf("ends %u both statuses %d blocks %u descriptors %u streams %u slots %u\n%s", ends,
-               byStatus1 > 0 && byStatus1 < ends, badBlocks, badDescriptors, badStreams, badSlots, answers.c_str());
+               byStatus1 > 0 && byStatus1 < ends, badBlocks, badDescriptors, badStreams, badSlots,
+               answers.c_str());
     });
     ASSERT_EQ(r.status, 0) << r.out.substr(0, 2000);
-    EXPECT_EQ(r.out, "ends 10000 both statuses 1 blocks 0 descriptors 0 streams 0 slots 0\n" + fresh.out);
+    EXPECT_EQ(r.out,
+              "ends 10000 both statuses 1 blocks 0 descriptors 0 streams 0 slots 0\n" + fresh.out);
 }
 
 // The public Free... functions and the next use of each module, 1,000 times:

@@ -41,9 +41,7 @@ namespace {
 
 std::jmp_buf FatalReturn;
 
-void LeaveOnFatal(int) {
-    std::longjmp(FatalReturn, 1);
-}
+void LeaveOnFatal(int) { std::longjmp(FatalReturn, 1); }
 
 int OpenDescriptors() {
     int n = 0;
@@ -62,9 +60,9 @@ int LoadThroughHook(int (*load)()) {
 
 struct BinaryFile {
     const char* name;
-    size_t header;   // bytes before the first record
-    size_t record;   // bytes per record
-    size_t needed;   // the shortest length that loads
+    size_t header;        // bytes before the first record
+    size_t record;        // bytes per record
+    size_t needed;        // the shortest length that loads
     const char* message;  // what a shorter file reports; null: nothing
     int (*load)();
 };
@@ -84,8 +82,10 @@ const BinaryFile kBinaryFiles[] = {
     {"xyplan.dat", 0, 6, 3000, "Error: Can't read file 'xyplan.dat'", LoadPlanetCoordinates},
     {"planet.nm", 0, 20, 10000, "Error: Can't read file 'planet.nm'", LoadPlanetNames},
     {"race.nm", 0, 682, 682, "Error: Can't read file 'race.nm'", LoadRaceNames},
-    {"pdata.hst", 2, 85, 42502, "Error: Can't read file 'pdata.hst'", [] { return LoadPlanets(&Word1); }},
-    {"ship.hst", 2, 107, 53502, "Error: Can't read file 'ship.hst'", [] { return LoadShips(&Word1); }},
+    {"pdata.hst", 2, 85, 42502, "Error: Can't read file 'pdata.hst'",
+     [] { return LoadPlanets(&Word1); }},
+    {"ship.hst", 2, 107, 53502, "Error: Can't read file 'ship.hst'",
+     [] { return LoadShips(&Word1); }},
     // The trailing word is optional.
     {"bdata.hst", 2, 156, 78002, "Error: Can't read file 'bdata.hst'",
      [] { return LoadStarbases(&Word1, &Word2); }},
@@ -109,7 +109,8 @@ std::vector<size_t> CutLengths(const BinaryFile& f, size_t size) {
     std::vector<bool> take(size + 2, false);
     const size_t firstTwo = f.header + 2 * f.record, lastTwo = size - 2 * f.record;
     for (size_t n = 0; n <= size + 1; ++n) {
-        const bool boundary = n >= f.header && ((n - f.header) % f.record <= 1 || (n - f.header) % f.record == f.record - 1);
+        const bool boundary = n >= f.header && ((n - f.header) % f.record <= 1 ||
+                                                (n - f.header) % f.record == f.record - 1);
         take[n] = n <= firstTwo || n >= lastTwo || boundary;
     }
     for (size_t n = 0; n <= size + 1; ++n)
@@ -194,7 +195,8 @@ std::string FileTestName(const ::testing::TestParamInfo<BinaryFile>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryBinaryFile, LoaderCutSweep, ::testing::ValuesIn(kBinaryFiles), FileTestName);
+INSTANTIATE_TEST_SUITE_P(EveryBinaryFile, LoaderCutSweep, ::testing::ValuesIn(kBinaryFiles),
+                         FileTestName);
 
 // Whole runs at record boundaries: a short file ends the run with 255 after
 // its messages, a complete one (or one byte more) lets it succeed.
@@ -204,7 +206,8 @@ TEST_P(RunCutSweep, EndsAsTheCutDemands) {
     const BinaryFile& f = GetParam();
     GameDir fresh;
     ASSERT_TRUE(WriteSampleGame(fresh.path(), MakeSampleGame(200)));
-    const ChildResult good = RunProgram({NavrankBinary(), fresh.path(), fresh.path()}, fresh.path());
+    const ChildResult good =
+        RunProgram({NavrankBinary(), fresh.path(), fresh.path()}, fresh.path());
     ASSERT_EQ(good.status, 0) << good.out;
     {
         const Bytes original = game.ReadBytes(f.name);
@@ -219,7 +222,8 @@ TEST_P(RunCutSweep, EndsAsTheCutDemands) {
             Bytes cut = original;
             cut.resize(n, 0);
             game.WriteBytes(f.name, cut);
-            const ChildResult r = RunProgram({NavrankBinary(), game.path(), game.path()}, game.path());
+            const ChildResult r =
+                RunProgram({NavrankBinary(), game.path(), game.path()}, game.path());
             const bool complete = n >= f.needed || !f.message;
             EXPECT_EQ(r.err, "") << f.name << " cut to " << n;
             if (complete) {
@@ -229,18 +233,23 @@ TEST_P(RunCutSweep, EndsAsTheCutDemands) {
                 }
             } else {
                 EXPECT_EQ(r.status, 255) << f.name << " cut to " << n;
-                EXPECT_NE(r.out.find(std::string(f.message) + "\r\n"), std::string::npos) << f.name << " cut to " << n;
-                const bool global = f.header == 0 && std::string(f.name).find(".hst") == std::string::npos;
+                EXPECT_NE(r.out.find(std::string(f.message) + "\r\n"), std::string::npos)
+                    << f.name << " cut to " << n;
+                const bool global =
+                    f.header == 0 && std::string(f.name).find(".hst") == std::string::npos;
                 const char* closing = global ? "Error: Unable to read global game data\r\n"
                                              : "Error: Unable to read game data files\r\n";
-                EXPECT_NE(r.out.find(closing), std::string::npos) << f.name << " cut to " << n << "\n" << r.out;
+                EXPECT_NE(r.out.find(closing), std::string::npos)
+                    << f.name << " cut to " << n << "\n"
+                    << r.out;
             }
         }
         game.WriteBytes(f.name, original);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryBinaryFile, RunCutSweep, ::testing::ValuesIn(kBinaryFiles), FileTestName);
+INSTANTIATE_TEST_SUITE_P(EveryBinaryFile, RunCutSweep, ::testing::ValuesIn(kBinaryFiles),
+                         FileTestName);
 
 // The n-th allocation of a complete run fails, for every n. Before the
 // message buffer exists the run ends with the notice on standard error and
@@ -269,13 +278,17 @@ TEST(AllocationSweep, EveryAllocationOfACompleteRunFailsCleanly) {
             break;
         }
         if (r.status == 1) {
-            ASSERT_EQ(reported, 0u) << "allocation " << n << ": the notice after a reported failure";
+            ASSERT_EQ(reported, 0u)
+                << "allocation " << n << ": the notice after a reported failure";
             ASSERT_EQ(r.err, "***\r\n*** Out of memory\r\n***\r\n") << "allocation " << n;
-            EXPECT_EQ(r.out.find("Error: "), std::string::npos) << "allocation " << n << "\n" << r.out;
+            EXPECT_EQ(r.out.find("Error: "), std::string::npos) << "allocation " << n << "\n"
+                                                                << r.out;
             continue;
         }
         ASSERT_EQ(r.status, 255) << "allocation " << n << "\n" << r.out << r.err;
-        ASSERT_NE(r.out.find("Error: out of memory\r\n"), std::string::npos) << "allocation " << n << "\n" << r.out;
+        ASSERT_NE(r.out.find("Error: out of memory\r\n"), std::string::npos)
+            << "allocation " << n << "\n"
+            << r.out;
         EXPECT_EQ(r.err, "") << "allocation " << n;
         ++reported;
     }

@@ -24,8 +24,10 @@ void SendFailedCheck(int) {
     const FailedCheckRecord check = LastFailedCheck();
     std::string text = check.File;
     text += '\n';
-    if (check.Condition[0]) text += check.Condition;
-    else text += std::string("in ") + check.Function;
+    if (check.Condition[0])
+        text += check.Condition;
+    else
+        text += std::string("in ") + check.Function;
     if (write(CheckPipe, text.data(), text.size()) < 0) _exit(94);
 }
 
@@ -43,7 +45,8 @@ std::string FailedCheck(const std::function<void()>& body) {
     close(fds[1]);
     std::string sent;
     char buffer[512];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) sent.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        sent.append(buffer, static_cast<size_t>(n));
     close(fds[0]);
     const size_t cut = sent.find('\n');
     const std::string file = sent.substr(0, cut);

@@ -29,6 +29,7 @@ inline const std::string kShipInUseCheck = "ship.cpp: s.Owner != 0";
 void ExpectNumbersAtTheirOffsets(const FieldDescriptor* table, size_t count, const Bytes& encoded);
 
 template <std::size_t N>
-void ExpectNumbersAtTheirOffsets(const std::array<FieldDescriptor, N>& layout, const Bytes& encoded) {
+void ExpectNumbersAtTheirOffsets(const std::array<FieldDescriptor, N>& layout,
+                                 const Bytes& encoded) {
     ExpectNumbersAtTheirOffsets(layout.data(), N, encoded);
 }

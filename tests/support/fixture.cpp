@@ -29,7 +29,8 @@ GameDir::~GameDir() {
 
 void GameDir::WriteBytes(const std::string& name, const Bytes& bytes) const {
     std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) ADD_FAILURE() << "cannot write " << File(name);
 }
 
@@ -47,9 +48,7 @@ std::string GameDir::ReadText(const std::string& name) const {
     return std::string(b.begin(), b.end());
 }
 
-bool GameDir::Exists(const std::string& name) const {
-    return std::filesystem::exists(File(name));
-}
+bool GameDir::Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
 
 void GameDir::Resize(const std::string& name, size_t size) const {
     std::filesystem::resize_file(File(name), size);
@@ -64,9 +63,7 @@ RecordFile::RecordFile(const std::string& path) : fp_(fopen(path.c_str(), "wb"))
     if (!fp_) ADD_FAILURE() << "cannot create " << path;
 }
 
-RecordFile::~RecordFile() {
-    Close();
-}
+RecordFile::~RecordFile() { Close(); }
 
 void RecordFile::Close() {
     if (fp_) fclose(fp_);

@@ -21,7 +21,8 @@ std::string Slurp(const std::string& path) {
 struct CaptureFiles {
     std::string out, err;
     CaptureFiles() {
-        std::string base = (std::filesystem::temp_directory_path() / "navrank-capture-XXXXXX").string();
+        std::string base =
+            (std::filesystem::temp_directory_path() / "navrank-capture-XXXXXX").string();
         std::vector<char> buf(base.begin(), base.end());
         buf.push_back('\0');
         int fd = mkstemp(buf.data());
@@ -53,8 +54,10 @@ ChildResult Collect(pid_t pid, const CaptureFiles& files) {
         ADD_FAILURE() << "waitpid failed";
         return r;
     }
-    if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
-    else if (WIFSIGNALED(wstatus)) r.status = 128 + WTERMSIG(wstatus);
+    if (WIFEXITED(wstatus))
+        r.status = WEXITSTATUS(wstatus);
+    else if (WIFSIGNALED(wstatus))
+        r.status = 128 + WTERMSIG(wstatus);
     r.out = Slurp(files.out);
     r.err = Slurp(files.err);
     return r;
@@ -152,7 +155,8 @@ ChildResult RunInFreshProcess(const std::function<void()>& body) {
         unsetenv("GTEST_SHUFFLE");
         unsetenv("GTEST_REPEAT");
     };
-    ChildResult run = RunProgramWith({self, "--gtest_filter=" + name, "--gtest_repeat=1"}, "", options);
+    ChildResult run =
+        RunProgramWith({self, "--gtest_filter=" + name, "--gtest_repeat=1"}, "", options);
     ChildResult r;
     if (run.status != 0 || !ReadResult(result.out, r)) {
         ADD_FAILURE() << "the fresh run of " << name << " ended with status " << run.status << ":\n"
@@ -186,7 +190,8 @@ ChildResult RunProgramWith(const std::vector<std::string>& argv, const std::stri
 
 int OpenDescriptorCount() {
     int n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
     return n;
 }
 

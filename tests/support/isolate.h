@@ -28,8 +28,8 @@ ChildResult RunProgram(const std::vector<std::string>& argv, const std::string& 
 
 // How RunProgramWith starts the program.
 struct ProgramOptions {
-    std::string stdoutPath;             // standard output opened here (e.g. /dev/full); empty: captured
-    std::function<void()> beforeExec;   // runs in the child just before exec (limits, signals)
+    std::string stdoutPath;  // standard output opened here (e.g. /dev/full); empty: captured
+    std::function<void()> beforeExec;  // runs in the child just before exec (limits, signals)
 };
 ChildResult RunProgramWith(const std::vector<std::string>& argv, const std::string& cwd,
                            const ProgramOptions& options);
