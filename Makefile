@@ -63,12 +63,14 @@ fuzz:
 bench:
 	bash bench/run.sh
 
-# The include edges against tools/include-edges.txt, then clang-tidy-14 (the
+# The include edges against tools/include-edges.txt, the formatting
+# (.clang-format), then clang-tidy-14 (the
 # checks of .clang-tidy) over the kit and the programs, with the compile
 # commands of the normal preset. A finding fails.
 .PHONY: lint
 lint:
 	tools/check-includes.py
+	tools/format.sh --check
 	cmake --preset normal >/dev/null
 	@echo "clang-tidy-14 over kit/ app/ tools/ hostkit/"
 	@status=0; nice run-clang-tidy-14 -p build/normal -quiet '^$(CURDIR)/(kit|app|tools|hostkit)/' \
