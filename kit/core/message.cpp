@@ -69,8 +69,8 @@ void ReportMessage(const char* prefix, const char* format, va_list args) {
     }
     // The analyzer loses track of va_start through the out-of-memory recursion.
     if (format)
-        vsnprintf(MessageBuffer, kMessageBufferSize, format,
-                  args);  // NOLINT(clang-analyzer-valist.Uninitialized)
+        // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
+        vsnprintf(MessageBuffer, kMessageBufferSize, format, args);
     else
         MessageBuffer[0] = '\0';
     if (LogFile) WriteMessage(LogFile, prefix, MessageBuffer);
