@@ -188,7 +188,7 @@ uint16_t& Relation(uint16_t a, uint16_t b) {
 }
 
 // Bits beyond the 16-bit word do not exist: they read as clear.
-uint16_t BitOf(uint32_t bit) { return bit < 16 ? static_cast<uint16_t>(1u << bit) : 0; }
+uint16_t BitOf(uint32_t bit) { return bit < 16 ? static_cast<uint16_t>(1u << bit) : uint16_t{0}; }
 
 uint16_t ConditionBitOf(uint16_t level) {
     return BitOf(uint32_t{level} + ALLIANCE_CONDITION_SHIFT);
