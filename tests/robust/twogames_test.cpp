@@ -90,13 +90,15 @@ std::string Answers() {
         for (uint16_t f = 0; f < HullFunctionCount; ++f) AddNumber(&a, HullFunctionMask(h, f));
     }
     char name[40];
-    for (uint16_t b = 1; b <= MaxBeamTypes; ++b) a += BeamName(b, name) + std::to_string(BeamCost(b));
+    for (uint16_t b = 1; b <= MaxBeamTypes; ++b)
+        a += BeamName(b, name) + std::to_string(BeamCost(b));
     for (uint16_t t = 1; t <= MaxTorpedoTypes; ++t)
         a += TorpedoName(t, name) + std::to_string(TorpedoCost(t));
     for (uint16_t e = 1; e <= MaxEngines; ++e)
         a += EngineName(e, name) + std::to_string(EngineFuelUse(e, MaxWarp));
     for (uint16_t r = 1; r <= MaxPlayers; ++r) {
-        a += std::string(RaceLongName(r, nullptr)) + RaceShortName(r, nullptr) + RaceAdjective(r, nullptr);
+        a += std::string(RaceLongName(r, nullptr)) + RaceShortName(r, nullptr) +
+             RaceAdjective(r, nullptr);
         AddNumber(&a, GetPlayerRace(r));
         AddNumber(&a, static_cast<long>(IsPlayerActive(r)));
         for (uint16_t pos = 1; pos <= HullsPerRace; ++pos) AddNumber(&a, TrueHull(r, pos));
@@ -135,8 +137,9 @@ struct TwoGames {
         SampleGame gb = MakeSampleGame(90, 99);
         gb.Turn = 3;
         const std::string off = "AllowWraparoundMap = No";
-        gb.Pconfig.replace(gb.Pconfig.find(off), off.size(),
-                           "AllowWraparoundMap = Yes\r\nWraparoundRectangle = 500, 500, 2500, 2500");
+        gb.Pconfig.replace(
+            gb.Pconfig.find(off), off.size(),
+            "AllowWraparoundMap = Yes\r\nWraparoundRectangle = 500, 500, 2500, 2500");
         gb.HullFunctions = "Hull = 1\r\nFunction = Cloak\r\n";
         WriteSampleGame(b.path(), gb);
     }
