@@ -9,6 +9,7 @@
 #include "kit/config/pconfig.h"
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
+#include "kit/core/limits.h"
 #include "kit/data/beamspec.h"
 #include "kit/data/engspec.h"
 #include "kit/data/gen.h"
@@ -33,10 +34,6 @@ using namespace hostkit;
 
 namespace hkcmd {
 namespace {
-
-constexpr uint16_t kSlots = 500;
-constexpr uint16_t kHulls = 105;
-constexpr uint32_t kPlayers = 11;
 
 enum StepId {
     STEP_BEAMS,
@@ -184,14 +181,14 @@ private:
     void CrossCheck() {
         const MapGeometry* map = GetMapGeometry();
         if (Read(STEP_HULLS)) {
-            for (uint16_t h = 1; h <= kHulls; ++h) {
+            for (uint16_t h = 1; h <= MaxHulls; ++h) {
                 uint16_t t = TechLevelOfHull(h);
                 if (t < 1 || t > 10)
                     Add("hullspec.dat", "hull %u: tech level %u outside 1 to 10", h, t);
             }
         }
         if (Read(STEP_COORDINATES) && map->WrapEnabled) {
-            for (uint16_t p = 1; p <= kSlots; ++p) {
+            for (uint16_t p = 1; p <= MaxPlanets; ++p) {
                 uint16_t x = PlanetX(p);
                 uint16_t y = PlanetY(p);
                 if ((x || y) && !IsInsideMap(static_cast<int16_t>(x), static_cast<int16_t>(y)))
@@ -200,17 +197,17 @@ private:
         }
         if (Read(STEP_SHIPS)) CheckShips();
         if (Read(STEP_PLANETS)) {
-            for (uint16_t p = 1; p <= kSlots; ++p)
-                if (IsPlanetPresent(p) && PlanetOwner(p) > kPlayers)
+            for (uint16_t p = 1; p <= MaxPlanets; ++p)
+                if (IsPlanetPresent(p) && PlanetOwner(p) > MaxPlayers)
                     Add("pdata.hst", "planet %u: owner %lu outside 0 to 11", p,
                         static_cast<unsigned long>(PlanetOwner(p)));
         }
         if (Read(STEP_STARBASES)) CheckStarbases();
         if (Read(STEP_MINES)) {
-            for (uint16_t m = 1; m <= kSlots; ++m) {
+            for (uint16_t m = 1; m <= MaxMinefields; ++m) {
                 if (!IsMinefieldPresent(m)) continue;
                 uint32_t owner = MinefieldOwner(m);
-                if (owner < 1 || owner > kPlayers)
+                if (owner < 1 || owner > MaxPlayers)
                     Add("mines.hst", "minefield %u: owner %lu outside 1 to 11", m,
                         static_cast<unsigned long>(owner));
                 uint16_t x = MinefieldX(m);
@@ -222,7 +219,7 @@ private:
     }
 
     void CheckShips() {
-        for (uint16_t s = 1; s <= kSlots; ++s) {
+        for (uint16_t s = 1; s <= MaxShips; ++s) {
             if (!IsShipInUse(s)) continue;
             // navrank's own verdict; a tech level means something only once
             // hullspec.dat was read.
@@ -247,10 +244,10 @@ private:
     }
 
     void CheckStarbases() {
-        for (uint16_t p = 1; p <= kSlots; ++p) {
+        for (uint16_t p = 1; p <= MaxStarbases; ++p) {
             if (!HasStarbase(p)) continue;
             uint32_t owner = StarbaseOwner(p);
-            if (owner > kPlayers) {
+            if (owner > MaxPlayers) {
                 Add("bdata.hst", "starbase %u: owner %lu outside 1 to 11", p,
                     static_cast<unsigned long>(owner));
                 continue;

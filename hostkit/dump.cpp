@@ -10,6 +10,7 @@
 #include "kit/core/cp437.h"
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
+#include "kit/core/limits.h"
 #include "kit/core/message.h"
 #include "kit/data/beamspec.h"
 #include "kit/data/engspec.h"
@@ -37,35 +38,6 @@ using Json = nlohmann::ordered_json;
 
 // A member named exactly as the record names it.
 #define HK_MEMBER(object, record, member) (object)[#member] = (record).member
-
-constexpr uint16_t kSlots = 500;
-constexpr uint16_t kHulls = 105;
-constexpr uint16_t kRaces = 11;
-constexpr uint16_t kPlayers = 11;
-
-// Names of the hull functions, by HullFunction.
-constexpr const char* kHullFunctionNames[HullFunctionCount] = {
-    "Alchemy",
-    "Refinery",
-    "AdvancedRefinery",
-    "HeatsTo50",
-    "CoolsTo50",
-    "HeatsTo100",
-    "Hyperdrive",
-    "Gravitonic",
-    "ScansAllWormholes",
-    "Gambling",
-    "AntiCloak",
-    "ImperialAssault",
-    "Chunneling",
-    "Ramscoop",
-    "FullBioscan",
-    "AdvancedCloak",
-    "Cloak",
-    "Bioscan",
-    "GloryDeviceLowDamage",
-    "GloryDeviceHighDamage",
-};
 
 // A fixed-width field without its padding (trailing blanks and zero bytes),
 // as UTF-8.
@@ -106,7 +78,7 @@ int DumpShips(const DumpContext& c) {
     uint16_t leading = 0;
     if (LoadShips(&leading) != 1) return 0;
     (*c.File)["LeadingWord"] = leading;
-    for (uint16_t s = 1; s <= kSlots; ++s) {
+    for (uint16_t s = 1; s <= MaxShips; ++s) {
         if (!IsShipInUse(s)) {
             if (c.All) c.Records->push_back(EmptySlot("slot", s));
             continue;
@@ -157,7 +129,7 @@ int DumpPlanets(const DumpContext& c) {
     uint16_t leading = 0;
     if (LoadPlanets(&leading) != 1) return 0;
     (*c.File)["LeadingWord"] = leading;
-    for (uint16_t p = 1; p <= kSlots; ++p) {
+    for (uint16_t p = 1; p <= MaxPlanets; ++p) {
         // The map is plain here (no configuration read), so present means in use.
         if (!IsPlanetPresent(p)) {
             if (c.All) c.Records->push_back(EmptySlot("slot", p));
@@ -195,7 +167,7 @@ int DumpStarbases(const DumpContext& c) {
     if (LoadStarbases(&leading, &trailing) != 1) return 0;
     (*c.File)["LeadingWord"] = leading;
     (*c.File)["TrailingWord"] = trailing;
-    for (uint16_t p = 1; p <= kSlots; ++p) {
+    for (uint16_t p = 1; p <= MaxStarbases; ++p) {
         if (!HasStarbase(p)) {
             if (c.All) c.Records->push_back(EmptySlot("slot", p));
             continue;
@@ -233,7 +205,7 @@ int DumpStarbases(const DumpContext& c) {
 
 int DumpMinefields(const DumpContext& c) {
     if (LoadMinefields() != 1) return 0;
-    for (uint16_t m = 1; m <= kSlots; ++m) {
+    for (uint16_t m = 1; m <= MaxMinefields; ++m) {
         if (!IsMinefieldPresent(m) && !c.All) continue;
         const MinefieldRecord& r = *MinefieldRecordOf(m);
         Json o;
@@ -258,7 +230,7 @@ int DumpGameHeader(const DumpContext& c) {
     o["KeptBytes3"] = Array(r.KeptBytes3);
     o["PlayerActive"] = Array(r.PlayerActive);
     Json has = Json::array();
-    for (uint16_t p = 1; p <= kPlayers; ++p) {
+    for (uint16_t p = 1; p <= MaxPlayers; ++p) {
         const char* password = PlayerPassword(p);
         has.push_back(password && *password && strcmp(password, DefaultPlayerPassword) != 0);
     }
@@ -321,7 +293,7 @@ int DumpAuxData(const DumpContext& c) {
     }
     o["BuildQueue"] = std::move(queue);
     Json remote = Json::array();
-    for (uint16_t s = 0; s <= kSlots; ++s) {
+    for (uint16_t s = 0; s <= MaxShips; ++s) {
         uint16_t controller = RemoteController(s);
         uint16_t owner = RemoteOwner(s);
         int forbidden = IsRemoteControlForbidden(s);
@@ -342,7 +314,7 @@ int DumpAuxData(const DumpContext& c) {
 
 int DumpHulls(const DumpContext& c) {
     if (LoadHullSpecs() != 1) return 0;
-    for (uint16_t h = 1; h <= kHulls; ++h) {
+    for (uint16_t h = 1; h <= MaxHulls; ++h) {
         char name[31];
         Json o;
         o["hull"] = h;
@@ -429,7 +401,7 @@ int DumpTorpedoes(const DumpContext& c) {
 
 int DumpTrueHulls(const DumpContext& c) {
     if (LoadTrueHulls() != 1) return 0;
-    for (uint16_t r = 1; r <= kRaces; ++r) {
+    for (uint16_t r = 1; r <= MaxPlayers; ++r) {
         Json hulls = Json::array();
         for (uint16_t pos = 1; pos <= 20; ++pos) hulls.push_back(TrueHull(r, pos));
         Json o;
@@ -442,7 +414,7 @@ int DumpTrueHulls(const DumpContext& c) {
 
 int DumpRaceNames(const DumpContext& c) {
     if (LoadRaceNames() != 1) return 0;
-    for (uint16_t r = 1; r <= kRaces; ++r) {
+    for (uint16_t r = 1; r <= MaxPlayers; ++r) {
         Json o;
         o["race"] = r;
         o["LongName"] = Text(RaceLongName(r, nullptr));
@@ -456,7 +428,7 @@ int DumpRaceNames(const DumpContext& c) {
 int DumpCoordinates(const DumpContext& c) {
     if (LoadPlanetCoordinates() != 1) return 0;
     const PlanetLocation* table = PlanetLocationTable();
-    for (uint16_t p = 1; p <= kSlots; ++p) {
+    for (uint16_t p = 1; p <= MaxPlanets; ++p) {
         Json o;
         o["planet"] = p;
         HK_MEMBER(o, table[p], X);
@@ -470,7 +442,7 @@ int DumpCoordinates(const DumpContext& c) {
 int DumpPlanetNames(const DumpContext& c) {
     if (LoadPlanetNames() != 1) return 0;
     const PlanetNameField* table = PlanetNameTable();
-    for (uint16_t p = 1; p <= kSlots; ++p) {
+    for (uint16_t p = 1; p <= MaxPlanets; ++p) {
         Json o;
         o["planet"] = p;
         o["Name"] = Text(table[p], PlanetNameLength);
@@ -557,14 +529,14 @@ int DumpWormholes(const DumpContext& c) {
 
 int DumpHullFunctions(const DumpContext& c) {
     LoadHullFunctions();
-    for (uint16_t h = 1; h <= kHulls; ++h) {
+    for (uint16_t h = 1; h <= MaxHulls; ++h) {
         Json o;
         o["hull"] = h;
         bool any = false;
         for (uint16_t f = 0; f < HullFunctionCount; ++f) {
             uint16_t mask = HullFunctionMask(h, f);
             if (!mask && !c.All) continue;
-            o[kHullFunctionNames[f]] = mask;
+            o[HullFunctionName(f)] = mask;
             any = true;
         }
         if (any) c.Records->push_back(std::move(o));

@@ -328,6 +328,11 @@ uint16_t HullFunctionMask(uint16_t hull, uint16_t function) {
     return t->Masks[hull] ? t->Masks[hull][function] : 0;
 }
 
+const char* HullFunctionName(uint16_t function) {
+    KIT_REQUIRE(function < HullFunctionCount);
+    return kFunctionNames[function];
+}
+
 int ShipHasAlchemy(uint16_t ship) { return ShipHasFunction(ship, HF_ALCHEMY); }
 int ShipHasRefinery(uint16_t ship) { return ShipHasFunction(ship, HF_REFINERY); }
 int ShipHasAdvancedRefinery(uint16_t ship) { return ShipHasFunction(ship, HF_ADVANCED_REFINERY); }

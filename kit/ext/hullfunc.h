@@ -68,6 +68,9 @@ void FreeHullFunctions();
 /// Player mask of (hull, function); 0 for a hull without functions. A hull
 /// outside 1 to 105 or a function above 19 ends the run.
 uint16_t HullFunctionMask(uint16_t hull, uint16_t function);
+/// The function's name as hullfunc.txt writes it ("Alchemy", ...); a function
+/// above 19 ends the run.
+const char* HullFunctionName(uint16_t function);
 
 // ---- Ship queries ----------------------------------------------------------
 ///@{

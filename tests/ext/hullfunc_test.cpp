@@ -167,6 +167,20 @@ TEST_F(HullFunctionTest, TheFileIsFoundInTheRootDirectoryAndBeatsTheDefaults) {
     EXPECT_EQ(HullFunctionMask(1, HF_ALCHEMY), 0x0008);
 }
 
+// Each name the kit gives out is one its reader takes back for the same function.
+TEST_F(HullFunctionTest, EveryFunctionNameReadsBackAsItsFunction) {
+    std::string text;
+    for (uint16_t f = 0; f < HullFunctionCount; ++f)
+        text += "Hull = " + std::to_string(f + 1) + "\nFunction = " + HullFunctionName(f) +
+                "\nPlayersAllowed = 1\n";
+    game.WriteText("hullfunc.txt", text);
+    LoadHullFunctions();
+    for (uint16_t f = 0; f < HullFunctionCount; ++f)
+        for (uint16_t g = 0; g < HullFunctionCount; ++g)
+            EXPECT_EQ(HullFunctionMask(static_cast<uint16_t>(f + 1), g), f == g ? 0x0002 : 0)
+                << HullFunctionName(f) << " / " << g;
+}
+
 struct LineCase {
     const char* text;
     unsigned malformedLine;  // 0: the file is accepted
