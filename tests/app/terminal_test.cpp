@@ -94,15 +94,6 @@ ChildResult RunThroughPipe(const std::vector<std::string>& args, const std::stri
     return RunProgramWith(full, cwd, options);
 }
 
-std::string Utf8Of(const std::string& cp437) {
-    std::string out;
-    for (char c : cp437) {
-        char enc[3];
-        out.append(enc, Cp437CharToUtf8(static_cast<unsigned char>(c), enc));
-    }
-    return out;
-}
-
 // Race 1's adjective has a code page 437 letter (0x84, a umlaut) besides
 // the table's bars.
 SampleGame UmlautGame() {

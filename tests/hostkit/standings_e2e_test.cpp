@@ -40,15 +40,6 @@ ChildResult Navrank(const std::vector<std::string>& args) {
     return RunProgram(argv, cwd.path());
 }
 
-std::string Utf8Of(const std::string& cp437) {
-    std::string out;
-    for (char c : cp437) {
-        char enc[3];
-        out.append(enc, Cp437CharToUtf8(static_cast<unsigned char>(c), enc));
-    }
-    return out;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);

@@ -1,7 +1,6 @@
 // Sweeps: every binary file of a game cut to each length, in-process through
 // its loader and through whole navrank runs, and a complete run with its
 // n-th allocation failing for every n.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -42,15 +41,6 @@ namespace {
 std::jmp_buf FatalReturn;
 
 void LeaveOnFatal(int) { std::longjmp(FatalReturn, 1); }
-
-int OpenDescriptors() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d)) ++n;
-        closedir(d);
-    }
-    return n;
-}
 
 // The loader's result, or -1 when it ended through the fatal hook.
 int LoadThroughHook(int (*load)()) {
@@ -154,7 +144,7 @@ TEST_P(LoaderCutSweep, GivesItsResultAndMessageAtEveryLength) {
     const BinaryFile& f = GetParam();
     const Bytes original = game.ReadBytes(f.name);
     ASSERT_GE(original.size(), f.needed) << f.name;
-    const int descriptors = OpenDescriptors();
+    const int descriptors = OpenDescriptorCount();
     const std::vector<size_t> cuts = CutLengths(f, original.size());
     // Longest first: cutting a file shorter needs no rewrite.
     Bytes longer = original;
@@ -184,7 +174,7 @@ TEST_P(LoaderCutSweep, GivesItsResultAndMessageAtEveryLength) {
     }
     LogFile = nullptr;
     log.Stop();
-    EXPECT_EQ(OpenDescriptors(), descriptors) << f.name;
+    EXPECT_EQ(OpenDescriptorCount(), descriptors) << f.name;
     RecordProperty("loads", static_cast<int>(cuts.size()));
 }
 

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "kit/core/cp437.h"
+
 using namespace hostkit;
 
 GameDir::GameDir() {
@@ -108,4 +110,13 @@ std::string Padded(const std::string& text, size_t width) {
     std::string s = text.substr(0, width);
     s.resize(width, ' ');
     return s;
+}
+
+std::string Utf8Of(const std::string& cp437) {
+    std::string out;
+    for (char c : cp437) {
+        char enc[3];
+        out.append(enc, Cp437CharToUtf8(static_cast<unsigned char>(c), enc));
+    }
+    return out;
 }

@@ -82,3 +82,6 @@ Bytes EncodeRecord(const std::array<FieldDescriptor, N>& layout, const R& record
 
 // A fixed-width, space-padded text field (no terminator), as host files hold.
 std::string Padded(const std::string& text, size_t width);
+
+// Code page 437 bytes as the UTF-8 a terminal is sent.
+std::string Utf8Of(const std::string& cp437);
