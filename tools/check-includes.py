@@ -66,8 +66,14 @@ def sources():
                     yield os.path.relpath(os.path.join(folder, name), ROOT).replace(os.sep, "/")
 
 
-def resolve(header):
-    """The tree path (or part) an include names; None for a system header."""
+def resolve(header, path=None, quoted=False):
+    """The tree path (or part) an include names; None for a system header.
+    A quoted include is first looked up beside the file that has it, as the
+    compiler does (the kit's headers name each other that way)."""
+    if quoted and path is not None:
+        beside = os.path.normpath(os.path.join(os.path.dirname(path), header))
+        if os.path.isfile(os.path.join(ROOT, beside)):
+            return beside.replace(os.sep, "/")
     if header.split("/", 1)[0] not in PROJECT_TOPS:
         return None
     if os.path.isfile(os.path.join(ROOT, header)):
@@ -89,7 +95,7 @@ def main():
             if not match:
                 continue
             header = match.group(2)
-            target = resolve(header)
+            target = resolve(header, path, match.group(1) == '"')
             if target is None:
                 continue
             where = f"{path}:{number}"

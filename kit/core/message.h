@@ -17,7 +17,7 @@
 #include <cstdio>
 
 #ifdef HOSTKIT_TESTING
-#include "kit/core/testhook.h"
+#include "testhook.h"
 #endif
 
 namespace hostkit {

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "kit/core/doscvt.h"
-#include "kit/core/lifecycle.h"
-#include "kit/core/message.h"
+#include "doscvt.h"
+#include "lifecycle.h"
+#include "message.h"
 
 namespace hostkit {
 

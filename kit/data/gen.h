@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kit/core/doscvt.h"
-#include "kit/core/limits.h"
+#include "../core/doscvt.h"
+#include "../core/limits.h"
 
 namespace hostkit {
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kit/core/doscvt.h"
+#include "../core/doscvt.h"
 
 namespace hostkit {
 

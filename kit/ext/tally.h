@@ -13,7 +13,7 @@
 #include <array>
 #include <cstdint>
 
-#include "kit/core/limits.h"
+#include "../core/limits.h"
 
 namespace hostkit {
 
