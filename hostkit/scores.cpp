@@ -3,17 +3,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "hostkit/command.h"
+#include "hostkit/game.h"
 #include "hostkit/guard.h"
-#include "kit/config/pconfig.h"
-#include "kit/core/cp437.h"
 #include "kit/core/lifecycle.h"
-#include "kit/core/message.h"
 #include "kit/data/hostio.h"
 #include "kit/data/loadseq.h"
 #include "kit/data/racename.h"
+#include "kit/ext/report.h"
 #include "kit/ext/tally.h"
 
 using namespace hostkit;
@@ -23,58 +24,30 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string Utf8(const char* cp437, size_t length) {
-    std::string out(Cp437Utf8Size(length), '\0');
-    Cp437ToUtf8(cp437, length, out.data(), out.size());
-    out.resize(strlen(out.c_str()));
-    return out;
-}
-
-// The game name as pconfig.src gives it, without the field's padding.
-std::string GameNameOf() {
-    const char* name = HostConfig->GameName;
-    size_t n = strnlen(name, sizeof HostConfig->GameName);
-    return Utf8(name, n);
-}
-
-// navrank's full table in code page 437, line by line, with line feeds.
+// navrank's full table through the kit's report, in code page 437 with line
+// feeds. The standings hold what the tally gave while the game was loaded.
 std::string Cp437Table(const Standings& s) {
-    std::string out;
-    char line[512];
-    auto bars = [&](int n) { out.append(static_cast<size_t>(n), '\304'); };
-    auto separator = [&] {
-        bars(12);
-        out += '\305';
-        bars(7);
-        for (int i = 0; i < 10; ++i) {
-            out += '\305';
-            bars(4);
-        }
-        out += '\305';
-        bars(7);
-        out += '\n';
-    };
-    out +=
-        "race        \263 total \263 10 \263  9 \263  8 \263  7 \263  6 \263  5 \263  4 \263  3 "
-        "\263  2 \263  1 \263  score\n";
-    separator();
+    ScoreTally tally;
+    ScoreLabels labels{};
     for (const RaceStanding& r : s.Races) {
-        const auto& c = r.Ships;
-        snprintf(line, sizeof line,
-                 "%-12s\263 %5u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u "
-                 "\263%3u \263%3u \263%7lu\n",
-                 r.AdjectiveCp437.c_str(), c[0], c[10], c[9], c[8], c[7], c[6], c[5], c[4], c[3],
-                 c[2], c[1], static_cast<unsigned long>(r.Score));
-        out += line;
+        if (r.Race < 1 || r.Race > kScoreRaces) continue;
+        size_t race = static_cast<size_t>(r.Race);
+        tally.ShipCount[race] = r.Ships;
+        tally.RaceScore[race] = r.Score;
+        labels[race] = r.AdjectiveCp437.c_str();
     }
-    separator();
-    const auto& c = s.Totals;
-    snprintf(line, sizeof line,
-             "total       \263 %5u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u \263%3u "
-             "\263%3u \263%3u \263\n",
-             c[0], c[10], c[9], c[8], c[7], c[6], c[5], c[4], c[3], c[2], c[1]);
-    out += line;
-    return out;
+    tally.ShipCount[0] = s.Totals;
+    char* data = nullptr;
+    size_t size = 0;
+    // A memory stream fails only for want of memory, as a string would.
+    FILE* out = open_memstream(&data, &size);
+    if (!out) throw std::bad_alloc();
+    WriteScoreTable(tally, labels, SCORE_FULL, &out, 1);
+    int bad = fclose(out);
+    std::string table = data ? std::string(data, size) : std::string();
+    free(data);
+    if (bad || table.empty()) throw std::bad_alloc();
+    return table;
 }
 
 Json TechLevels(const std::array<uint16_t, 11>& ships) {
@@ -150,24 +123,15 @@ int LoadStandings(const std::string& gameDir, const std::string& rootDir, int sq
         [&] {
             if (!LoadGlobalData() || !LoadGameData()) return 0;
             ScoreTally tally = TallyShips(squared);
-            for (unsigned i = 0; i < tally.LeftOut && i < kTallyLeftOutKept; ++i) {
-                const TallyLeftOut& l = tally.LeftOutShips[i];
-                ReportWarning("ship %u left out of the scores: %s %lu", l.Ship,
-                              TallyVerdictText(l.Verdict), l.Value);
-            }
-            if (tally.LeftOut > kTallyLeftOutKept)
-                ReportWarning("%u more ships left out of the scores",
-                              tally.LeftOut - kTallyLeftOutKept);
-            for (int r = 1; r <= kScoreRaces; ++r) {
-                const char* adjective = RaceAdjective(static_cast<uint16_t>(r), nullptr);
-                out->Adjectives[static_cast<size_t>(r)] = Utf8(adjective, strlen(adjective));
-            }
+            ReportLeftOutShips(tally);
+            GameIdentity game = LoadedGameIdentity();
+            out->Adjectives = game.Adjectives;
             for (int r = 1; r <= kScoreRaces; ++r) {
                 if (tally.RaceScore[static_cast<size_t>(r)] == 0) continue;
                 RaceStanding line;
                 line.Race = r;
                 line.AdjectiveCp437 = RaceAdjective(static_cast<uint16_t>(r), nullptr);
-                line.Adjective = Utf8(line.AdjectiveCp437.data(), line.AdjectiveCp437.size());
+                line.Adjective = Cp437Text(line.AdjectiveCp437.c_str());
                 for (size_t t = 0; t <= kScoreTechLevels; ++t)
                     line.Ships[t] = tally.ShipCount[static_cast<size_t>(r)][t];
                 line.Score = tally.RaceScore[static_cast<size_t>(r)];
@@ -177,7 +141,7 @@ int LoadStandings(const std::string& gameDir, const std::string& rootDir, int sq
             out->LeftOut = tally.LeftOut;
             out->HasTurn = !TurnHeaderMissing;
             out->Turn = TurnHeaderMissing ? 0 : GetTurnNumber();
-            out->GameName = GameNameOf();
+            out->GameName = game.Name;
             return 1;
         },
         messages);
@@ -197,7 +161,7 @@ std::string FormatScores(const Standings& standings, ScoresFormat format, int sq
         case SCORES_TEXT: break;
     }
     std::string table = Cp437Table(standings);
-    return Utf8(table.data(), table.size());
+    return Cp437Text(table.data(), table.size());
 }
 
 int Scores(const ScoresRequest& request, std::string* out, std::string* messages) {

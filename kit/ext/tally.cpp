@@ -40,6 +40,16 @@ const char* TallyVerdictText(TallyVerdict verdict) {
     return "";
 }
 
+uint32_t TechLevelScore(uint16_t techLevel, int squared) {
+    return squared ? uint32_t{techLevel} * techLevel : techLevel;
+}
+
+uint32_t ShipCountScore(const ShipCountRow& ships, int squared) {
+    uint32_t score = 0;
+    for (uint16_t t = 1; t <= kScoreTechLevels; ++t) score += ships[t] * TechLevelScore(t, squared);
+    return score;
+}
+
 ScoreTally TallyShips(int squared) {
     ScoreTally tally;
     for (uint16_t s = 1; s <= MaxShips; ++s) {
@@ -57,7 +67,7 @@ ScoreTally TallyShips(int squared) {
         ++tally.ShipCount[0][t];
         ++tally.ShipCount[r][0];
         ++tally.ShipCount[0][0];
-        tally.RaceScore[r] += squared ? uint32_t{t} * t : t;
+        tally.RaceScore[r] += TechLevelScore(t, squared);
     }
     return tally;
 }

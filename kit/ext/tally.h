@@ -24,9 +24,11 @@ inline constexpr int kScoreTechLevels = MaxTechLevel;
 /// How many left-out ships a tally keeps by name.
 inline constexpr unsigned kTallyLeftOutKept = 10;
 
-/// Row r (1..11) is race r, row 0 the totals; column t (1..10) counts ships of
-/// hull tech level t, column 0 all levels.
-using ShipCountTable = std::array<std::array<uint16_t, kScoreTechLevels + 1>, kScoreRaces + 1>;
+/// One race's ships: entry t (1..10) counts ships of hull tech level t, entry
+/// 0 all levels.
+using ShipCountRow = std::array<uint16_t, kScoreTechLevels + 1>;
+/// Row r (1..11) is race r, row 0 the totals.
+using ShipCountTable = std::array<ShipCountRow, kScoreRaces + 1>;
 /// Entry r is race r's score; entry 0 is unused.
 using RaceScoreTable = std::array<uint32_t, kScoreRaces + 1>;
 
@@ -68,6 +70,14 @@ TallyShipClass ClassifyTallyShip(uint16_t ship);
 /// The words naming a reason ("owner", "hull", "hull tech level"); "" for
 /// TALLY_COUNTED.
 const char* TallyVerdictText(TallyVerdict verdict);
+
+/// What one ship of hull tech level `techLevel` adds to its race's score:
+/// the level, or with `squared` its square.
+uint32_t TechLevelScore(uint16_t techLevel, int squared);
+
+/// The score of the ships counted in `ships` (entry 0 is not used), as
+/// TallyShips sums it; for tools that hold counts without a loaded game.
+uint32_t ShipCountScore(const ShipCountRow& ships, int squared);
 
 /// Counts every ship in use; `squared` adds t x t instead of t.
 ScoreTally TallyShips(int squared);

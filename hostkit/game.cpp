@@ -1,0 +1,53 @@
+#include "hostkit/game.h"
+
+#include <cstring>
+
+#include "kit/config/pconfig.h"
+#include "kit/core/cp437.h"
+#include "kit/core/lifecycle.h"
+#include "kit/data/racename.h"
+
+using namespace hostkit;
+
+namespace hkcmd {
+
+std::string Cp437Text(const char* cp437, size_t length) {
+    std::string out(Cp437Utf8Size(length), '\0');
+    Cp437ToUtf8(cp437, length, out.data(), out.size());
+    out.resize(strlen(out.c_str()));
+    return out;
+}
+
+std::string Cp437Text(const char* cp437) { return Cp437Text(cp437, strlen(cp437)); }
+
+GameIdentity LoadedGameIdentity() {
+    GameIdentity id;
+    const char* name = HostConfig->GameName;
+    id.Name = Cp437Text(name, strnlen(name, sizeof HostConfig->GameName));
+    for (uint16_t r = 1; r < id.Adjectives.size(); ++r)
+        id.Adjectives[r] = Cp437Text(RaceAdjective(r, nullptr));
+    return id;
+}
+
+std::string GameMismatch(const GameIdentity& here, const std::string& name, int race,
+                         const std::string& adjective, const char* there, const char* hereLabel) {
+    if (name != here.Name) return "'" + name + "' " + there + ", '" + here.Name + "' " + hereLabel;
+    if (race < 1 || static_cast<size_t>(race) >= here.Adjectives.size()) return "";
+    const std::string& ours = here.Adjectives[static_cast<size_t>(race)];
+    if (adjective != ours)
+        return "race " + std::to_string(race) + " is '" + adjective + "' " + there + ", '" + ours +
+               "' " + hereLabel;
+    return "";
+}
+
+std::string GameMismatch(const GameIdentity& a, const char* aLabel, const GameIdentity& b,
+                         const char* bLabel) {
+    for (size_t r = 0; r < a.Adjectives.size(); ++r) {
+        std::string why =
+            GameMismatch(b, a.Name, static_cast<int>(r), a.Adjectives[r], aLabel, bLabel);
+        if (!why.empty()) return why;
+    }
+    return "";
+}
+
+}  // namespace hkcmd

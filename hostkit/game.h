@@ -1,0 +1,37 @@
+// What makes two sets of host files one game, and texts of the game as UTF-8.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+namespace hkcmd {
+
+// No host file names its game, so a game is known by the GameName of its
+// pconfig.src and the adjectives of its race.nm: another name, or another
+// adjective for a race number, is another game.
+struct GameIdentity {
+    std::string Name;                        // UTF-8
+    std::array<std::string, 12> Adjectives;  // [1..11], UTF-8
+};
+
+// The identity of the game the kit has loaded (pconfig.src and race.nm read).
+GameIdentity LoadedGameIdentity();
+
+// "" when a game name and a race's adjective recorded elsewhere fit `here`;
+// else what differs, naming the recorded side `there`: "'A' there, 'B' here"
+// or "race 3 is 'A' there, 'B' here". Race 0 compares the name only.
+std::string GameMismatch(const GameIdentity& here, const std::string& name, int race,
+                         const std::string& adjective, const char* there = "there",
+                         const char* hereLabel = "here");
+
+// "" when `a` and `b` are one game; else the first difference, as above.
+std::string GameMismatch(const GameIdentity& a, const char* aLabel, const GameIdentity& b,
+                         const char* bLabel);
+
+// Code page 437 text as UTF-8 (control bytes kept).
+std::string Cp437Text(const char* cp437, size_t length);
+// The same for a terminated text.
+std::string Cp437Text(const char* cp437);
+
+}  // namespace hkcmd
