@@ -2,7 +2,9 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "hostkit/command.h"
@@ -51,6 +53,26 @@ int RunScores(const ScoresRequest& request) {
     int status = Scores(request, &out, &messages);
     fputs(messages.c_str(), stderr);
     fputs(out.c_str(), stdout);
+    return status;
+}
+
+constexpr const char* kDiffStatusText =
+    "\nExit status:\n"
+    "  0  the two turns were compared\n"
+    "  1  a turn could not be loaded, or the two directories hold different games\n"
+    "  2  command-line error\n";
+
+int RunDiff(const DiffRequest& request) {
+    std::string out;
+    std::string messages;
+    int status = Diff(request, &out, &messages);
+    fputs(messages.c_str(), stderr);
+    fwrite(out.data(), 1, out.size(), stdout);
+    // A document that did not reach its reader is no success.
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "Error: unable to write to standard output: %s\n", strerror(errno));
+        return kStatusProblems;
+    }
     return status;
 }
 
@@ -125,6 +147,22 @@ int Main(int argc, char** argv) {
                            "Write the scores over the turns as an SVG line chart");
     historyCmd->add_option("--html", history.HtmlFile, "Write a self-contained standings page");
 
+    DiffRequest diff;
+    std::string diffFormat = "text";
+    CLI::App* diffCmd = app.add_subcommand(
+        "diff",
+        "Tell what changed between two turns of one game: ships, planets, starbases, "
+        "minefields and each race's counts and score.");
+    diffCmd->footer(kDiffStatusText);
+    diffCmd->add_option("--root", diff.RootDir,
+                        "Directory of the shared specification files (default: .)");
+    diffCmd->add_option("--format", diffFormat, "text (the default) or json")
+        ->check(CLI::IsMember({"text", "json"}));
+    diffCmd->add_option("OLDGAMEDIR", diff.OldDir, "The game directory of the earlier turn")
+        ->required();
+    diffCmd->add_option("NEWGAMEDIR", diff.NewDir, "The game directory of the later turn")
+        ->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -147,6 +185,10 @@ int Main(int argc, char** argv) {
         return RunScores(scores);
     }
     if (*historyCmd) return RunHistory(history);
+    if (*diffCmd) {
+        diff.Format = diffFormat == "json" ? DIFF_JSON : DIFF_TEXT;
+        return RunDiff(diff);
+    }
     return RunCheck(check);
 }
 

@@ -119,4 +119,22 @@ int Main(int argc, char** argv);
 // more than once.
 void PrepareKit();
 
+// ---- diff --------------------------------------------------------------------
+
+enum DiffFormat { DIFF_TEXT, DIFF_JSON };
+
+struct DiffRequest {
+    std::string OldDir;
+    std::string NewDir;
+    std::string RootDir = ".";  // shared by both turns
+    DiffFormat Format = DIFF_TEXT;
+};
+
+// hostkit diff: the ships, planets, starbases and minefields that changed
+// between two turns of one game, and each race's counts and score before
+// and after. kStatusOk with the document in `out`; kStatusProblems, with
+// nothing in `out`, when a turn does not load or the two are different games.
+// The kit's messages go to `messages`, each line marked with its directory.
+int Diff(const DiffRequest& request, std::string* out, std::string* messages);
+
 }  // namespace hkcmd

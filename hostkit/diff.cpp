@@ -1,0 +1,421 @@
+// hostkit diff: what changed between two turns of one game.
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "hostkit/command.h"
+#include "hostkit/game.h"
+#include "hostkit/guard.h"
+#include "kit/core/limits.h"
+#include "kit/data/hostio.h"
+#include "kit/data/hullspec.h"
+#include "kit/data/loadseq.h"
+#include "kit/data/mines.h"
+#include "kit/data/planet.h"
+#include "kit/data/planetnm.h"
+#include "kit/data/ship.h"
+#include "kit/data/starbase.h"
+#include "kit/ext/report.h"
+#include "kit/ext/tally.h"
+
+using namespace hostkit;
+
+namespace hkcmd {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct ShipState {
+    uint16_t Number = 0;
+    uint32_t Owner = 0;
+    uint16_t Hull = 0;
+    uint16_t X = 0;
+    uint16_t Y = 0;
+    std::string HullName;  // UTF-8; empty for a hull outside 1 to 105
+};
+
+struct MinefieldState {
+    uint16_t Number = 0;
+    uint32_t Owner = 0;
+    uint16_t X = 0;
+    uint16_t Y = 0;
+    uint32_t Units = 0;
+    int Web = 0;
+};
+
+// What one turn holds that a comparison needs, copied out of the kit before
+// the other turn replaces it.
+struct TurnState {
+    GameIdentity Game;
+    int HasTurn = 0;
+    int Turn = 0;
+    std::vector<ShipState> Ships;                     // in use, by number
+    std::array<uint32_t, PlanetSlots> PlanetOwner{};  // 0: unowned or not on the map
+    std::array<std::string, PlanetSlots> PlanetNames;
+    std::array<uint32_t, StarbaseSlots> StarbaseOwner{};  // 0: no starbase
+    std::vector<MinefieldState> Minefields;               // present, by number
+    ScoreTally Tally;                                     // the plain formula
+};
+
+// A fixed-width field without its padding, as UTF-8.
+std::string FieldText(const char* field, size_t width) {
+    while (width > 0 && (field[width - 1] == ' ' || field[width - 1] == '\0')) --width;
+    return Cp437Text(field, strnlen(field, width));
+}
+
+void Capture(TurnState* t) {
+    t->Game = LoadedGameIdentity();
+    t->HasTurn = !TurnHeaderMissing;
+    t->Turn = TurnHeaderMissing ? 0 : GetTurnNumber();
+    for (uint16_t s = 1; s <= MaxShips; ++s) {
+        if (!IsShipInUse(s)) continue;
+        ShipState ship;
+        ship.Number = s;
+        ship.Owner = ShipOwner(s);
+        ship.Hull = ShipHull(s);
+        ship.X = ShipX(s);
+        ship.Y = ShipY(s);
+        if (ship.Hull >= 1 && ship.Hull <= MaxHulls) {
+            char name[32];
+            ship.HullName = FieldText(HullName(ship.Hull, name), 30);
+        }
+        t->Ships.push_back(ship);
+    }
+    const PlanetNameField* names = PlanetNameTable();
+    for (uint16_t p = 1; p <= MaxPlanets; ++p) {
+        t->PlanetNames[p] = FieldText(names[p], PlanetNameLength);
+        if (IsPlanetPresent(p)) t->PlanetOwner[p] = PlanetOwner(p);
+    }
+    for (uint16_t b = 1; b <= MaxStarbases; ++b)
+        if (HasStarbase(b)) t->StarbaseOwner[b] = StarbaseOwner(b);
+    for (uint16_t m = 1; m <= MaxMinefields; ++m) {
+        if (!IsMinefieldPresent(m)) continue;
+        t->Minefields.push_back({m, MinefieldOwner(m), MinefieldX(m), MinefieldY(m),
+                                 MinefieldUnits(m), IsWebMinefield(m)});
+    }
+    t->Tally = TallyShips(0);
+    ReportLeftOutShips(t->Tally);
+}
+
+// Each line of a load's messages, marked with the directory it came from.
+void AddMessages(const std::string& dir, const std::string& text, std::string* messages) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) *messages += dir + ": " + line + "\n";
+    }
+}
+
+int LoadTurn(const std::string& dir, const std::string& root, TurnState* out,
+             std::string* messages) {
+    std::string text;
+    RestartKit(dir, root);
+    int ok = RunGuarded(
+        [&] {
+            if (!LoadGlobalData() || !LoadGameData()) return 0;
+            Capture(out);
+            return 1;
+        },
+        &text);
+    RestartKit(".", ".");
+    AddMessages(dir, text, messages);
+    if (ok == 1) return 1;
+    *messages += "Error: the game in '" + dir + "' could not be loaded; nothing compared\n";
+    return 0;
+}
+
+// ---- The changes -------------------------------------------------------------
+
+struct OwnerChange {
+    uint16_t Number = 0;
+    uint32_t Old = 0;
+    uint32_t New = 0;
+};
+
+struct ShipOwnerChange {
+    ShipState Ship;  // as in the new turn
+    uint32_t OldOwner = 0;
+};
+
+struct RaceSummary {
+    int Race = 0;
+    std::array<long, 2> Ships{};    // old, new
+    std::array<long, 2> Planets{};  // old, new
+    std::array<long, 2> Score{};    // old, new
+};
+
+struct Changes {
+    std::vector<ShipState> Appeared;
+    std::vector<ShipState> Disappeared;
+    std::vector<ShipOwnerChange> ChangedOwner;
+    std::vector<OwnerChange> Planets;
+    std::vector<OwnerChange> Starbases;
+    std::vector<MinefieldState> Laid;
+    std::vector<MinefieldState> Swept;
+    std::vector<RaceSummary> Races;
+};
+
+// Ships and minefields by slot number.
+static_assert(ShipSlots == MinefieldSlots);
+template <class T>
+std::array<const T*, ShipSlots> ByNumber(const std::vector<T>& items) {
+    std::array<const T*, ShipSlots> index{};
+    for (const T& item : items) index[item.Number] = &item;
+    return index;
+}
+
+Changes Compare(const TurnState& before, const TurnState& after) {
+    Changes c;
+    // A slot whose hull changed was emptied and built again: another ship.
+    const auto oldShips = ByNumber(before.Ships);
+    const auto newShips = ByNumber(after.Ships);
+    for (const ShipState& o : before.Ships) {
+        const ShipState* n = newShips[o.Number];
+        if (!n || n->Hull != o.Hull) c.Disappeared.push_back(o);
+    }
+    for (const ShipState& n : after.Ships) {
+        const ShipState* o = oldShips[n.Number];
+        if (!o || o->Hull != n.Hull)
+            c.Appeared.push_back(n);
+        else if (o->Owner != n.Owner)
+            c.ChangedOwner.push_back({n, o->Owner});
+    }
+    for (uint16_t p = 1; p <= MaxPlanets; ++p)
+        if (before.PlanetOwner[p] != after.PlanetOwner[p])
+            c.Planets.push_back({p, before.PlanetOwner[p], after.PlanetOwner[p]});
+    for (uint16_t b = 1; b <= MaxStarbases; ++b)
+        if (before.StarbaseOwner[b] != after.StarbaseOwner[b])
+            c.Starbases.push_back({b, before.StarbaseOwner[b], after.StarbaseOwner[b]});
+    // Fields shrink every turn; only a field that is new (or now another
+    // owner's, or elsewhere) counts as laid, and one that is gone as swept.
+    auto sameField = [](const MinefieldState& a, const MinefieldState& b) {
+        return a.Owner == b.Owner && a.X == b.X && a.Y == b.Y;
+    };
+    const auto oldFields = ByNumber(before.Minefields);
+    const auto newFields = ByNumber(after.Minefields);
+    for (const MinefieldState& o : before.Minefields) {
+        const MinefieldState* n = newFields[o.Number];
+        if (!n || !sameField(o, *n)) c.Swept.push_back(o);
+    }
+    for (const MinefieldState& n : after.Minefields) {
+        const MinefieldState* o = oldFields[n.Number];
+        if (!o || !sameField(*o, n)) c.Laid.push_back(n);
+    }
+    const TurnState* turns[2] = {&before, &after};
+    for (int r = 1; r <= kScoreRaces; ++r) {
+        RaceSummary s;
+        s.Race = r;
+        const size_t race = static_cast<size_t>(r);
+        for (size_t k = 0; k < 2; ++k) {
+            s.Ships[k] = turns[k]->Tally.ShipCount[race][0];
+            s.Score[k] = turns[k]->Tally.RaceScore[race];
+            for (uint16_t p = 1; p <= MaxPlanets; ++p)
+                if (turns[k]->PlanetOwner[p] == race) ++s.Planets[k];
+        }
+        if (s.Ships[0] || s.Ships[1] || s.Planets[0] || s.Planets[1] || s.Score[0] || s.Score[1])
+            c.Races.push_back(s);
+    }
+    return c;
+}
+
+// ---- Text ------------------------------------------------------------------
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+int IsRace(uint32_t owner) { return owner >= 1 && owner <= static_cast<uint32_t>(kScoreRaces); }
+
+// A race by its adjective; a player number the game has no race for by
+// number; 0 as none.
+std::string OwnerText(const GameIdentity& game, uint32_t owner) {
+    if (owner == 0) return "none";
+    if (IsRace(owner)) return game.Adjectives[owner];
+    return Format("player %lu", static_cast<unsigned long>(owner));
+}
+
+std::string HullText(const ShipState& s) {
+    if (s.HullName.empty()) return Format("hull %u", s.Hull);
+    return s.HullName + Format(" (hull %u)", s.Hull);
+}
+
+std::string Change(long before, long after) {
+    return Format("%ld -> %ld (%+ld)", before, after, after - before);
+}
+
+std::string TurnText(const TurnState& t) {
+    return t.HasTurn ? Format("turn %d", t.Turn) : std::string("a turn without nextturn.hst");
+}
+
+template <class T, class F>
+void Section(std::string* out, const char* title, const std::vector<T>& items, F line) {
+    *out += Format("%s: %zu\n", title, items.size());
+    for (const T& item : items) *out += "  " + line(item) + "\n";
+}
+
+std::string ChangesText(const TurnState& before, const TurnState& after, const Changes& c) {
+    const GameIdentity& g = after.Game;
+    std::string out = g.Name + ": " + TurnText(before) + " -> " + TurnText(after) + "\n";
+    auto ship = [&](const ShipState& s) {
+        return Format("ship %u: ", s.Number) + OwnerText(g, s.Owner) + " " + HullText(s) +
+               Format(" at (%u, %u)", s.X, s.Y);
+    };
+    Section(&out, "ships appeared", c.Appeared, ship);
+    Section(&out, "ships disappeared", c.Disappeared, ship);
+    Section(&out, "ships that changed owner", c.ChangedOwner, [&](const ShipOwnerChange& s) {
+        return Format("ship %u: ", s.Ship.Number) + HullText(s.Ship) +
+               Format(" at (%u, %u), ", s.Ship.X, s.Ship.Y) + OwnerText(g, s.OldOwner) + " -> " +
+               OwnerText(g, s.Ship.Owner);
+    });
+    auto owner = [&](const char* what) {
+        return [&, what](const OwnerChange& o) {
+            return Format("%s %u (", what, o.Number) + after.PlanetNames[o.Number] +
+                   "): " + OwnerText(g, o.Old) + " -> " + OwnerText(g, o.New);
+        };
+    };
+    Section(&out, "planets that changed owner", c.Planets, owner("planet"));
+    Section(&out, "starbases that changed owner", c.Starbases, owner("starbase"));
+    auto field = [&](const MinefieldState& m) {
+        return Format("minefield %u: ", m.Number) + OwnerText(g, m.Owner) +
+               Format(" at (%u, %u), %lu units%s", m.X, m.Y, static_cast<unsigned long>(m.Units),
+                      m.Web ? ", web" : "");
+    };
+    Section(&out, "minefields laid", c.Laid, field);
+    Section(&out, "minefields swept", c.Swept, field);
+    Section(&out, "races", c.Races, [&](const RaceSummary& r) {
+        char label[64];
+        snprintf(label, sizeof label, "race %2d %-12s", r.Race,
+                 g.Adjectives[static_cast<size_t>(r.Race)].c_str());
+        return std::string(label) + " ships " + Change(r.Ships[0], r.Ships[1]) + ", planets " +
+               Change(r.Planets[0], r.Planets[1]) + ", score " + Change(r.Score[0], r.Score[1]);
+    });
+    return out;
+}
+
+// ---- JSON ------------------------------------------------------------------
+
+Json Adjective(const GameIdentity& game, uint32_t owner) {
+    return IsRace(owner) ? Json(game.Adjectives[owner]) : Json(nullptr);
+}
+
+Json ShipJson(const GameIdentity& g, const ShipState& s) {
+    return {{"ship", s.Number},
+            {"owner", s.Owner},
+            {"adjective", Adjective(g, s.Owner)},
+            {"hull", s.Hull},
+            {"hull_name", s.HullName.empty() ? Json(nullptr) : Json(s.HullName)},
+            {"x", s.X},
+            {"y", s.Y}};
+}
+
+Json OwnerJson(const TurnState& after, const char* key, const OwnerChange& o) {
+    const GameIdentity& g = after.Game;
+    return {{key, o.Number},      {"name", after.PlanetNames[o.Number]},
+            {"old_owner", o.Old}, {"old_adjective", Adjective(g, o.Old)},
+            {"new_owner", o.New}, {"new_adjective", Adjective(g, o.New)}};
+}
+
+Json MinefieldJson(const GameIdentity& g, const MinefieldState& m) {
+    return {{"minefield", m.Number},
+            {"owner", m.Owner},
+            {"adjective", Adjective(g, m.Owner)},
+            {"x", m.X},
+            {"y", m.Y},
+            {"units", m.Units},
+            {"web", m.Web != 0}};
+}
+
+Json Numbers(const std::array<long, 2>& v) {
+    return {{"old", v[0]}, {"new", v[1]}, {"change", v[1] - v[0]}};
+}
+
+std::string ChangesJson(const DiffRequest& request, const TurnState& before, const TurnState& after,
+                        const Changes& c) {
+    const GameIdentity& g = after.Game;
+    auto turn = [](const std::string& dir, const TurnState& t) {
+        return Json{{"dir", dir}, {"turn", t.HasTurn ? Json(t.Turn) : Json(nullptr)}};
+    };
+    Json out = Json::object();
+    out["game"] = g.Name;
+    out["old"] = turn(request.OldDir, before);
+    out["new"] = turn(request.NewDir, after);
+    Json ships = Json::object();
+    Json list = Json::array();
+    for (const ShipState& s : c.Appeared) list.push_back(ShipJson(g, s));
+    ships["appeared"] = list;
+    list = Json::array();
+    for (const ShipState& s : c.Disappeared) list.push_back(ShipJson(g, s));
+    ships["disappeared"] = list;
+    list = Json::array();
+    for (const ShipOwnerChange& s : c.ChangedOwner) {
+        Json j = ShipJson(g, s.Ship);
+        j.erase("owner");
+        j.erase("adjective");
+        j["old_owner"] = s.OldOwner;
+        j["old_adjective"] = Adjective(g, s.OldOwner);
+        j["new_owner"] = s.Ship.Owner;
+        j["new_adjective"] = Adjective(g, s.Ship.Owner);
+        list.push_back(j);
+    }
+    ships["changed_owner"] = list;
+    out["ships"] = ships;
+    list = Json::array();
+    for (const OwnerChange& o : c.Planets) list.push_back(OwnerJson(after, "planet", o));
+    out["planets"] = list;
+    list = Json::array();
+    for (const OwnerChange& o : c.Starbases) list.push_back(OwnerJson(after, "starbase", o));
+    out["starbases"] = list;
+    Json fields = Json::object();
+    list = Json::array();
+    for (const MinefieldState& m : c.Laid) list.push_back(MinefieldJson(g, m));
+    fields["laid"] = list;
+    list = Json::array();
+    for (const MinefieldState& m : c.Swept) list.push_back(MinefieldJson(g, m));
+    fields["swept"] = list;
+    out["minefields"] = fields;
+    list = Json::array();
+    for (const RaceSummary& r : c.Races)
+        list.push_back({{"race", r.Race},
+                        {"adjective", g.Adjectives[static_cast<size_t>(r.Race)]},
+                        {"ships", Numbers(r.Ships)},
+                        {"planets", Numbers(r.Planets)},
+                        {"score", Numbers(r.Score)}});
+    out["races"] = list;
+    return out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace
+
+int Diff(const DiffRequest& request, std::string* out, std::string* messages) {
+    TurnState before;
+    TurnState after;
+    if (!LoadTurn(request.OldDir, request.RootDir, &before, messages) ||
+        !LoadTurn(request.NewDir, request.RootDir, &after, messages))
+        return kStatusProblems;
+    std::string why = GameMismatch(before.Game, "in the old turn", after.Game, "in the new turn");
+    if (!why.empty()) {
+        *messages += "Error: '" + request.OldDir + "' and '" + request.NewDir +
+                     "' are two different games (" + why + "); nothing compared\n";
+        return kStatusProblems;
+    }
+    Changes changes = Compare(before, after);
+    *out = request.Format == DIFF_JSON ? ChangesJson(request, before, after, changes)
+                                       : ChangesText(before, after, changes);
+    return kStatusOk;
+}
+
+}  // namespace hkcmd

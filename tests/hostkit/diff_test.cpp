@@ -1,0 +1,410 @@
+// hostkit diff in-process: two turns of one game written here with known
+// changes, compared through the command's own entry point in a child
+// process (the command restarts the kit as it goes).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hostkit/command.h"
+#include "kit/core/doscvt.h"
+#include "kit/data/mines.h"
+#include "kit/data/planet.h"
+#include "kit/data/ship.h"
+#include "kit/data/starbase.h"
+#include "tests/support/fixture.h"
+#include "tests/support/hostkitrun.h"
+#include "tests/support/isolate.h"
+#include "tools/samplegame.h"
+
+using namespace hostkit;
+
+namespace {
+
+using Json = nlohmann::json;
+
+struct DiffRun {
+    int Status = -1;
+    std::string Out;
+    std::string Messages;
+};
+
+DiffRun RunDiff(const std::string& oldDir, const std::string& newDir,
+                hkcmd::DiffFormat format = hkcmd::DIFF_JSON) {
+    ChildResult c = RunIsolated([&] {
+        hkcmd::DiffRequest request;
+        request.OldDir = oldDir;
+        request.NewDir = newDir;
+        request.Format = format;
+        std::string out;
+        std::string messages;
+        int status = hkcmd::Diff(request, &out, &messages);
+        fputs(out.c_str(), stdout);
+        fputs(messages.c_str(), stderr);
+        fflush(nullptr);
+        _exit(status);
+    });
+    return {c.status, c.out, c.err};
+}
+
+// Reads record `n` of a host file, lets `edit` change it, writes it back.
+template <class R, size_t N>
+void EditRecord(const std::string& path, long first, const std::array<FieldDescriptor, N>& layout,
+                uint16_t n, const std::function<void(R&)>& edit) {
+    FILE* f = fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr) << path;
+    const long offset = first + static_cast<long>(n - 1) * LayoutFileSize(layout);
+    R record{};
+    ASSERT_EQ(fseek(f, offset, SEEK_SET), 0);
+    ASSERT_EQ(ReadRecord(layout.data(), static_cast<uint16_t>(N), &record, f), 1);
+    edit(record);
+    ASSERT_EQ(fseek(f, offset, SEEK_SET), 0);
+    ASSERT_EQ(WriteRecord(layout.data(), static_cast<uint16_t>(N), &record, f), 1);
+    ASSERT_EQ(fclose(f), 0);
+}
+
+void EditPlanet(const GameDir& dir, uint16_t n, const std::function<void(PlanetRecord&)>& edit) {
+    EditRecord<PlanetRecord>(dir.File("pdata.hst"), 2, PlanetRecordLayout, n, edit);
+}
+void EditShip(const GameDir& dir, uint16_t n, const std::function<void(ShipRecord&)>& edit) {
+    EditRecord<ShipRecord>(dir.File("ship.hst"), 2, ShipRecordLayout, n, edit);
+}
+void EditStarbase(const GameDir& dir, uint16_t n,
+                  const std::function<void(StarbaseRecord&)>& edit) {
+    EditRecord<StarbaseRecord>(dir.File("bdata.hst"), 2, StarbaseRecordLayout, n, edit);
+}
+void EditMinefield(const GameDir& dir, uint16_t n,
+                   const std::function<void(MinefieldRecord&)>& edit) {
+    EditRecord<MinefieldRecord>(dir.File("mines.hst"), 0, MinefieldRecordLayout, n, edit);
+}
+
+// The small game (hull h has tech level (h - 1) % 10 + 1; planets, starbases
+// 1..11 and minefields 1..5 of the race with their number) at `turn`.
+SampleGame Turn(uint16_t turn, std::vector<SampleShip> ships) {
+    SampleGame g = MakeSmallGame();
+    g.WithTurnHeader = 1;
+    g.WithAuxData = 1;
+    g.Turn = turn;
+    g.Ships = std::move(ships);
+    return g;
+}
+
+// Turn 41, and turn 42 with one change of every kind.
+void WriteTwoTurns(const GameDir& before, const GameDir& after) {
+    ASSERT_TRUE(WriteSampleGame(
+        before.path(), Turn(41, {{1, 1, 10}, {2, 2, 3}, {3, 3, 5}, {4, 1, 7}, {6, 5, 1}})));
+    ASSERT_TRUE(WriteSampleGame(after.path(), Turn(42, {{1, 1, 10},
+                                                        {3, 4, 5},      // captured
+                                                        {4, 1, 8},      // rebuilt
+                                                        {5, 2, 20},     // new
+                                                        {6, 5, 1}})));  // only moved
+    EditShip(after, 6, [](ShipRecord& s) { s.X = static_cast<uint16_t>(s.X + 50); });
+    EditPlanet(after, 3, [](PlanetRecord& p) { p.Owner = 4; });
+    EditPlanet(after, 11, [](PlanetRecord& p) { p.Owner = 0; });
+    EditPlanet(after, 20, [](PlanetRecord& p) { p.Owner = 2; });
+    EditStarbase(after, 3, [](StarbaseRecord& b) { b.Owner = 4; });
+    EditStarbase(after, 7, [](StarbaseRecord& b) { b = StarbaseRecord{}; });
+    EditStarbase(after, 20, [](StarbaseRecord& b) {
+        b.Planet = 20;
+        b.Owner = 2;
+    });
+    EditMinefield(after, 1, [](MinefieldRecord& m) { m.Units -= 100; });  // decayed only
+    EditMinefield(after, 2, [](MinefieldRecord& m) { m = MinefieldRecord{}; });
+    EditMinefield(after, 4, [](MinefieldRecord& m) { m.Owner = 9; });
+    EditMinefield(after, 8, [](MinefieldRecord& m) {
+        m.X = 2000;
+        m.Y = 2100;
+        m.Owner = 6;
+        m.Units = 900;
+        m.Type = 1;
+    });
+}
+
+std::vector<int> Numbers(const Json& list, const char* key) {
+    std::vector<int> numbers;
+    for (const Json& item : list) numbers.push_back(item[key].get<int>());
+    return numbers;
+}
+
+TEST(HostkitDiff, TellsEveryKindOfChange) {
+    GameDir before;
+    GameDir after;
+    WriteTwoTurns(before, after);
+    DiffRun r = RunDiff(before.path(), after.path());
+    ASSERT_EQ(r.Status, 0) << r.Messages;
+    EXPECT_EQ(r.Messages, "");
+    Json j = Json::parse(r.Out, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.Out;
+    EXPECT_EQ(j["game"], "Test Game");
+    EXPECT_EQ(j["old"]["turn"], 41);
+    EXPECT_EQ(j["new"]["turn"], 42);
+    EXPECT_EQ(j["new"]["dir"], after.path());
+
+    const Json& ships = j["ships"];
+    EXPECT_EQ(Numbers(ships["appeared"], "ship"), (std::vector<int>{4, 5}));
+    EXPECT_EQ(Numbers(ships["disappeared"], "ship"), (std::vector<int>{2, 4}));
+    EXPECT_EQ(Numbers(ships["changed_owner"], "ship"), (std::vector<int>{3}));
+    // The rebuilt slot: the old hull where it was, the new hull where it is.
+    const Json& gone = ships["disappeared"][1];
+    const Json& built = ships["appeared"][0];
+    EXPECT_EQ(gone["hull"], 7);
+    EXPECT_EQ(gone["hull_name"], "Carrier 7");
+    EXPECT_EQ(built["hull"], 8);
+    EXPECT_EQ(built["owner"], 1);
+    EXPECT_EQ(built["adjective"], "Aurelian");
+    EXPECT_EQ(ships["appeared"][1]["owner"], 2);
+    const Json& captured = ships["changed_owner"][0];
+    EXPECT_EQ(captured["old_owner"], 3);
+    EXPECT_EQ(captured["old_adjective"], "Calvessan");
+    EXPECT_EQ(captured["new_owner"], 4);
+    EXPECT_EQ(captured["new_adjective"], "Dorathi");
+    EXPECT_EQ(captured["hull"], 5);
+
+    struct OwnerCase {
+        const char* Section;
+        const char* Key;
+        std::vector<std::vector<int>> Changes;  // number, old owner, new owner
+    };
+    const OwnerCase owners[] = {
+        {"planets", "planet", {{3, 3, 4}, {11, 11, 0}, {20, 0, 2}}},
+        {"starbases", "starbase", {{3, 3, 4}, {7, 7, 0}, {20, 0, 2}}},
+    };
+    for (const OwnerCase& c : owners) {
+        SCOPED_TRACE(c.Section);
+        std::vector<std::vector<int>> seen;
+        for (const Json& o : j[c.Section])
+            seen.push_back(
+                {o[c.Key].get<int>(), o["old_owner"].get<int>(), o["new_owner"].get<int>()});
+        EXPECT_EQ(seen, c.Changes);
+    }
+    EXPECT_EQ(j["planets"][0]["name"], "Planet 3");
+    EXPECT_TRUE(j["planets"][2]["old_adjective"].is_null());
+
+    EXPECT_EQ(Numbers(j["minefields"]["laid"], "minefield"), (std::vector<int>{4, 8}));
+    EXPECT_EQ(Numbers(j["minefields"]["swept"], "minefield"), (std::vector<int>{2, 4}));
+    const Json& laid = j["minefields"]["laid"][1];
+    EXPECT_EQ(laid["owner"], 6);
+    EXPECT_EQ(laid["x"], 2000);
+    EXPECT_EQ(laid["units"], 900);
+    EXPECT_EQ(laid["web"], true);
+    EXPECT_EQ(j["minefields"]["laid"][0]["owner"], 9);
+    EXPECT_EQ(j["minefields"]["swept"][1]["owner"], 4);
+
+    // Race, then ships, planets and score, old and new.
+    const std::vector<std::vector<int>> races = {
+        {1, 2, 2, 1, 1, 17, 18}, {2, 1, 1, 1, 2, 3, 10}, {3, 1, 0, 1, 0, 5, 0},
+        {4, 0, 1, 1, 2, 0, 5},   {5, 1, 1, 1, 1, 1, 1},  {6, 0, 0, 1, 1, 0, 0},
+        {7, 0, 0, 1, 1, 0, 0},   {8, 0, 0, 1, 1, 0, 0},  {9, 0, 0, 1, 1, 0, 0},
+        {10, 0, 0, 1, 1, 0, 0},  {11, 0, 0, 1, 0, 0, 0},
+    };
+    std::vector<std::vector<int>> seen;
+    for (const Json& race : j["races"]) {
+        seen.push_back({race["race"].get<int>(), race["ships"]["old"].get<int>(),
+                        race["ships"]["new"].get<int>(), race["planets"]["old"].get<int>(),
+                        race["planets"]["new"].get<int>(), race["score"]["old"].get<int>(),
+                        race["score"]["new"].get<int>()});
+        EXPECT_EQ(race["score"]["change"].get<int>(),
+                  race["score"]["new"].get<int>() - race["score"]["old"].get<int>());
+    }
+    EXPECT_EQ(seen, races);
+}
+
+TEST(HostkitDiff, TextNamesEachChangeOnALine) {
+    GameDir before;
+    GameDir after;
+    WriteTwoTurns(before, after);
+    DiffRun r = RunDiff(before.path(), after.path(), hkcmd::DIFF_TEXT);
+    ASSERT_EQ(r.Status, 0) << r.Messages;
+    EXPECT_EQ(r.Out,
+              "Test Game: turn 41 -> turn 42\n"
+              "ships appeared: 2\n"
+              "  ship 4: Aurelian Battleship 8 (hull 8) at (1220, 1740)\n"
+              "  ship 5: Bryndic Leviathan 20 (hull 20) at (1264, 1888)\n"
+              "ships disappeared: 2\n"
+              "  ship 2: Bryndic Freighter 3 (hull 3) at (1132, 1444)\n"
+              "  ship 4: Aurelian Carrier 7 (hull 7) at (1220, 1740)\n"
+              "ships that changed owner: 1\n"
+              "  ship 3: Destroyer 5 (hull 5) at (1176, 1592), Calvessan -> Dorathi\n"
+              "planets that changed owner: 3\n"
+              "  planet 3 (Planet 3): Calvessan -> Dorathi\n"
+              "  planet 11 (Planet 11): Kethran -> none\n"
+              "  planet 20 (Planet 20): none -> Bryndic\n"
+              "starbases that changed owner: 3\n"
+              "  starbase 3 (Planet 3): Calvessan -> Dorathi\n"
+              "  starbase 7 (Planet 7): Galmoran -> none\n"
+              "  starbase 20 (Planet 20): none -> Bryndic\n"
+              "minefields laid: 2\n"
+              "  minefield 4: Ixilite at (1176, 1592), 10000 units\n"
+              "  minefield 8: Fenwrith at (2000, 2100), 900 units, web\n"
+              "minefields swept: 2\n"
+              "  minefield 2: Bryndic at (1088, 1296), 5000 units\n"
+              "  minefield 4: Dorathi at (1176, 1592), 10000 units\n"
+              "races: 11\n"
+              "  race  1 Aurelian     ships 2 -> 2 (+0), planets 1 -> 1 (+0), score 17 -> 18 (+1)\n"
+              "  race  2 Bryndic      ships 1 -> 1 (+0), planets 1 -> 2 (+1), score 3 -> 10 (+7)\n"
+              "  race  3 Calvessan    ships 1 -> 0 (-1), planets 1 -> 0 (-1), score 5 -> 0 (-5)\n"
+              "  race  4 Dorathi      ships 0 -> 1 (+1), planets 1 -> 2 (+1), score 0 -> 5 (+5)\n"
+              "  race  5 Eskari       ships 1 -> 1 (+0), planets 1 -> 1 (+0), score 1 -> 1 (+0)\n"
+              "  race  6 Fenwrith     ships 0 -> 0 (+0), planets 1 -> 1 (+0), score 0 -> 0 (+0)\n"
+              "  race  7 Galmoran     ships 0 -> 0 (+0), planets 1 -> 1 (+0), score 0 -> 0 (+0)\n"
+              "  race  8 Hesperine    ships 0 -> 0 (+0), planets 1 -> 1 (+0), score 0 -> 0 (+0)\n"
+              "  race  9 Ixilite      ships 0 -> 0 (+0), planets 1 -> 1 (+0), score 0 -> 0 (+0)\n"
+              "  race 10 Jorvane      ships 0 -> 0 (+0), planets 1 -> 1 (+0), score 0 -> 0 (+0)\n"
+              "  race 11 Kethran      ships 0 -> 0 (+0), planets 1 -> 0 (-1), score 0 -> 0 (+0)\n");
+}
+
+TEST(HostkitDiff, TwoCopiesOfOneTurnShowNothingChanged) {
+    GameDir before;
+    GameDir after;
+    WriteTwoTurns(before, after);
+    DiffRun r = RunDiff(after.path(), after.path());
+    ASSERT_EQ(r.Status, 0) << r.Messages;
+    Json j = Json::parse(r.Out, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.Out;
+    for (const char* list : {"appeared", "disappeared", "changed_owner"})
+        EXPECT_TRUE(j["ships"][list].empty()) << list;
+    EXPECT_TRUE(j["planets"].empty());
+    EXPECT_TRUE(j["starbases"].empty());
+    EXPECT_TRUE(j["minefields"]["laid"].empty());
+    EXPECT_TRUE(j["minefields"]["swept"].empty());
+    for (const Json& race : j["races"])
+        for (const char* what : {"ships", "planets", "score"})
+            EXPECT_EQ(race[what]["change"], 0) << race["race"] << " " << what;
+}
+
+TEST(HostkitDiff, RefusesWhatIsNotTwoTurnsOfOneGame) {
+    struct Case {
+        const char* Name;
+        std::function<void(SampleGame&)> Change;  // of the new turn
+        const char* Remove;                       // a file of the new turn; null: none
+        std::string Message;
+    };
+    const Case cases[] = {
+        {"another game name",
+         [](SampleGame& g) { g.Pconfig = "% korvan\r\nGameName = Other Game\r\n"; }, nullptr,
+         "are two different games ('Test Game' in the old turn, 'Other Game' in the new turn); "
+         "nothing compared"},
+        {"another race", [](SampleGame& g) { g.Adjectives[5] = "Zorvian"; }, nullptr,
+         "are two different games (race 5 is 'Eskari' in the old turn, 'Zorvian' in the new "
+         "turn); nothing compared"},
+        {"new turn without ships", [](SampleGame&) {}, "ship.hst", "could not be loaded"},
+        {"new turn with a short ship file", [](SampleGame&) {}, "", "Can't read file 'ship.hst'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GameDir before;
+        GameDir after;
+        ASSERT_TRUE(WriteSampleGame(before.path(), Turn(41, {{1, 1, 10}})));
+        SampleGame g = Turn(42, {{1, 1, 10}});
+        c.Change(g);
+        ASSERT_TRUE(WriteSampleGame(after.path(), g));
+        if (c.Remove && *c.Remove) std::remove(after.File(c.Remove).c_str());
+        if (c.Remove && !*c.Remove) after.Resize("ship.hst", 1000);
+        for (int swapped = 0; swapped <= 1; ++swapped) {
+            DiffRun r = swapped ? RunDiff(after.path(), before.path())
+                                : RunDiff(before.path(), after.path());
+            EXPECT_EQ(r.Status, 1) << r.Messages;
+            EXPECT_EQ(r.Out, "") << swapped;
+            if (!swapped) {
+                EXPECT_NE(r.Messages.find(c.Message), std::string::npos) << r.Messages;
+                EXPECT_NE(r.Messages.find("Error: "), std::string::npos) << r.Messages;
+            }
+        }
+    }
+}
+
+TEST(HostkitDiff, OddOwnersAndHullsAreToldAsTheyAre) {
+    GameDir before;
+    GameDir after;
+    ASSERT_TRUE(WriteSampleGame(before.path(), Turn(7, {})));
+    ASSERT_TRUE(WriteSampleGame(after.path(), Turn(8, {{9, 12, 10}, {10, 3, 200}})));
+    EditPlanet(after, 30, [](PlanetRecord& p) { p.Owner = 40; });
+    EditMinefield(after, 9, [](MinefieldRecord& m) {
+        m.Owner = 77;
+        m.Units = 1;
+    });
+    DiffRun r = RunDiff(before.path(), after.path());
+    ASSERT_EQ(r.Status, 0) << r.Messages;
+    // The tally's warnings, marked with the turn they come from.
+    EXPECT_NE(
+        r.Messages.find(after.path() + ": Warning: ship 9 left out of the scores: owner 12\n"),
+        std::string::npos)
+        << r.Messages;
+    Json j = Json::parse(r.Out, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.Out;
+    const Json& appeared = j["ships"]["appeared"];
+    ASSERT_EQ(appeared.size(), 2u);
+    EXPECT_TRUE(appeared[0]["adjective"].is_null());
+    EXPECT_EQ(appeared[0]["owner"], 12);
+    EXPECT_TRUE(appeared[1]["hull_name"].is_null());
+    EXPECT_EQ(appeared[1]["hull"], 200);
+    EXPECT_EQ(j["planets"][0]["new_owner"], 40);
+    EXPECT_EQ(j["minefields"]["laid"][0]["owner"], 77);
+    // Neither ship counts for a race: no race gained ships or score.
+    for (const Json& race : j["races"]) {
+        EXPECT_EQ(race["ships"]["change"], 0) << race["race"];
+        EXPECT_EQ(race["score"]["change"], 0) << race["race"];
+    }
+
+    DiffRun text = RunDiff(before.path(), after.path(), hkcmd::DIFF_TEXT);
+    ASSERT_EQ(text.Status, 0);
+    EXPECT_NE(text.Out.find("  ship 9: player 12 Leviathan 10 (hull 10) at "), std::string::npos)
+        << text.Out;
+    EXPECT_NE(text.Out.find("  ship 10: Calvessan hull 200 at "), std::string::npos) << text.Out;
+    EXPECT_NE(text.Out.find("  planet 30 (Planet 30): none -> player 40\n"), std::string::npos)
+        << text.Out;
+}
+
+// The built program: the same document as in-process, its statuses, and a
+// document that cannot be written is not a success.
+TEST(HostkitDiffProgram, RunsFromTheCommandLine) {
+    GameDir before;
+    GameDir after;
+    WriteTwoTurns(before, after);
+    auto hostkit = [](std::vector<std::string> args, const ProgramOptions& options = {}) {
+        args.insert(args.begin(), HostkitBinary());
+        return RunProgramWith(args, "", options);
+    };
+    ChildResult text = hostkit({"diff", before.path(), after.path()});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, RunDiff(before.path(), after.path(), hkcmd::DIFF_TEXT).Out);
+    EXPECT_EQ(text.err, "");
+    ChildResult json =
+        hostkit({"diff", "--format", "json", "--root", after.path(), before.path(), after.path()});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out, RunDiff(before.path(), after.path()).Out);
+
+    GameDir other;
+    SampleGame g = Turn(42, {});
+    g.Pconfig = "% korvan\r\nGameName = Other Game\r\n";
+    ASSERT_TRUE(WriteSampleGame(other.path(), g));
+    ChildResult refused = hostkit({"diff", before.path(), other.path()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("two different games"), std::string::npos) << refused.err;
+
+    ProgramOptions full;
+    full.stdoutPath = "/dev/full";
+    ChildResult unwritten = hostkit({"diff", before.path(), after.path()}, full);
+    EXPECT_EQ(unwritten.status, 1);
+    EXPECT_NE(unwritten.err.find("standard output"), std::string::npos) << unwritten.err;
+
+    const std::vector<std::vector<std::string>> usage = {
+        {"diff"},
+        {"diff", before.path()},
+        {"diff", "--format", "xml", before.path(), after.path()},
+        {"diff", before.path(), after.path(), "third"},
+    };
+    for (const std::vector<std::string>& args : usage) {
+        ChildResult r = hostkit(args);
+        EXPECT_EQ(r.status, 2) << args.size();
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+}  // namespace
