@@ -110,7 +110,11 @@ void AddMessages(const std::string& dir, const std::string& text, std::string* m
         std::string line = text.substr(start, end - start);
         start = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) *messages += dir + ": " + line + "\n";
+        if (line.empty()) continue;
+        *messages += dir;
+        *messages += ": ";
+        *messages += line;
+        *messages += '\n';
     }
 }
 
@@ -233,7 +237,7 @@ std::string Format(const char* format, ...) {
     char text[512];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    vsnprintf(text, sizeof text, format, args);  // NOLINT(clang-analyzer-valist.Uninitialized)
     va_end(args);
     return text;
 }

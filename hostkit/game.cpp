@@ -5,6 +5,7 @@
 #include "kit/config/pconfig.h"
 #include "kit/core/cp437.h"
 #include "kit/core/lifecycle.h"
+#include "kit/core/limits.h"
 #include "kit/data/racename.h"
 
 using namespace hostkit;
@@ -24,7 +25,7 @@ GameIdentity LoadedGameIdentity() {
     GameIdentity id;
     const char* name = HostConfig->GameName;
     id.Name = Cp437Text(name, strnlen(name, sizeof HostConfig->GameName));
-    for (uint16_t r = 1; r < id.Adjectives.size(); ++r)
+    for (uint16_t r = 1; r <= MaxPlayers; ++r)
         id.Adjectives[r] = Cp437Text(RaceAdjective(r, nullptr));
     return id;
 }

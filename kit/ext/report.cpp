@@ -57,6 +57,8 @@ void PrintEach(FILE* const* streams, size_t count, const char* format, ...) {
     va_start(args, format);
     va_list again;
     va_copy(again, args);
+    // The analyzer loses track of va_start here as in the message module.
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
     int n = vsnprintf(line, sizeof line, format, args);
     va_end(args);
     if (n >= 0 && static_cast<size_t>(n) < sizeof line) {
