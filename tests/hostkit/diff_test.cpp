@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hostkit/command.h"
+#include "hostkit/game.h"
 #include "kit/core/doscvt.h"
 #include "kit/data/mines.h"
 #include "kit/data/planet.h"
@@ -104,6 +105,9 @@ void WriteTwoTurns(const GameDir& before, const GameDir& after) {
                                                         {5, 2, 20},     // new
                                                         {6, 5, 1}})));  // only moved
     EditShip(after, 6, [](ShipRecord& s) { s.X = static_cast<uint16_t>(s.X + 50); });
+    // Race 10 holds nothing in either turn.
+    for (const GameDir* dir : {&before, &after})
+        EditPlanet(*dir, 10, [](PlanetRecord& p) { p.Owner = 0; });
     EditPlanet(after, 3, [](PlanetRecord& p) { p.Owner = 4; });
     EditPlanet(after, 11, [](PlanetRecord& p) { p.Owner = 0; });
     EditPlanet(after, 20, [](PlanetRecord& p) { p.Owner = 2; });
@@ -115,6 +119,7 @@ void WriteTwoTurns(const GameDir& before, const GameDir& after) {
     });
     EditMinefield(after, 1, [](MinefieldRecord& m) { m.Units -= 100; });  // decayed only
     EditMinefield(after, 2, [](MinefieldRecord& m) { m = MinefieldRecord{}; });
+    EditMinefield(after, 3, [](MinefieldRecord& m) { m.X = static_cast<uint16_t>(m.X + 10); });
     EditMinefield(after, 4, [](MinefieldRecord& m) { m.Owner = 9; });
     EditMinefield(after, 8, [](MinefieldRecord& m) {
         m.X = 2000;
@@ -129,6 +134,38 @@ std::vector<int> Numbers(const Json& list, const char* key) {
     std::vector<int> numbers;
     for (const Json& item : list) numbers.push_back(item[key].get<int>());
     return numbers;
+}
+
+TEST(HostkitGame, MismatchNamesTheFirstDifference) {
+    hkcmd::GameIdentity here;
+    here.Name = "Test Game";
+    for (size_t r = 1; r <= 11; ++r) here.Adjectives[r] = "Race " + std::to_string(r);
+    struct Case {
+        std::string Name;
+        int Race;
+        std::string Adjective;
+        std::string Why;
+    };
+    const Case cases[] = {
+        {"Test Game", 1, "Race 1", ""},
+        {"Test Game", 11, "Race 11", ""},
+        {"Test Game", 0, "anything", ""},  // race 0 names no race
+        {"Test Game", 12, "anything", ""},
+        {"Test game", 3, "Race 3", "'Test game' there, 'Test Game' here"},
+        {"Test Game", 1, "Race 1 ", "race 1 is 'Race 1 ' there, 'Race 1' here"},
+        {"Test Game", 11, "Race 10", "race 11 is 'Race 10' there, 'Race 11' here"},
+        {"Other", 11, "Race 10", "'Other' there, 'Test Game' here"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hkcmd::GameMismatch(here, c.Name, c.Race, c.Adjective), c.Why)
+            << c.Name << " " << c.Race;
+    hkcmd::GameIdentity other = here;
+    EXPECT_EQ(hkcmd::GameMismatch(here, "a", other, "b"), "");
+    other.Adjectives[11] = "Last";
+    EXPECT_EQ(hkcmd::GameMismatch(here, "in A", other, "in B"),
+              "race 11 is 'Race 11' in A, 'Last' in B");
+    other.Name = "Renamed";
+    EXPECT_EQ(hkcmd::GameMismatch(here, "in A", other, "in B"), "'Test Game' in A, 'Renamed' in B");
 }
 
 TEST(HostkitDiff, TellsEveryKindOfChange) {
@@ -185,22 +222,24 @@ TEST(HostkitDiff, TellsEveryKindOfChange) {
     EXPECT_EQ(j["planets"][0]["name"], "Planet 3");
     EXPECT_TRUE(j["planets"][2]["old_adjective"].is_null());
 
-    EXPECT_EQ(Numbers(j["minefields"]["laid"], "minefield"), (std::vector<int>{4, 8}));
-    EXPECT_EQ(Numbers(j["minefields"]["swept"], "minefield"), (std::vector<int>{2, 4}));
-    const Json& laid = j["minefields"]["laid"][1];
+    EXPECT_EQ(Numbers(j["minefields"]["laid"], "minefield"), (std::vector<int>{3, 4, 8}));
+    EXPECT_EQ(Numbers(j["minefields"]["swept"], "minefield"), (std::vector<int>{2, 3, 4}));
+    const Json& laid = j["minefields"]["laid"][2];
     EXPECT_EQ(laid["owner"], 6);
     EXPECT_EQ(laid["x"], 2000);
     EXPECT_EQ(laid["units"], 900);
     EXPECT_EQ(laid["web"], true);
-    EXPECT_EQ(j["minefields"]["laid"][0]["owner"], 9);
-    EXPECT_EQ(j["minefields"]["swept"][1]["owner"], 4);
+    EXPECT_EQ(j["minefields"]["laid"][1]["owner"], 9);
+    EXPECT_EQ(j["minefields"]["swept"][2]["owner"], 4);
+    EXPECT_EQ(j["minefields"]["laid"][0]["x"], 1142);
+    EXPECT_EQ(j["minefields"]["swept"][1]["x"], 1132);
 
     // Race, then ships, planets and score, old and new.
     const std::vector<std::vector<int>> races = {
         {1, 2, 2, 1, 1, 17, 18}, {2, 1, 1, 1, 2, 3, 10}, {3, 1, 0, 1, 0, 5, 0},
         {4, 0, 1, 1, 2, 0, 5},   {5, 1, 1, 1, 1, 1, 1},  {6, 0, 0, 1, 1, 0, 0},
         {7, 0, 0, 1, 1, 0, 0},   {8, 0, 0, 1, 1, 0, 0},  {9, 0, 0, 1, 1, 0, 0},
-        {10, 0, 0, 1, 1, 0, 0},  {11, 0, 0, 1, 0, 0, 0},
+        {11, 0, 0, 1, 0, 0, 0},
     };
     std::vector<std::vector<int>> seen;
     for (const Json& race : j["races"]) {
@@ -238,13 +277,15 @@ TEST(HostkitDiff, TextNamesEachChangeOnALine) {
               "  starbase 3 (Planet 3): Calvessan -> Dorathi\n"
               "  starbase 7 (Planet 7): Galmoran -> none\n"
               "  starbase 20 (Planet 20): none -> Bryndic\n"
-              "minefields laid: 2\n"
+              "minefields laid: 3\n"
+              "  minefield 3: Calvessan at (1142, 1444), 7500 units\n"
               "  minefield 4: Ixilite at (1176, 1592), 10000 units\n"
               "  minefield 8: Fenwrith at (2000, 2100), 900 units, web\n"
-              "minefields swept: 2\n"
+              "minefields swept: 3\n"
               "  minefield 2: Bryndic at (1088, 1296), 5000 units\n"
+              "  minefield 3: Calvessan at (1132, 1444), 7500 units\n"
               "  minefield 4: Dorathi at (1176, 1592), 10000 units\n"
-              "races: 11\n"
+              "races: 10\n"
               "  race  1 Aurelian     ships 2 -> 2 (+0), planets 1 -> 1 (+0), score 17 -> 18 (+1)\n"
               "  race  2 Bryndic      ships 1 -> 1 (+0), planets 1 -> 2 (+1), score 3 -> 10 (+7)\n"
               "  race  3 Calvessan    ships 1 -> 0 (-1), planets 1 -> 0 (-1), score 5 -> 0 (-5)\n"
@@ -254,7 +295,6 @@ TEST(HostkitDiff, TextNamesEachChangeOnALine) {
               "  race  7 Galmoran     ships 0 -> 0 (+0), planets 1 -> 1 (+0), score 0 -> 0 (+0)\n"
               "  race  8 Hesperine    ships 0 -> 0 (+0), planets 1 -> 1 (+0), score 0 -> 0 (+0)\n"
               "  race  9 Ixilite      ships 0 -> 0 (+0), planets 1 -> 1 (+0), score 0 -> 0 (+0)\n"
-              "  race 10 Jorvane      ships 0 -> 0 (+0), planets 1 -> 1 (+0), score 0 -> 0 (+0)\n"
               "  race 11 Kethran      ships 0 -> 0 (+0), planets 1 -> 0 (-1), score 0 -> 0 (+0)\n");
 }
 
