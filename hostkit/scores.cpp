@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "hostkit/command.h"
+#include "hostkit/csv.h"
 #include "hostkit/guard.h"
 #include "kit/config/pconfig.h"
 #include "kit/core/cp437.h"
@@ -102,20 +103,6 @@ std::string JsonScores(const Standings& s, int squared) {
     out["left_out"] = s.LeftOut;
     return out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
-
-}  // namespace
-
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
-namespace {
 
 std::string CsvScores(const Standings& s) {
     std::string out = "race,adjective,ships";
