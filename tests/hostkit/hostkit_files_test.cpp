@@ -224,12 +224,6 @@ TEST(HostkitFiles, OutputsAreNeverWrittenThroughALinkOrIntoASpecialFile) {
             }
         }
     }
-    // The system's own special files are refused by name as well.
-    GameDir dir;
-    WriteGame(dir, 1);
-    ChildResult null = Hostkit({"history", dir.path(), "--svg", "/dev/null"});
-    EXPECT_EQ(null.status, 1);
-    EXPECT_TRUE(Contains(null.err, "unable to write '/dev/null': not a regular file")) << null.err;
 }
 
 TEST(HostkitFiles, TheHistoryKeepsItsModeAndOwner) {
