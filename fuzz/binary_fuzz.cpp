@@ -25,6 +25,9 @@ constexpr const char* kFiles[] = {"beamspec.dat", "torpspec.dat", "engspec.dat",
                                   "truehull.dat", "xyplan.dat",   "pdata.hst",   "ship.hst",
                                   "bdata.hst",    "mines.hst",    "gen.hst",     "nextturn.hst"};
 constexpr int kFileCount = sizeof kFiles / sizeof kFiles[0];
+// The map queries walk every object: on a few of them they reach every branch
+// they have, on all of them they would cost most of each run.
+constexpr int kQueried = 4;
 
 void Specs(int which) {
     char name[32];
@@ -66,31 +69,37 @@ void HostFiles(int which) {
     char text[32];
     uint16_t lead = 0, trail = 0;
     switch (which) {
-        case 6:
+        case 6: {
             LoadPlanets(&lead);  // a short file keeps the planets read before it
+            int queried = 0;
             for (uint16_t p = 1; p <= 500; ++p) {
                 if (!IsPlanetPresent(p)) continue;
                 (void)(PlanetOwner(p) + PlanetCargo(p, 6) + PlanetTemperature(p) +
                        PlanetHasNatives(p));
                 (void)(PlanetFriendlyCode(p, text), PlanetClimateText(p));
+                if (queried++ >= kQueried) continue;
                 (void)PlanetInGravityWell(static_cast<int16_t>(PlanetX(p)),
                                           static_cast<int16_t>(PlanetY(p)));
                 (void)ShipsAtPlanet(p);
             }
             return;
-        case 7:
+        }
+        case 7: {
             LoadShips(&lead);
+            int queried = 0;
             for (uint16_t s = 1; s <= 500; ++s) {
                 if (!IsShipInUse(s)) continue;
                 (void)(ShipOwner(s) + ShipHull(s) + ShipWaypointX(s) + ShipCargo(s, 6) +
                        ShipUnloadCargo(s, 6));
                 (void)(ShipName(s, text), ShipFriendlyCode(s, text));
-                (void)ShipsWithin(static_cast<int16_t>(ShipX(s)), static_cast<int16_t>(ShipY(s)),
-                                  81.0);
+                if (queried++ < kQueried)
+                    (void)ShipsWithin(static_cast<int16_t>(ShipX(s)),
+                                      static_cast<int16_t>(ShipY(s)), 81.0);
                 WrapShipPosition(s);
             }
             WrapAllPositions();
             return;
+        }
         case 8:
             LoadPlanets(&lead);
             LoadStarbases(&lead, &trail);
@@ -103,15 +112,17 @@ void HostFiles(int which) {
                 if (IsPlanetPresent(p)) (void)HasOwnedStarbase(p);
             }
             return;
-        case 9:
+        case 9: {
             LoadMinefields();
+            int queried = 0;
             for (uint16_t m = 1; m <= 500; ++m) {
                 if (!IsMinefieldPresent(m)) continue;
                 (void)(MinefieldOwner(m) + IsWebMinefield(m) + MinefieldRadius(m));
-                (void)MinefieldsOverlapping(m);
+                if (queried++ < kQueried) (void)MinefieldsOverlapping(m);
                 (void)NormalizeMinefieldPosition(m);
             }
             return;
+        }
         case 10:
             if (LoadGameHeader() != 1) return;
             for (uint16_t p = 1; p <= 11; ++p) (void)(IsPlayerActive(p), PlayerPassword(p));

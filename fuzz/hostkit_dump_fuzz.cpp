@@ -20,8 +20,9 @@ constexpr size_t kFileCount = sizeof kBinaryFiles / sizeof kBinaryFiles[0];
 
 const std::string& ScratchDir() {
     static std::string dir = [] {
-        char pattern[] = "/tmp/hostkit-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
+        const char* base = getenv("FUZZ_TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/hostkit-fuzz-XXXXXX";
+        const char* made = mkdtemp(pattern.data());
         if (!made) abort();
         return std::string(made);
     }();

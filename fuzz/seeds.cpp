@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 
+#include "hostkit/command.h"
+#include "hostkit/history.h"
 #include "kit/config/pconfig.h"
 #include "tools/samplegame.h"
 
@@ -37,6 +39,31 @@ bool Put(const fs::path& path, const std::string& bytes) {
 }
 
 std::string Byte(int b) { return std::string(1, static_cast<char>(b)); }
+
+// A history as hostkit history writes it: `turns` turns of the sample's races,
+// some named as a spreadsheet would take for formulas or with control bytes.
+std::string HistorySeed(int turns) {
+    hkcmd::Standings s;
+    s.GameName = "=Sample, \"Game\"";
+    const char* const names[] = {"Aurelian",   "=1+2",    "@cmd",       "-x",  "\tTab",
+                                 "C\x01\\x41", "'quoted", "Say \"hi\"", "a,b", "\xC3\xA9t\xC3\xA9",
+                                 "Last"};
+    for (int r = 1; r <= 11; ++r) {
+        hkcmd::RaceStanding line;
+        line.Race = r;
+        line.Adjective = names[r - 1];
+        line.Ships[static_cast<size_t>(r % 10 + 1)] = static_cast<uint16_t>(r);
+        line.Ships[0] = static_cast<uint16_t>(r);
+        s.Races.push_back(line);
+        s.Totals[0] = static_cast<uint16_t>(s.Totals[0] + r);
+        s.Totals[static_cast<size_t>(r % 10 + 1)] =
+            static_cast<uint16_t>(s.Totals[static_cast<size_t>(r % 10 + 1)] + r);
+    }
+    std::vector<hkcmd::HistoryRow> rows;
+    for (int t = 1; t <= turns; ++t)
+        for (const hkcmd::HistoryRow& row : hkcmd::TurnRows(s, t * 3)) rows.push_back(row);
+    return hkcmd::HistoryText(rows);
+}
 
 }  // namespace
 
@@ -88,16 +115,33 @@ int main(int argc, char** argv) {
     fs::path worm = dir("wormhole");
     ok &= Put(worm / "sample", Slurp(game / "wormhole.txt"));
 
-    fs::path names = dir("names");
-    ok &= Put(names / "race", Byte(0) + Slurp(game / "race.nm"));
-    ok &= Put(names / "planet", Byte(1) + Slurp(game / "planet.nm"));
-
     fs::path aux = dir("auxdata");
     ok &= Put(aux / "sample", Slurp(game / "auxdata.hst"));
 
+    // Every file of the binary loaders and the names from three games (no
+    // ships, the sample, every slot used), whole and cut in half, so each
+    // loader starts from files that load and files that end early.
+    const std::pair<const char*, SampleGame> games[] = {
+        {"small", MakeSmallGame()}, {"sample", sample}, {"full", MakeFullGame()}};
     fs::path binary = dir("binary");
-    for (int i = 0; i < static_cast<int>(std::size(kBinaryFiles)); ++i)
-        ok &= Put(binary / kBinaryFiles[i], Byte(i) + Slurp(game / kBinaryFiles[i]));
+    fs::path names = dir("names");
+    for (const auto& entry : games) {
+        const std::string kind = entry.first;
+        const SampleGame& made = entry.second;
+        const fs::path from = out / (std::string("game-") + kind);
+        fs::create_directories(from);
+        if (!WriteSampleGame(from.string(), made)) return 1;
+        auto both = [&](const fs::path& d, const std::string& name, const std::string& head,
+                        const std::string& bytes) {
+            ok &= Put(d / (name + "." + kind), head + bytes);
+            ok &= Put(d / (name + "." + kind + ".cut"), head + bytes.substr(0, bytes.size() / 2));
+        };
+        for (int i = 0; i < static_cast<int>(std::size(kBinaryFiles)); ++i)
+            both(binary, kBinaryFiles[i], Byte(i), Slurp(from / kBinaryFiles[i]));
+        both(names, "race", Byte(0), Slurp(from / "race.nm"));
+        both(names, "planet", Byte(1), Slurp(from / "planet.nm"));
+        fs::remove_all(from);
+    }
 
     // hostkit dump: byte 0 picks the file in that target's own order.
     constexpr const char* kDumpFiles[] = {
@@ -108,17 +152,28 @@ int main(int argc, char** argv) {
     for (int i = 0; i < static_cast<int>(std::size(kDumpFiles)); ++i)
         ok &= Put(dump / kDumpFiles[i], Byte(i) + Slurp(game / kDumpFiles[i]));
 
-    // Whole runs: every file removed, cut in half, and as it is.
-    fs::path run = dir("run");
-    for (int i = 0; i < static_cast<int>(std::size(kRunFiles)); ++i) {
-        const std::string bytes = Slurp(game / kRunFiles[i]);
-        const size_t half = bytes.size() / 2;
-        ok &= Put(run / (std::string(kRunFiles[i]) + ".gone"), Byte(i) + Byte(0));
-        ok &= Put(run / (std::string(kRunFiles[i]) + ".half"),
-                  Byte(i) + Byte(1) + Byte(static_cast<int>(half & 0xFF)) +
-                      Byte(static_cast<int>(half >> 8)));
-        ok &= Put(run / kRunFiles[i], Byte(i) + Byte(2) + bytes);
+    // Whole runs and whole checks: every file removed, cut in half, and as it is.
+    for (const char* target : {"run", "hostkit_check"}) {
+        fs::path run = dir(target);
+        for (int i = 0; i < static_cast<int>(std::size(kRunFiles)); ++i) {
+            const std::string bytes = Slurp(game / kRunFiles[i]);
+            const size_t half = bytes.size() / 2;
+            ok &= Put(run / (std::string(kRunFiles[i]) + ".gone"), Byte(i) + Byte(0));
+            ok &= Put(run / (std::string(kRunFiles[i]) + ".half"),
+                      Byte(i) + Byte(1) + Byte(static_cast<int>(half & 0xFF)) +
+                          Byte(static_cast<int>(half >> 8)));
+            ok &= Put(run / kRunFiles[i], Byte(i) + Byte(2) + bytes);
+        }
     }
+
+    // The history: as a history, as plain CSV, and names alone.
+    fs::path history = dir("history");
+    for (int turns : {1, 4}) {
+        const std::string text = HistorySeed(turns);
+        ok &= Put(history / ("history" + std::to_string(turns)), Byte(0) + text);
+        ok &= Put(history / ("csv" + std::to_string(turns)), Byte(1) + text);
+    }
+    ok &= Put(history / "names", Byte(2) + Byte(6) + std::string("=Game\0", 6) + "'@\r\n\\x");
 
     // Keywords of the configuration files.
     std::string dict;

@@ -2,12 +2,12 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
+#include <sstream>
 
 #include "hostkit/command.h"
+#include "hostkit/files.h"
 #include "hostkit/guard.h"
 
 namespace hkcmd {
@@ -28,23 +28,21 @@ int RunDump(const DumpRequest& request) {
     std::string messages;
     int status = Dump(request, &json, &messages);
     fputs(messages.c_str(), stderr);
-    fputs(json.c_str(), stdout);
-    return status;
+    return WriteStandardOutput(json) ? status : kStatusProblems;
 }
 
 int RunCheck(const CheckRequest& request) {
     std::vector<Problem> problems;
     int status = Check(request, &problems);
+    std::string text;
     if (request.Json) {
         nlohmann::ordered_json out = nlohmann::ordered_json::array();
         for (const Problem& p : problems) out.push_back({{"file", p.File}, {"problem", p.What}});
-        fputs((out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n")
-                  .c_str(),
-              stdout);
+        text = out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     } else {
-        for (const Problem& p : problems) printf("%s: %s\n", p.File.c_str(), p.What.c_str());
+        for (const Problem& p : problems) text += p.File + ": " + p.What + "\n";
     }
-    return status;
+    return WriteStandardOutput(text) ? status : kStatusProblems;
 }
 
 int RunScores(const ScoresRequest& request) {
@@ -52,8 +50,7 @@ int RunScores(const ScoresRequest& request) {
     std::string messages;
     int status = Scores(request, &out, &messages);
     fputs(messages.c_str(), stderr);
-    fputs(out.c_str(), stdout);
-    return status;
+    return WriteStandardOutput(out) ? status : kStatusProblems;
 }
 
 constexpr const char* kDiffStatusText =
@@ -67,13 +64,7 @@ int RunDiff(const DiffRequest& request) {
     std::string messages;
     int status = Diff(request, &out, &messages);
     fputs(messages.c_str(), stderr);
-    fwrite(out.data(), 1, out.size(), stdout);
-    // A document that did not reach its reader is no success.
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        fprintf(stderr, "Error: unable to write to standard output: %s\n", strerror(errno));
-        return kStatusProblems;
-    }
-    return status;
+    return WriteStandardOutput(out) ? status : kStatusProblems;
 }
 
 int RunHistory(const HistoryRequest& request) {
@@ -81,8 +72,7 @@ int RunHistory(const HistoryRequest& request) {
     std::string messages;
     int status = History(request, &report, &messages);
     fputs(messages.c_str(), stderr);
-    fputs(report.c_str(), stdout);
-    return status;
+    return WriteStandardOutput(report) ? status : kStatusProblems;
 }
 
 }  // namespace
@@ -163,14 +153,20 @@ int Main(int argc, char** argv) {
     diffCmd->add_option("NEWGAMEDIR", diff.NewDir, "The game directory of the later turn")
         ->required();
 
+    // Help and version are output too: lost, they are no success.
+    auto shown = [&](const CLI::Error& e) {
+        std::ostringstream text;
+        int status = app.exit(e, text, std::cerr);
+        return WriteStandardOutput(text.str()) ? status : kStatusProblems;
+    };
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e, std::cout, std::cerr);
+        return shown(e);
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e, std::cout, std::cerr);
+        return shown(e);
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e, std::cout, std::cerr);
+        return shown(e);
     } catch (const CLI::ParseError& e) {
         app.exit(e, std::cerr, std::cerr);
         return kStatusUsage;

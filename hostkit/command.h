@@ -90,9 +90,6 @@ struct ScoresRequest {
 // The table of `standings` in one format, UTF-8 with line feeds.
 std::string FormatScores(const Standings& standings, ScoresFormat format, int squared);
 
-// A CSV field, quoted when it holds a comma, a quote or a line end.
-std::string CsvField(const std::string& text);
-
 // hostkit scores; the document into `out`, messages into `messages`.
 int Scores(const ScoresRequest& request, std::string* out, std::string* messages);
 

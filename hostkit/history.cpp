@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +13,8 @@
 #include <set>
 
 #include "hostkit/command.h"
+#include "hostkit/csv.h"
+#include "hostkit/files.h"
 #include "hostkit/history.h"
 
 namespace hkcmd {
@@ -25,6 +26,13 @@ constexpr uint32_t kMaxTurn = 65535;
 constexpr uint32_t kMaxShips = 500;
 // The name of the totals row (race 0).
 constexpr const char* kTotalName = "total";
+// The longest row we write: a 32-byte game name and a 12-byte adjective with
+// every byte escaped (4 bytes), quoted and marked (3 each), and numbers of
+// 5 + 2 + 3 + 4 + 10 x 3 digits with 15 commas and the line end: 242 bytes.
+// 65,535 turns of 12 rows come to 182 MiB; anything larger is not ours.
+constexpr uint64_t kMaxHistoryBytes = uint64_t{256} << 20;
+// How long a second run waits for the first to finish with the history.
+constexpr int kLockSeconds = 10;
 
 std::string HeaderLine() {
     std::string h = "game,turn,race,adjective,ships,score";
@@ -40,79 +48,6 @@ std::string Format(const char* format, ...) {
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
     return text;
-}
-
-// Splits CSV text into records of fields (quoted fields may hold commas,
-// quotes and line ends). 0 with `error` set on a malformed text.
-int SplitCsv(const std::string& text, std::vector<std::vector<std::string>>* records,
-             std::string* error) {
-    std::vector<std::string> fields;
-    std::string field;
-    size_t i = 0;
-    int line = 1;
-    bool fieldStarted = false;
-    while (i < text.size()) {
-        char c = text[i];
-        if (c == '"' && field.empty() && !fieldStarted) {
-            ++i;
-            for (;;) {
-                if (i >= text.size()) {
-                    *error = Format("line %d: a quoted field is not closed", line);
-                    return 0;
-                }
-                if (text[i] == '"') {
-                    if (i + 1 < text.size() && text[i + 1] == '"') {
-                        field += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                if (text[i] == '\n') ++line;
-                field += text[i++];
-            }
-            fieldStarted = true;
-            if (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
-                *error = Format("line %d: text after a closing quote", line);
-                return 0;
-            }
-            continue;
-        }
-        if (c == ',') {
-            fields.push_back(field);
-            field.clear();
-            fieldStarted = false;
-            ++i;
-            continue;
-        }
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-            continue;
-        }
-        if (c == '\n') {
-            fields.push_back(field);
-            records->push_back(fields);
-            fields.clear();
-            field.clear();
-            fieldStarted = false;
-            ++line;
-            ++i;
-            continue;
-        }
-        if (c == '"' || c == '\r' || c == '\0') {
-            *error = Format("line %d: a stray %s", line, c == '"' ? "quote" : "control byte");
-            return 0;
-        }
-        field += c;
-        fieldStarted = true;
-        ++i;
-    }
-    if (!fields.empty() || fieldStarted) {
-        *error = Format("line %d: the last line has no line end (the file was cut)", line);
-        return 0;
-    }
-    return 1;
 }
 
 // A decimal number without sign or padding, at most `max`.
@@ -138,6 +73,11 @@ std::string RowLine(const HistoryRow& row) {
     return line;
 }
 
+std::string TooLarge(const std::string& path, uint64_t size) {
+    return Format("'%s' is %llu bytes, more than a history of %u turns can hold", path.c_str(),
+                  static_cast<unsigned long long>(size), kMaxTurn);
+}
+
 int RowOrder(const HistoryRow& row) {
     return row.Race == 0 ? 100 : row.Race;  // the totals row closes its turn
 }
@@ -151,7 +91,7 @@ int ParseHistory(const std::string& text, std::vector<HistoryRow>* rows, std::st
         *error = "the file is empty";
         return 0;
     }
-    if (!SplitCsv(text, &records, error)) return 0;
+    if (!ReadCsv(text, &records, error)) return 0;
     if (records.empty() || records[0].size() != kColumns) {
         *error = "it is not a navrank history (the first line is not its header)";
         return 0;
@@ -272,76 +212,43 @@ std::vector<HistoryRow> TurnRows(const Standings& s, int turn) {
     return rows;
 }
 
-int WriteFileAtomically(const std::string& path, const std::string& content, std::string* error) {
-    std::string temp = path + ".tmp-XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        *error =
-            Format("cannot create a temporary file beside '%s': %s", path.c_str(), strerror(errno));
-        return 0;
-    }
-    auto fail = [&](const char* what) {
-        *error = Format("cannot %s '%s': %s", what, temp.c_str(), strerror(errno));
-        if (fd >= 0) close(fd);
-        unlink(temp.c_str());
-        return 0;
-    };
-    // mkstemp makes the file private; the result should be as any new file.
-    mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0) return fail("set the mode of");
-    size_t done = 0;
-    while (done < content.size()) {
-        ssize_t n = write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return fail("write");
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (fsync(fd) != 0) return fail("flush");
-    int rc = close(fd);
-    fd = -1;
-    if (rc != 0) return fail("close");
-    if (rename(temp.c_str(), path.c_str()) != 0) return fail("rename");
-    // The rename itself reaches the disk with the directory.
-    std::string dir = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/'));
-    if (dir.empty()) dir = "/";
-    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
-    return 1;
-}
-
 namespace {
 
-int ReadWholeFile(const std::string& path, std::string* text, int* exists, std::string* error) {
-    *exists = 0;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) {
-        if (errno == ENOENT) return 1;
-        *error = Format("cannot read '%s': %s", path.c_str(), strerror(errno));
-        return 0;
-    }
-    *exists = 1;
+// Reads the history, refusing at once what is not a regular file (a FIFO
+// must not block, a link would be replaced by the rewrite) and, before
+// reading a byte, a file larger than any history can be.
+int ReadHistoryFile(const std::string& path, std::string* text, int* exists, std::string* error) {
     struct stat st {};
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        fclose(f);
-        *error = Format("'%s' is not a regular file", path.c_str());
+    if (!CheckOutputPath(path, &st, exists, error)) return 0;
+    if (!*exists) return 1;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = Format("unable to read '%s': %s", path.c_str(), strerror(errno));
         return 0;
     }
+    auto fail = [&](const std::string& why) {
+        *error = why;
+        close(fd);
+        return 0;
+    };
+    if (fstat(fd, &st) != 0)
+        return fail(Format("unable to read '%s': %s", path.c_str(), strerror(errno)));
+    if (!S_ISREG(st.st_mode))
+        return fail(Format("unable to write '%s': not a regular file", path.c_str()));
+    if (static_cast<uint64_t>(st.st_size) > kMaxHistoryBytes)
+        return fail(TooLarge(path, static_cast<uint64_t>(st.st_size)));
+    text->reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
-    int bad = ferror(f);
-    fclose(f);
-    if (bad) {
-        *error = Format("cannot read '%s'", path.c_str());
-        return 0;
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(Format("unable to read '%s': %s", path.c_str(), strerror(errno)));
+        if (n == 0) break;
+        text->append(buf, static_cast<size_t>(n));
+        // It may grow while it is read.
+        if (text->size() > kMaxHistoryBytes) return fail(TooLarge(path, text->size()));
     }
+    close(fd);
     return 1;
 }
 
@@ -368,14 +275,19 @@ int CheckSameGame(const std::vector<HistoryRow>& rows, const Standings& s, std::
 }  // namespace
 
 int History(const HistoryRequest& request, std::string* report, std::string* messages) {
-    // A file-size limit must end in an error message, not in a killed process.
-    signal(SIGXFSZ, SIG_IGN);
     const std::string path = request.GameDir + "/" + kHistoryFileName;
-    std::string text;
     std::string error;
+    // From the read to the rename the history is this run's: a second run
+    // would read the old file and rename away this run's turn.
+    FileLock lock;
+    if (!lock.Acquire(path + ".lock", kLockSeconds, &error)) {
+        *messages += "Error: " + error + "; the history was left unchanged\n";
+        return kStatusProblems;
+    }
+    std::string text;
     int exists = 0;
-    if (!ReadWholeFile(path, &text, &exists, &error)) {
-        *messages += "Error: " + error + "\n";
+    if (!ReadHistoryFile(path, &text, &exists, &error)) {
+        *messages += "Error: " + error + "; the history was left unchanged\n";
         return kStatusProblems;
     }
     std::vector<HistoryRow> rows;

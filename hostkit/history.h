@@ -30,11 +30,6 @@ std::string HistoryText(std::vector<HistoryRow> rows);
 // The rows that record `standings` as turn `turn`.
 std::vector<HistoryRow> TurnRows(const Standings& standings, int turn);
 
-// Writes `content` to a temporary file beside `path`, flushes it to the disk
-// and renames it over `path`; on any failure `path` is untouched, the
-// temporary file removed and 0 returned with `error`.
-int WriteFileAtomically(const std::string& path, const std::string& content, std::string* error);
-
 // Text for XML and HTML: markup characters as entities, control bytes as
 // U+FFFD.
 std::string XmlText(const std::string& utf8);

@@ -9,6 +9,7 @@
 
 #include "hostkit/command.h"
 #include "hostkit/game.h"
+#include "hostkit/csv.h"
 #include "hostkit/guard.h"
 #include "kit/core/lifecycle.h"
 #include "kit/data/hostio.h"
@@ -75,20 +76,6 @@ std::string JsonScores(const Standings& s, int squared) {
     out["left_out"] = s.LeftOut;
     return out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
-
-}  // namespace
-
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
-namespace {
 
 std::string CsvScores(const Standings& s) {
     std::string out = "race,adjective,ships";

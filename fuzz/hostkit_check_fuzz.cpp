@@ -1,0 +1,55 @@
+// hostkit check on the sample game with one file changed as the run target
+// changes it: byte 0 picks the file; byte 1 removes it (0), cuts the
+// original at the length in bytes 2 and 3 (1) or replaces it with the rest.
+// Never a crash; the status says what the list says; every problem names a
+// file and a fault; the cross-checks never trip over the kit's own rules.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/harness.h"
+#include "hostkit/command.h"
+#include "kit/core/lifecycle.h"
+
+namespace {
+
+void CheckGame() {
+    hkcmd::CheckRequest request;
+    request.GameDir = FuzzGameDir();
+    request.RootDir = FuzzGameDir();
+    std::vector<hkcmd::Problem> problems;
+    const int status = hkcmd::Check(request, &problems);
+    if ((status == hkcmd::kStatusOk) != problems.empty()) __builtin_trap();
+    for (const hkcmd::Problem& p : problems) {
+        if (p.File.empty() || p.What.empty()) __builtin_trap();
+        if (p.File == "hostkit") __builtin_trap();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    FuzzSetUp();
+    // The command keeps its directory texts for the process: they are made
+    // here, before the harness counts what a run leaves allocated.
+    CheckGame();
+    hostkit::KitShutdown();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    const char* name = kGameFiles[data[0] % kGameFileCount];
+    if (data[1] == 0) {
+        ReplaceGameFile(name, nullptr, 0);
+    } else if (data[1] == 1) {
+        std::string cut = OriginalFile(name);
+        cut.resize(InputWord(data, size, 2) % (cut.size() + 2), '\0');
+        ReplaceGameFile(name, reinterpret_cast<const uint8_t*>(cut.data()), cut.size());
+    } else {
+        ReplaceGameFile(name, data + 2, size - 2);
+    }
+    RunInKit(CheckGame);
+    RestoreGameFiles();
+    return 0;
+}

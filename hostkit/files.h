@@ -1,0 +1,44 @@
+// The files hostkit writes itself (the history, the chart, the page) and its
+// standard output: a file is replaced only where a regular file or nothing
+// stands, never through a link, and every write is checked.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace hkcmd {
+
+// 1 when `path` names nothing (`exists` 0) or a regular file (`exists` 1,
+// its status in `st`); else 0 with "unable to write 'PATH': it is a symbolic
+// link" / "...: not a regular file" / the system's text in `error`.
+int CheckOutputPath(const std::string& path, struct stat* st, int* exists, std::string* error);
+
+// Writes `content` to a temporary file beside `path`, flushes it to the disk
+// and renames it over `path`. An existing file keeps its mode and owner (a
+// file whose owner cannot be kept is refused); a new one gets 0666 less the
+// umask. On any failure `path` is untouched, the temporary file removed and
+// 0 returned with "unable to write 'PATH': ..." in `error`.
+int WriteFileAtomically(const std::string& path, const std::string& content, std::string* error);
+
+// Writes `text` to standard output and flushes it; 0 after "Error: unable to
+// write to standard output: ..." on standard error when any of it was lost.
+int WriteStandardOutput(const std::string& text);
+
+// An exclusive advisory lock on a file of its own (created if absent, never
+// removed, so it stays the same file while others are renamed beside it),
+// held until the lock is destroyed.
+class FileLock {
+public:
+    FileLock() = default;
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    // Waits up to `seconds` for another holder; 0 with the reason in `error`.
+    int Acquire(const std::string& path, int seconds, std::string* error);
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace hkcmd
