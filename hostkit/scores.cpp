@@ -8,8 +8,8 @@
 #include <new>
 
 #include "hostkit/command.h"
-#include "hostkit/game.h"
 #include "hostkit/csv.h"
+#include "hostkit/game.h"
 #include "hostkit/guard.h"
 #include "kit/core/lifecycle.h"
 #include "kit/data/hostio.h"
