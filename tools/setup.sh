@@ -32,8 +32,8 @@ declare -A PACKAGES=(
   [package]="@install @docs dpkg-dev file lintian"
   # make fuzz: clang with libFuzzer and the sanitizer runtimes.
   [fuzz]="@hostkit clang-14 libclang-rt-14-dev"
-  # make lint: include edges, formatting, clang-tidy.
-  [lint]="@test clang-tidy-14 clang-format-14"
+  # make lint: include edges, formatting (of the files git knows), clang-tidy.
+  [lint]="@test clang-tidy-14 clang-format-14 git"
   # make bench: timing, instruction counts, Google Benchmark.
   [bench]="@run hyperfine valgrind libbenchmark-dev"
   # The Python module and its tests.
