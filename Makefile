@@ -40,7 +40,7 @@ install: build
 # guide's code against it (CMake package and pkg-config), then runs them on
 # the sample game.
 install-check: build
-	$(SETUP) install
+	$(SETUP) install-check
 	rm -rf build/install build/install-moved
 	cmake --install build/normal --prefix build/install
 	mv build/install build/install-moved
@@ -63,6 +63,7 @@ package:
 # Installs the packages on this machine, builds and runs the examples and
 # the programs from /usr, and removes the packages again. Needs root.
 package-check: package
+	$(SETUP) package-check
 	packaging/check.sh build/package
 
 # Every fuzz target for FUZZ_SECONDS each (clang 14 with libFuzzer); fails on a finding.

@@ -35,7 +35,7 @@ FOLDER_PURPOSE = {
     "tests": "test",
     "bench": "bench",
     "fuzz": "fuzz",
-    "examples": "install",
+    "examples": "installed",
     "packaging": "package",
     "python": "python",
 }
@@ -417,6 +417,30 @@ def main():
                 problems.append(f"{what}: {path} belongs to no Debian package")
             else:
                 need(owner[path], purposes, what)
+
+    # The README's table of what each command installs says what setup.sh does.
+    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+        readme = f.read()
+    rows = dict(re.findall(r"^\| `make ([\w-]+)` \| (.*) \|$", readme, re.M))
+    if not rows:
+        problems.append("README.md: no table of what each command installs")
+
+    def readme_packages(target, seen=()):
+        text = rows.get(target, "")
+        found = set(re.findall(r"`([a-z0-9][a-z0-9+.-]+)`", text))
+        for ref in re.findall(r"`make ([\w-]+)`", text):
+            if ref not in seen:
+                found |= readme_packages(ref, seen + (target,))
+        return found
+
+    for target in rows:
+        if target not in known:
+            problems.append(f"README.md: `make {target}` is not a purpose of tools/setup.sh")
+            continue
+        said, listed = readme_packages(target), setup_list({target})
+        if said != listed:
+            problems.append(f"README.md: `make {target}` installs {' '.join(sorted(listed))}, "
+                            f"not {' '.join(sorted(said))}")
 
     for p in sorted(set(problems)):
         print(p)

@@ -23,13 +23,18 @@ declare -A PACKAGES=(
   # make test: the suite, the browser test of the standings page (Chromium
   # and a font for its text), python3's XML parser for the chart.
   [test]="@hostkit libgtest-dev chromium fonts-dejavu-core python3"
-  # make install-check: the examples through pkg-config as well.
-  [install]="@test pkgconf"
+  # The checks of an installed kit (tools/check-installed.sh): a build of
+  # the examples, pkg-config, and python3 to read hostkit's JSON.
+  [installed]="@run pkgconf python3"
+  # make install-check: the normal build, then the checks of the installed tree.
+  [install-check]="@test @installed"
   # make docs: the API reference.
   [docs]="doxygen"
-  # make package and make package-check: the Debian packages, their
-  # dependencies (dpkg-shlibdeps), their checks.
-  [package]="@install @docs dpkg-dev file lintian"
+  # make package: the Debian packages (hostkit's libraries, the reference,
+  # dpkg-shlibdeps and file for the dependencies), and lintian.
+  [package]="@hostkit @docs dpkg-dev file lintian"
+  # make package-check: the packages, then the checks of what they install.
+  [package-check]="@package @installed"
   # make fuzz: clang with libFuzzer and the sanitizer runtimes.
   [fuzz]="@hostkit clang-14 libclang-rt-14-dev"
   # make lint: include edges, formatting (of the files git knows), clang-tidy.
@@ -41,7 +46,7 @@ declare -A PACKAGES=(
   # The score report: markup, templates, and xmllint to check what it writes.
   [report]="@test libpugixml-dev libkainjow-mustache-dev libxml2-utils"
   # .ci/run: everything above.
-  [ci]="@test @install @docs @package @fuzz @lint @bench @python @report"
+  [ci]="@test @install-check @package-check @fuzz @lint @bench @python @report"
 )
 
 # The Debian package behind each name a CMakeLists.txt gives find_package;
