@@ -143,6 +143,7 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
 echo "setup.sh: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update || by_hand "apt-get update failed"
-"${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" || by_hand "apt-get install failed"
+# Through env, since sudo does not pass the caller's environment on.
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
+"${apt[@]}" update || by_hand "apt-get update failed"
+"${apt[@]}" install -y --no-install-recommends "${missing[@]}" || by_hand "apt-get install failed"

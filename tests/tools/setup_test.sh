@@ -20,6 +20,7 @@ exit 1
 EOF
 cat >"$stubs/apt-get" <<'EOF'
 #!/bin/bash
+[ "${DEBIAN_FRONTEND:-}" = noninteractive ] || echo "asked questions:" >>"$STUB_LOG"
 echo "${STUB_VIA:-}apt-get $*" >>"$STUB_LOG"
 [ "$1" = "${STUB_APT_FAIL:-}" ] && exit 100
 exit 0
@@ -34,9 +35,10 @@ echo "$STUB_UID"
 EOF
 chmod +x "$stubs"/*
 ln -s "$(command -v sort)" "$stubs/sort"
+ln -s "$(command -v env)" "$stubs/env"
 nosudo=$work/nosudo
 mkdir -p "$nosudo"
-for f in dpkg-query apt-get id sort; do ln -s "$stubs/$f" "$nosudo/$f"; done
+for f in dpkg-query apt-get id sort env; do ln -s "$stubs/$f" "$nosudo/$f"; done
 
 passed=0
 failed=0
