@@ -169,6 +169,7 @@ def shell_commands(text):
     lines = re.sub(r"\\\n", " ", text).split("\n")
     heredoc = None
     quote = None  # "'" or '"' while inside one
+    nesting = []  # the quote each open ( or $( was met in, back in force at its )
     for line in lines:
         if heredoc is not None:
             if line.strip() == heredoc:
@@ -194,6 +195,8 @@ def shell_commands(text):
                 if c == '"':
                     quote = None
                 elif line.startswith("$(", i):
+                    nesting.append(quote)
+                    quote = None
                     at_command = True
                     i += 2
                     continue
@@ -206,9 +209,18 @@ def shell_commands(text):
                 continue
             if c == "#" and (i == 0 or line[i - 1] in " \t;"):
                 break
-            if line.startswith("$(", i) or c in ";|&(`{":
+            if line.startswith("$(", i) or c == "(":
+                nesting.append(None)
                 at_command = True
-                i += 2 if line.startswith("$(", i) else 1
+                i += 2 if c == "$" else 1
+                continue
+            if c in ";|&`{":
+                at_command = True
+                i += 1
+                continue
+            if c == ")" and nesting:
+                quote = nesting.pop()
+                i += 1
                 continue
             if c in " \t)}":
                 i += 1
