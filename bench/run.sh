@@ -15,17 +15,8 @@ RUNS=${RUNS:-1000}
 ROUNDS=${ROUNDS:-3}
 GROWTH_RUNS=${GROWTH_RUNS:-100}
 
-install_package() {
-    echo "== installing $1"
-    local sudo=()
-    [ "$(id -u)" = 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq >/dev/null
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "$1" >/dev/null
-}
-command -v hyperfine >/dev/null 2>&1 || install_package hyperfine
-command -v valgrind >/dev/null 2>&1 || install_package valgrind
-[ -e /usr/include/benchmark/benchmark.h ] || [ -e /usr/local/include/benchmark/benchmark.h ] ||
-    install_package libbenchmark-dev
+# hyperfine, valgrind and Google Benchmark; tools/setup.sh holds the list.
+tools/setup.sh bench
 
 echo "== building the release preset"
 cmake --preset release >/dev/null

@@ -1,6 +1,6 @@
-// planets: the planets one race owns, with coordinates and names.
+// planets: the planets one player owns, with coordinates and names.
 //
-//   planets Race GameDirectory [RootDirectory]
+//   planets Player GameDirectory [RootDirectory]
 #include <hostkit/hostkit.h>
 
 #include <cstdio>
@@ -10,12 +10,12 @@ using namespace hostkit;
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4) {
-        fprintf(stderr, "usage: planets Race GameDirectory [RootDirectory]\n");
+        fprintf(stderr, "usage: planets Player GameDirectory [RootDirectory]\n");
         return 2;
     }
-    long race = strtol(argv[1], nullptr, 10);
-    if (race < 1 || race > 11) {
-        fprintf(stderr, "planets: race must be 1 to 11\n");
+    long player = strtol(argv[1], nullptr, 10);
+    if (player < 1 || player > MaxPlayers) {
+        fprintf(stderr, "planets: player must be 1 to %d\n", MaxPlayers);
         return 2;
     }
     SuppressKitBanner();
@@ -24,10 +24,13 @@ int main(int argc, char** argv) {
     if (argc == 4) RootDirectory = argv[3];
     if (!LoadGlobalData() || !LoadGameData()) return 1;
 
-    printf("planets of %s\n", RaceLongName(static_cast<uint16_t>(race), nullptr));
+    // Owners are players; the names in race.nm are the races', and which race
+    // a player plays is the PlayerRace setting.
+    uint16_t race = GetPlayerRace(static_cast<uint16_t>(player));
+    printf("planets of player %ld, %s\n", player, RaceLongName(race, nullptr));
     int owned = 0;
     for (uint16_t planet = 1; planet <= 500; ++planet) {
-        if (!IsPlanetPresent(planet) || PlanetOwner(planet) != static_cast<uint32_t>(race))
+        if (!IsPlanetPresent(planet) || PlanetOwner(planet) != static_cast<uint32_t>(player))
             continue;
         // PlanetName fills a module-owned buffer that the next call overwrites: print it now.
         printf("%4u  %5u %5u  %s\n", planet, PlanetX(planet), PlanetY(planet),

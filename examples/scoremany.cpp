@@ -19,11 +19,12 @@ struct GameFailed {
 
 void LeaveGame(int status) { throw GameFailed{status}; }
 
-// The sum of the hull tech levels of a race's ships, as the score tool counts it.
-unsigned long RaceScore(uint32_t race) {
+// The sum of the hull tech levels of a player's ships. navrank counts the
+// same way and lets the player number stand for the race.
+unsigned long PlayerScore(uint32_t player) {
     unsigned long score = 0;
     for (uint16_t ship = 1; ship <= 500; ++ship) {
-        if (!IsShipInUse(ship) || ShipOwner(ship) != race) continue;
+        if (!IsShipInUse(ship) || ShipOwner(ship) != player) continue;
         uint16_t hull = ShipHull(ship);
         if (hull < 1 || hull > 105) continue;
         uint16_t tech = TechLevelOfHull(hull);
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
             GameDirectory = argv[i];
             if (!LoadGlobalData() || !LoadGameData()) throw GameFailed{255};
             printf("%s:", argv[i]);
-            for (uint32_t race = 1; race <= 11; ++race) printf(" %lu", RaceScore(race));
+            for (uint32_t player = 1; player <= 11; ++player) printf(" %lu", PlayerScore(player));
             printf("\n");
         } catch (const GameFailed& failed) {
             printf("%s: not scored (status %d)\n", argv[i], failed.status);

@@ -21,7 +21,7 @@ mapfile -t files < <(git ls-files -- 'app/*' 'bench/*' 'examples/*' 'fuzz/*' 'ho
 if [ "$check" -eq 0 ]; then
   "$format" -i --style=file "${files[@]}"
   # The README quotes examples/fleets.cpp letter for letter.
-  tools/check-readme-sample.sh
+  tools/doc-samples.py --check
   exit 0
 fi
 
