@@ -106,8 +106,12 @@ TEST(NonRegularFiles, RefusedAtOnceInEveryPlace) {
 
 // The device itself, and through a link a tool chose to follow.
 TEST(NonRegularFiles, AnOutputOnADeviceIsRefused) {
+    // Were it missing, the open would create it as a plain file.
+    struct stat st;
+    if (stat("/dev/zero", &st) != 0 || !S_ISCHR(st.st_mode))
+        GTEST_SKIP() << "/dev/zero is not a device here";
     GameDir dir;
-    ASSERT_EQ(symlink("/dev/null", dir.File("null-link").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", dir.File("zero-link").c_str()), 0);
     struct Case {
         const char* directory;
         const char* name;
@@ -115,8 +119,8 @@ TEST(NonRegularFiles, AnOutputOnADeviceIsRefused) {
     };
     const std::string linkDir = dir.path();
     for (const Case& c :
-         {Case{"/dev", "null", FO_GAMEDIR | FO_TEXT}, Case{"/dev", "null", FO_GAMEDIR | FO_APPEND},
-          Case{linkDir.c_str(), "null-link", FO_GAMEDIR | FO_FOLLOWLINK}}) {
+         {Case{"/dev", "zero", FO_GAMEDIR | FO_TEXT}, Case{"/dev", "zero", FO_GAMEDIR | FO_APPEND},
+          Case{linkDir.c_str(), "zero-link", FO_GAMEDIR | FO_FOLLOWLINK}}) {
         SCOPED_TRACE(c.name);
         ChildResult r = RunIsolated([&] {
             GameDirectory = c.directory;
