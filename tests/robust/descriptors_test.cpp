@@ -70,8 +70,7 @@ TEST(StandardDescriptors, NavrankNeverWritesTheConsoleIntoItsFiles) {
         {"standard input and output", 3, "", {}, 255, badDescriptor.c_str()},
         {"standard error", 4, "", {}, 0, ""},
         {"standard error, output on a full device", 4, "/dev/full", {}, 255, fullDevice.c_str()},
-        {"standard input and error, output on a full device", 5, "/dev/full", {}, 255,
-         fullDevice.c_str()},
+        {"input and error, output on a full device", 5, "/dev/full", {}, 255, fullDevice.c_str()},
         {"standard input", 1, "", {"-f"}, 0, ""},
         {"all three", 7, "", {}, 255, badDescriptor.c_str()},
         {"all three, table to the file", 7, "", {"-f"}, 255, badDescriptor.c_str()},
@@ -88,11 +87,11 @@ TEST(StandardDescriptors, NavrankNeverWritesTheConsoleIntoItsFiles) {
         ASSERT_NE(log.find("total "), std::string::npos);
 
         const int mask = c.mask;
-        ChildResult r = RunProgramWith(argv, dir.path(),
-                                       ProgramOptions{c.stdoutPath, [mask] {
-                                                          for (int fd = 0; fd <= 2; ++fd)
-                                                              if (mask & (1 << fd)) close(fd);
-                                                      }});
+        ChildResult r =
+            RunProgramWith(argv, dir.path(), ProgramOptions{c.stdoutPath, [mask] {
+                                                                for (int fd = 0; fd <= 2; ++fd)
+                                                                    if (mask & (1 << fd)) close(fd);
+                                                            }});
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(dir.ReadText("NAVRANK.LOG"), log + c.logTail);
         if (!c.options.empty()) {

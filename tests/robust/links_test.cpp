@@ -29,11 +29,8 @@ TEST(SymbolicLinks, NavrankRefusesToWriteThroughThem) {
         bool dangling;  // the link points at nothing yet
     };
     const Case cases[] = {
-        {"NAVRANK.LOG", {}, false},
-        {"NAVRANK.TXT", {"-f"}, false},
-        {"NAVRANK.LOG", {"-f"}, false},
-        {"NAVRANK.LOG", {}, true},
-        {"NAVRANK.TXT", {"-f"}, true},
+        {"NAVRANK.LOG", {}, false}, {"NAVRANK.TXT", {"-f"}, false}, {"NAVRANK.LOG", {"-f"}, false},
+        {"NAVRANK.LOG", {}, true},  {"NAVRANK.TXT", {"-f"}, true},
     };
     const std::string victimBytes(108894, 'v');
     for (const Case& c : cases) {
