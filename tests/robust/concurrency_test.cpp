@@ -23,33 +23,16 @@ using namespace hostkit;
 
 namespace {
 
-// Starts navrank on `game` without waiting for it; its output is dropped.
-pid_t StartNavrank(const std::vector<std::string>& options, const std::string& game) {
+// Starts navrank on `game` without waiting for it.
+int StartNavrank(const std::vector<std::string>& options, const std::string& game) {
     std::vector<std::string> argv = {NavrankBinary()};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(game);
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int sink = open("/dev/null", O_WRONLY);
-        if (sink < 0 || dup2(sink, 1) < 0 || dup2(sink, 2) < 0) _exit(99);
-        if (chdir(game.c_str()) != 0) _exit(98);
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        alarm(60);  // a hang fails the run instead of stalling the test
-        execv(args[0], args.data());
-        _exit(97);
-    }
-    return pid;
+    // A hang fails the run instead of stalling the test.
+    return StartProgram(argv, game, [] { alarm(60); });
 }
 
-// Exit status, or 128 + the signal.
-int Wait(pid_t pid) {
-    int wstatus = 0;
-    if (waitpid(pid, &wstatus, 0) != pid) return -1;
-    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-}
+int Wait(int pid) { return WaitForProgram(pid); }
 
 // The game directory's lock, held by this test process as another run would.
 class HeldLock {
@@ -84,7 +67,9 @@ struct Files {
     bool operator==(const Files&) const = default;
 };
 
-Files Read(const GameDir& dir) { return {dir.ReadText("NAVRANK.LOG"), dir.ReadText("NAVRANK.TXT")}; }
+Files Read(const GameDir& dir) {
+    return {dir.ReadText("NAVRANK.LOG"), dir.ReadText("NAVRANK.TXT")};
+}
 
 // Runs whose logs differ (full and short tables, both formulas) at once, long
 // enough to overlap: each file must come out as one whole run wrote it.
@@ -109,9 +94,9 @@ TEST(OneRunAtATime, ConcurrentRunsNeverTearTheLog) {
     };
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        std::vector<pid_t> started;
+        std::vector<int> started;
         for (const auto& options : runs) started.push_back(StartNavrank(options, dir.path()));
-        for (pid_t pid : started) EXPECT_EQ(Wait(pid), 0);
+        for (int pid : started) EXPECT_EQ(Wait(pid), 0);
         ASSERT_TRUE(isOneOf(dir.ReadText("NAVRANK.LOG"), logs)) << dir.ReadText("NAVRANK.LOG");
         ASSERT_TRUE(isOneOf(dir.ReadText("NAVRANK.TXT"), reports));
     }
@@ -141,7 +126,7 @@ TEST(OneRunAtATime, AWaitingRunGoesOnWhenTheLockIsFree) {
     const Files expected = Read(dir);
     dir.WriteText("NAVRANK.LOG", "the other run's log\r\n");
     HeldLock held(dir.path());
-    pid_t run = StartNavrank({"-f"}, dir.path());
+    int run = StartNavrank({"-f"}, dir.path());
     usleep(300 * 1000);
     EXPECT_EQ(dir.ReadText("NAVRANK.LOG"), "the other run's log\r\n");
     held.Release();
@@ -157,7 +142,7 @@ TEST(OneRunAtATime, ARunKilledWhileWaitingLeavesTheFilesAsTheyWere) {
     ASSERT_EQ(Wait(StartNavrank({"-f"}, dir.path())), 0);
     const Files before = Read(dir);
     HeldLock held(dir.path());
-    pid_t run = StartNavrank({"-f"}, dir.path());
+    int run = StartNavrank({"-f"}, dir.path());
     usleep(200 * 1000);
     kill(run, SIGKILL);
     EXPECT_EQ(Wait(run), 128 + SIGKILL);
