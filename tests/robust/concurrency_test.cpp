@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/navrank.h"
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
 #include "kit/core/message.h"
@@ -147,6 +148,23 @@ TEST(OneRunAtATime, ARunKilledWhileWaitingLeavesTheFilesAsTheyWere) {
     kill(run, SIGKILL);
     EXPECT_EQ(Wait(run), 128 + SIGKILL);
     EXPECT_EQ(Read(dir), before);
+}
+
+// A tool that runs navrank's logic in its own process gets the lock back.
+TEST(OneRunAtATime, AFinishedRunReleasesTheLock) {
+    GameDir dir;
+    ASSERT_TRUE(WriteSampleGame(dir.path(), MakeSampleGame(40)));
+    const std::string path = dir.path();
+    ChildResult r = RunIsolated([&] {
+        for (int run = 0; run < 2; ++run) {
+            std::string program = "navrank", option = "-f", game = path;
+            char* argv[] = {program.data(), option.data(), game.data(), nullptr};
+            if (NavrankMain(3, argv) != 0) _exit(10 + run);
+            if (!LockIsFree(path)) _exit(20 + run);
+        }
+        _exit(0);
+    });
+    EXPECT_EQ(r.status, 0) << r.out;
 }
 
 jmp_buf FatalReturn;
