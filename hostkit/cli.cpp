@@ -56,8 +56,9 @@ int RunScores(const ScoresRequest& request) {
     if (request.Format == SCORES_TEXT && isatty(STDOUT_FILENO)) {
         std::string shown(hostkit::Cp437Utf8Size(out.size()), '\0');
         hostkit::Utf8ForTerminal(out.data(), out.size(), shown.data(), shown.size());
-        out.resize(0);
-        out.append(shown.c_str());
+        // Every control byte became a glyph: the only zero is the terminator.
+        shown.resize(shown.find('\0'));
+        out.swap(shown);
     }
     fputs(out.c_str(), stdout);
     return status;
