@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -61,6 +62,8 @@ int ParseOptions(int argc, char** argv) {
     }
     GameDirectory = argv[i];
     if (n == 2) RootDirectory = argv[i + 1];
+    // Before NAVRANK.TXT: neither file may be touched while another run owns them.
+    if (!LockGameDirectory(RunLockWaitMilliseconds)) return 0;
     if (WriteScoreFile) {
         ReportFile = CreateGameFile("NAVRANK.TXT", FO_GAMEDIR | FO_TEXT);
         if (!ReportFile) return 0;
@@ -82,6 +85,7 @@ int FinishRun(int status) {
     ok = FlushConsole() && ok;
     // The log last, so it records the other failures while it still works.
     if (LogFile) ok = CloseGameFile(LogFile) && ok;
+    UnlockGameDirectory();
     return ok ? status : -1;
 }
 
@@ -118,6 +122,11 @@ void ChooseConsoleCharset() {
 }
 
 int NavrankMain(int argc, char** argv) {
+    // Before any file is opened: a closed console must never become the log.
+    if (GuardStandardDescriptors() < 0) return -1;
+    // A file-size limit then fails a write, which is reported, instead of
+    // killing the run with its files half written.
+    signal(SIGXFSZ, SIG_IGN);
     ChooseConsoleCharset();
     ReportFile = KitStdout();
     fprintf(KitStdout(), "\nArmadex Score %s, written by the navrank developers\n\n",

@@ -28,10 +28,13 @@ int ConsoleWantsUtf8(const char* charsetSetting, int isTerminal);
 void ChooseConsoleCharset();
 
 // ---- Run flow --------------------------------------------------------------
+// How long a run waits for another run on the same game to finish.
+inline constexpr unsigned RunLockWaitMilliseconds = 3000;
 // The whole run; returns the exit status (0, or -1 which the system sees as 255).
 int NavrankMain(int argc, char** argv);
-// 1 when the run may go on, 0 after a reported command-line error. Ends the
-// process with status 0 for -h, -H, -? and -v.
+// 1 when the run may go on, 0 after a reported command-line error or when
+// another run kept the game directory locked (LockGameDirectory) for the whole
+// wait. Ends the process with status 0 for -h, -H, -? and -v.
 int ParseOptions(int argc, char** argv);
 void ShowUsage();
 void ShowVersion();
@@ -39,5 +42,6 @@ void ShowVersion();
 int OpenToolLog();
 // Every end the program chooses goes through here: the report file, the
 // console and the log are flushed and closed (the files cut at the length
-// written), and a failed write turns `status` into -1 after its message.
+// written), the game directory's lock is released, and a failed write turns
+// `status` into -1 after its message.
 int FinishRun(int status);

@@ -47,7 +47,7 @@ echo
 echo "== navrank, cat of the same files and the empty static program ($ROUNDS rounds of $RUNS runs each)"
 # Every command gets a preparation step, so all of them run under the same
 # conditions; the second navrank starts without the previous run's log, which
-# shows what the truncating open of NAVRANK.LOG costs.
+# shows what creating NAVRANK.LOG costs against cutting the old one.
 ratios_cat=()
 ratios_fresh=()
 ratios_empty=()

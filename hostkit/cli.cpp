@@ -1,4 +1,5 @@
 // The command line of hostkit: subcommands, help, version and statuses.
+#include <unistd.h>
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
@@ -9,6 +10,7 @@
 #include "hostkit/command.h"
 #include "hostkit/files.h"
 #include "hostkit/guard.h"
+#include "kit/core/cp437.h"
 
 namespace hkcmd {
 namespace {
@@ -50,6 +52,14 @@ int RunScores(const ScoresRequest& request) {
     std::string messages;
     int status = Scores(request, &out, &messages);
     fputs(messages.c_str(), stderr);
+    // A race name must not drive the screen; files and pipes keep its bytes.
+    if (request.Format == SCORES_TEXT && isatty(STDOUT_FILENO)) {
+        std::string shown(hostkit::Cp437Utf8Size(out.size()), '\0');
+        hostkit::Utf8ForTerminal(out.data(), out.size(), shown.data(), shown.size());
+        // Every control byte became a glyph: the only zero is the terminator.
+        shown.resize(shown.find('\0'));
+        out.swap(shown);
+    }
     return WriteStandardOutput(out) ? status : kStatusProblems;
 }
 

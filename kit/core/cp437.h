@@ -4,6 +4,10 @@
 ///
 /// Bytes 0 to 127 are taken as ASCII; bytes 128 to 255 map through
 /// Cp437HighCodePoints. A converted byte takes at most 3 UTF-8 bytes.
+///
+/// Text bound for a terminal must not carry control bytes, which the terminal
+/// would take as commands: Cp437CharToTerminal and Utf8ForTerminal show them
+/// as the code page's graphic characters (byte 1 as U+263A, 27 as U+2190, ...).
 #pragma once
 
 #include <array>
@@ -32,6 +36,24 @@ inline constexpr std::array<uint16_t, 128> Cp437HighCodePoints = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+/// Code points a terminal is sent for bytes 0 to 31: the code page's graphic
+/// characters (byte 0, blank in the code page, as a space).
+inline constexpr std::array<uint16_t, 32> Cp437LowCodePoints = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  ///< 0x00
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  ///< 0x10
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+/// The code point a terminal is sent for byte 127 (a house).
+inline constexpr uint16_t Cp437DeleteCodePoint = 0x2302;
+
+/// 1 for a byte a terminal would act on rather than show: 0 to 31 except the
+/// line feed, and 127. A carriage return counts (alone it sends the cursor
+/// back over the line); the renderers keep one that stands before a line feed.
+constexpr int IsTerminalControl(unsigned char byte) {
+    return (byte < 0x20 && byte != '\n') || byte == 0x7F;
+}
+
 /// Room that `length` converted bytes need at most, terminator included.
 constexpr size_t Cp437Utf8Size(size_t length) { return 3 * length + 1; }
 
@@ -43,5 +65,15 @@ size_t Cp437CharToUtf8(unsigned char byte, char* out);
 /// `destSize` bytes, always terminated when destSize is not 0. 1 when the
 /// whole text fitted; 0 when it was cut, at a character boundary.
 int Cp437ToUtf8(const char* text, size_t length, char* dest, size_t destSize);
+
+/// Cp437CharToUtf8 for a terminal: a control byte (IsTerminalControl) becomes
+/// its graphic character.
+size_t Cp437CharToTerminal(unsigned char byte, char* out);
+
+/// Text already in UTF-8 (or ASCII) made fit for a terminal: each control
+/// byte, except a carriage return before a line feed, becomes the UTF-8 of its
+/// graphic character; every other byte is kept. `dest` as for Cp437ToUtf8
+/// (Cp437Utf8Size(length) bytes are always enough); 0 when cut.
+int Utf8ForTerminal(const char* text, size_t length, char* dest, size_t destSize);
 
 }  // namespace hostkit

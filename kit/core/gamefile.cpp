@@ -1,6 +1,7 @@
 #include "kit/core/gamefile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "kit/core/message.h"
 #include "kit/core/textmode.h"
@@ -24,6 +26,7 @@ constexpr size_t kPathSize = 256;
 constexpr size_t kNameSize = 32;
 constexpr size_t kMaxInputBuffer = 32 * 1024;
 constexpr const char* kNotRegular = "not a regular file";
+constexpr const char* kSymbolicLink = "it is a symbolic link";
 
 // ---- Tracked streams -------------------------------------------------------
 // Every game file is a stdio stream over a descriptor of ours (fopencookie),
@@ -143,26 +146,41 @@ bool IsNonRegularPath(const char* path) {
     return stat(path, &st) == 0 && !S_ISREG(st.st_mode);
 }
 
+bool IsSymbolicLink(const char* path) {
+    struct stat st;
+    return lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Why OpenTracked refused something that is there.
+enum Refusal : int { REFUSED_NONE = 0, REFUSED_NOT_REGULAR, REFUSED_LINK };
+
 // Opens `path` without ever blocking (a FIFO would wait for a writer) and
 // keeps it only if it is a regular file. Null with errno set otherwise;
-// `*notRegular` tells a refused file from one that is not there.
-FILE* OpenTracked(const char* path, int kind, int text, int* notRegular) {
-    *notRegular = 0;
+// `*refusal` tells a refused file from one that is not there.
+FILE* OpenTracked(const char* path, int kind, int text, int followLink, int* refusal) {
+    *refusal = REFUSED_NONE;
     int oflags = O_RDONLY;
     if (kind == STREAM_CREATED) oflags = O_WRONLY | O_CREAT;
     if (kind == STREAM_APPENDED) oflags = O_WRONLY | O_CREAT | O_APPEND;
+    // Whoever can write the directory could point a link at any file of the
+    // operator's: an output never follows one unless the tool asks.
+    if (kind != STREAM_INPUT && !followLink) oflags |= O_NOFOLLOW;
     int fd = open(path, oflags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         int saved = errno;
-        // A socket, or a FIFO without a reader, fails here rather than at fstat.
-        if (saved != ENOENT && IsNonRegularPath(path)) *notRegular = 1;
+        if (saved == ELOOP && (oflags & O_NOFOLLOW) && IsSymbolicLink(path))
+            *refusal = REFUSED_LINK;
+        // A socket, or a FIFO without a reader, fails here rather than at
+        // fstat; a directory keeps the system's own words.
+        else if (saved != ENOENT && saved != EISDIR && IsNonRegularPath(path))
+            *refusal = REFUSED_NOT_REGULAR;
         errno = saved;
         return nullptr;
     }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        *notRegular = 1;
+        *refusal = REFUSED_NOT_REGULAR;
         errno = EINVAL;
         return nullptr;
     }
@@ -209,17 +227,23 @@ FILE* OpenTracked(const char* path, int kind, int text, int* notRegular) {
         if (s->buffer) setvbuf(s->raw, s->buffer, _IOFBF, size);
     }
     s->outer = s->raw;
-    if (!text) return s->raw;
-    FILE* wrapped = WrapTextStream(s->raw, 1);
-    if (!wrapped) {
-        int saved = errno ? errno : ENOMEM;
-        s->noCut = 1;
-        fclose(s->raw);
-        errno = saved;
-        return nullptr;
+    if (text) {
+        FILE* wrapped = WrapTextStream(s->raw, 1);
+        if (!wrapped) {
+            int saved = errno ? errno : ENOMEM;
+            s->noCut = 1;
+            fclose(s->raw);
+            errno = saved;
+            return nullptr;
+        }
+        s->outer = wrapped;
     }
-    s->outer = wrapped;
-    return wrapped;
+    // An older file's bytes go at once, so a run that dies leaves only its
+    // own. One byte stays, for the first write to replace: a file cut to
+    // nothing is written out by the file system when it is closed (about
+    // 0.2 ms), one cut to a byte keeps its first block.
+    if (kind == STREAM_CREATED && st.st_size > 1 && ftruncate(fd, 1) != 0) NoteError(s, errno);
+    return s->outer;
 }
 
 // Both layers of a text stream; 0 when a write has failed.
@@ -271,10 +295,10 @@ TryResult TryOpen(const char* dir, const char* name, int text, FILE** stream, ch
     char path[kPathSize];
     int n = snprintf(path, sizeof path, "%s/%s", dir, name);
     if (n < 0 || static_cast<size_t>(n) >= sizeof path) return TRY_ABSENT;
-    int notRegular = 0;
-    *stream = OpenTracked(path, STREAM_INPUT, text, &notRegular);
+    int refusal = REFUSED_NONE;
+    *stream = OpenTracked(path, STREAM_INPUT, text, 1, &refusal);
     if (*stream) return TRY_OPENED;
-    if (!notRegular) return TRY_ABSENT;
+    if (refusal == REFUSED_NONE) return TRY_ABSENT;
     memcpy(refusedPath, path, sizeof path);
     return TRY_REFUSED;
 }
@@ -332,16 +356,18 @@ FILE* CreateGameFile(const char* name, int flags) {
     char path[kPathSize];
     int n = snprintf(path, sizeof path, "%s/%s", dir, name);
     FILE* f = nullptr;
-    int notRegular = 0;
+    int refusal = REFUSED_NONE;
     RegisterProcessEndStep();
     if (n >= 0 && static_cast<size_t>(n) < sizeof path) {
-        f = OpenTracked(path, kind, (flags & FO_TEXT) != 0, &notRegular);
+        f = OpenTracked(path, kind, (flags & FO_TEXT) != 0, (flags & FO_FOLLOWLINK) != 0, &refusal);
     } else {
         errno = ENAMETOOLONG;
     }
     if (!f)
         FatalError("unable to open '%s/%s' for writing: %s", dir, name,
-                   notRegular ? kNotRegular : strerror(errno));
+                   refusal == REFUSED_LINK          ? kSymbolicLink
+                   : refusal == REFUSED_NOT_REGULAR ? kNotRegular
+                                                    : strerror(errno));
     return f;
 }
 
@@ -369,6 +395,54 @@ void CloseGameFilesAfterFatalEnd() {
     for (GameStream& s : Streams) {
         if (s.kind == STREAM_INPUT) fclose(s.outer);
     }
+    UnlockGameDirectory();
+}
+
+namespace {
+int LockDescriptor = -1;
+
+long MillisecondsSince(const timespec& start) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+}
+}  // namespace
+
+int LockGameDirectory(unsigned waitMilliseconds) {
+    UnlockGameDirectory();
+    int fd = open(GameDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    // No directory: the tool's own opens say so.
+    if (fd < 0) return 1;
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    long pause = 1;
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            LockDescriptor = fd;
+            return 1;
+        }
+        if (errno == EINTR) continue;
+        // A file system without such locks: the run goes on as it always did.
+        if (errno != EWOULDBLOCK) {
+            close(fd);
+            return 1;
+        }
+        long left = static_cast<long>(waitMilliseconds) - MillisecondsSince(start);
+        if (left <= 0) break;
+        long step = pause < left ? pause : left;
+        timespec nap{step / 1000, (step % 1000) * 1000000L};
+        nanosleep(&nap, nullptr);
+        if (pause < 16) pause *= 2;
+    }
+    close(fd);
+    ReportError("unable to lock '%s': in use by another run", GameDirectory);
+    return 0;
+}
+
+void UnlockGameDirectory() {
+    if (LockDescriptor < 0) return;
+    close(LockDescriptor);
+    LockDescriptor = -1;
 }
 
 #ifdef HOSTKIT_TESTING

@@ -9,9 +9,14 @@
 ///
 /// Only regular files are opened: a FIFO, socket, device or directory in a
 /// file's place is refused at once, never waited on (fatal for a required
-/// file, a warning and no stream for an optional one). A created file is not
-/// truncated when opened: it is written from the start and cut at the length
-/// written when it is closed or when the process ends, however it ends.
+/// file, a warning and no stream for an optional one). An output is never
+/// written through a symbolic link unless FO_FOLLOWLINK asks for it. A created
+/// file is cut to its first byte when opened (nothing of an older file
+/// survives but that byte, which the first write replaces), written from the
+/// start and cut at the length written when it is closed or when the process
+/// ends, however it ends.
+///
+/// LockGameDirectory keeps two runs of a tool on one game apart.
 #pragma once
 
 #include <cstdio>
@@ -37,21 +42,37 @@ enum : int {
     FO_APPEND = 0x20,
     FO_TEXT = 0x40,
     FO_OPTIONAL = 0x80,
+    /// CreateGameFile: follow a symbolic link at the name (else refused).
+    FO_FOLLOWLINK = 0x100,
 };
 
 // ---- File access -----------------------------------------------------------
 /// An input stream, or null (only with FO_OPTIONAL).
 FILE* OpenGameFile(const char* name, int flags);
-/// An output stream; never null.
+/// An output stream; never null. A symbolic link at the name is fatal ("unable
+/// to open '%s' for writing: it is a symbolic link") unless FO_FOLLOWLINK.
 FILE* CreateGameFile(const char* name, int flags);
 /// Flushes and closes a stream of either; 1 when everything written reached
 /// the file, 0 after a failed write, flush, cut or close, reported as
 /// "unable to write '%s': %s" (ReportOutputFailure). Closing LogFile unsets it.
 int CloseGameFile(FILE* stream);
 /// Part of the restart after a fatal end: closes every stream of OpenGameFile
-/// still open (a loader's, cut short). Streams of CreateGameFile are left to
-/// their owner.
+/// still open (a loader's, cut short) and releases the game directory's lock.
+/// Streams of CreateGameFile are left to their owner.
 void CloseGameFilesAfterFatalEnd();
+
+// ---- One run at a time -----------------------------------------------------
+/// Takes the advisory lock (flock) of GameDirectory itself, waiting up to
+/// `waitMilliseconds` while another process holds it. Take it before the
+/// first CreateGameFile: the directory exists before any output does and
+/// stays what it is however the outputs are cut. 1 when the lock is held, or
+/// when the directory cannot be opened or its file system has no such locks
+/// (the run goes on unlocked); 0 after "unable to lock '%s': in use by
+/// another run" when the wait ran out. Held until UnlockGameDirectory, the
+/// next LockGameDirectory, the restart after a fatal end or the process end.
+int LockGameDirectory(unsigned waitMilliseconds);
+/// Releases the lock of LockGameDirectory, if held.
+void UnlockGameDirectory();
 
 // ---- Text helpers (white space: space and bytes 9 to 13) -------------------
 /// First non-blank character of `text`, or null when it is empty or all blank.

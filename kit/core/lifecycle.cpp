@@ -1,5 +1,9 @@
 #include "kit/core/lifecycle.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "kit/config/pconfig.h"
@@ -121,5 +125,43 @@ int RegisteredCleanupCount() { return CleanupCount; }
 #endif
 
 void SuppressKitBanner() { KitBannerPending = 0; }
+
+namespace {
+
+// Fills the closed descriptor `fd` (the lowest free one) with something that
+// fails every use the console would get: /dev/null, else a pipe's other end.
+int FillClosedDescriptor(int fd) {
+    const int readOnly = fd != STDIN_FILENO;
+    int keep = open("/dev/null", (readOnly ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    int drop = -1;
+    if (keep < 0) {
+        int ends[2];
+        if (pipe(ends) != 0) return 0;
+        keep = readOnly ? ends[0] : ends[1];
+        drop = readOnly ? ends[1] : ends[0];
+    }
+    if (keep != fd) {
+        int moved = dup2(keep, fd);
+        close(keep);
+        if (moved != fd) {
+            if (drop >= 0 && drop != fd) close(drop);
+            return 0;
+        }
+    }
+    if (drop >= 0 && drop != fd) close(drop);
+    return 1;
+}
+
+}  // namespace
+
+int GuardStandardDescriptors() {
+    int closed = 0;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (!FillClosedDescriptor(fd)) return -1;
+        closed |= 1 << fd;
+    }
+    return closed;
+}
 
 }  // namespace hostkit

@@ -10,6 +10,9 @@
 /// KitShutdown (or KitStartup) also runs every cleanup this process has seen,
 /// so a block whose registration never happened is freed too, closes the
 /// streams of OpenGameFile still open, and resets the message state.
+///
+/// GuardStandardDescriptors belongs to the start of a program, before any
+/// file is opened.
 #pragma once
 
 namespace hostkit {
@@ -42,5 +45,16 @@ void AddCleanupOnce(CleanupFunction cleanup);
 /// (within a process the state otherwise lasts, as the module defines); once
 /// per process is enough, repeats are ignored.
 void AddRestartReset(CleanupFunction reset);
+
+/// Call first thing in main, before any file is opened. Each of descriptors 0,
+/// 1 and 2 that is closed is opened on /dev/null the wrong way round (standard
+/// input for writing, standard output and error for reading), so no file the
+/// program opens later takes its number, and every read or write on it still
+/// fails with EBADF as on the closed descriptor: a table written to a closed
+/// standard output is reported ("unable to write to standard output: Bad file
+/// descriptor") and never lands in a file. Returns a mask of the descriptors
+/// that were closed (bit n for descriptor n), or -1 when one of them could not
+/// be filled; the program should then end without writing anything.
+int GuardStandardDescriptors();
 
 }  // namespace hostkit

@@ -73,7 +73,12 @@ void ReportMessage(const char* prefix, const char* format, va_list args) {
         vsnprintf(MessageBuffer, kMessageBufferSize, format, args);
     else
         MessageBuffer[0] = '\0';
-    if (LogFile) WriteMessage(LogFile, prefix, MessageBuffer);
+    // Each message reaches the log's file at once: a run that is killed
+    // leaves the lines it had got to.
+    if (LogFile) {
+        WriteMessage(LogFile, prefix, MessageBuffer);
+        fflush(LogFile);
+    }
     WriteMessage(MessageConsole ? MessageConsole : KitStdout(), prefix, MessageBuffer);
 }
 

@@ -1,12 +1,12 @@
 /// @file
 /// Messages, the log, fatal errors and the kit's memory.
 ///
-/// Every message goes first to LogFile (once the application has set it) and
-/// then to standard output, with a prefix for its kind; a carriage return in a
-/// message starts a new line. FatalError and KitAssert end the process with
-/// status 255. All kit memory comes from AllocZeroed, which never returns null:
-/// the first failure is fatal ("out of memory", 255), any later allocation
-/// writes a notice to standard error and ends with status 1.
+/// Every message goes first to LogFile (once the application has set it),
+/// which is flushed after it, and then to standard output, with a prefix for
+/// its kind; a carriage return in a message starts a new line. FatalError and KitAssert end the
+/// process with status 255. All kit memory comes from AllocZeroed, which never returns null: the
+/// first failure is fatal ("out of memory", 255), any later allocation writes a notice to standard
+/// error and ends with status 1.
 ///
 /// Text taken from a file must always be passed as an argument ("%s"), never
 /// as the format. A message is cut at 1023 characters.

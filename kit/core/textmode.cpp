@@ -83,7 +83,9 @@ ssize_t TextRead(void* cookie, char* buf, size_t size) {
 }
 
 // Line feeds become CR LF in a local block, written in as few calls as the
-// text needs. One byte takes at most 3 bytes of UTF-8.
+// text needs. One byte takes at most 3 bytes of UTF-8. A stream of its own
+// (a file) passes each flush on to the file at once, so what the caller has
+// flushed survives a kill.
 ssize_t TextWrite(void* cookie, const char* buf, size_t size) {
     auto* c = static_cast<TextCookie*>(cookie);
     char block[1024];
@@ -95,12 +97,17 @@ ssize_t TextWrite(void* cookie, const char* buf, size_t size) {
         }
         unsigned char byte = static_cast<unsigned char>(buf[i]);
         if (byte == '\n') block[used++] = '\r';
-        if (byte >= 0x80 && c->utf8)
-            used += Cp437CharToUtf8(byte, block + used);
+        // A UTF-8 screen is a terminal: a control byte there would be a
+        // command (a name could clear or retitle it), so it shows as a glyph.
+        // A CR the caller puts before a line feed still ends the line.
+        bool lineEnd = byte == '\r' && i + 1 < size && buf[i + 1] == '\n';
+        if (c->utf8 && (byte >= 0x80 || IsTerminalControl(byte)) && !lineEnd)
+            used += Cp437CharToTerminal(byte, block + used);
         else
             block[used++] = buf[i];
     }
     if (used && fwrite(block, 1, used, c->raw) != used) return -1;
+    if (c->owns && fflush(c->raw) != 0) return -1;
     return static_cast<ssize_t>(size);
 }
 

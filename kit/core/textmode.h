@@ -30,7 +30,9 @@ FILE* KitStderr();
 
 /// What KitStdout() does with bytes above 127: pass them on (the default, so
 /// files and pipes get the host's own bytes) or write each as the UTF-8 of
-/// its code page 437 character, for a terminal that shows UTF-8.
+/// its code page 437 character, for a terminal that shows UTF-8. In UTF-8,
+/// control bytes (IsTerminalControl in cp437.h) show as their graphic
+/// characters too; line ends stay line ends.
 enum ConsoleCharset {
     CONSOLE_CP437 = 0,
     CONSOLE_UTF8 = 1,

@@ -51,6 +51,8 @@ int LoadGlobalData() {
 int LoadGameData() {
     AddRestartReset(ResetLeadingWords);
     LoadHostConfig();
+    // The only loader that appends: a second load must not add them again.
+    FreeWormholes();
     // Wormholes fail only with 0; the auxiliary data belongs to the turn header.
     bool ok = LoadTurnHeader() == 1 && LoadPlanets(&PlanetsLeadingWord) == 1 &&
               LoadShips(&ShipsLeadingWord) == 1 &&

@@ -37,7 +37,9 @@ struct WormholeRecord {
 // ---- Loading ---------------------------------------------------------------
 /// 1 when wormholes are off, the file is absent or every line was taken; 0
 /// when a line was reported and ignored. The records are appended to those
-/// already in the table. A line is
+/// already in the table; LoadGameData empties the table (FreeWormholes) before
+/// it loads, so loading the game twice in one start gives the table that
+/// loading it once gives. A line is
 ///   X1 Y1 X2 Y2 Mass Stability [X3 [Y3 [X4 [Y4]]]]
 /// and a number outside -32768 to 32767 makes it a parameter error.
 int LoadWormholes();

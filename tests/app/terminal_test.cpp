@@ -1,12 +1,7 @@
 // navrank on a terminal: UTF-8 on a UTF-8 screen, the host's own bytes
 // everywhere else (pipes, NAVRANK.LOG, NAVRANK.TXT).
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,7 +9,9 @@
 #include "app/navrank.h"
 #include "kit/core/cp437.h"
 #include "tests/support/fixture.h"
+#include "tests/support/hostkitrun.h"
 #include "tests/support/isolate.h"
+#include "tests/support/terminal.h"
 #include "tools/samplegame.h"
 
 using namespace hostkit;
@@ -35,54 +32,11 @@ void ApplyEnvironment(const Environment& env) {
     if (env.Charset) setenv("NAVRANK_CHARSET", env.Charset, 1);
 }
 
-std::vector<char*> ArgvOf(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    return argv;
-}
-
-// Runs navrank with standard output (and error) on a pseudo-terminal in raw
-// mode, so the bytes read back are exactly the ones written.
-ChildResult RunOnTerminal(const std::vector<std::string>& args, const std::string& cwd,
-                          const Environment& env) {
+ChildResult NavrankOnTerminal(const std::vector<std::string>& args, const std::string& cwd,
+                              const Environment& env) {
     std::vector<std::string> full = {NavrankBinary()};
     full.insert(full.end(), args.begin(), args.end());
-    termios raw{};
-    cfmakeraw(&raw);
-    winsize size{};
-    size.ws_row = 50;
-    size.ws_col = 132;
-    fflush(nullptr);
-    int master = -1;
-    pid_t pid = forkpty(&master, nullptr, &raw, &size);
-    if (pid < 0) {
-        ADD_FAILURE() << "forkpty failed";
-        return {};
-    }
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(98);
-        ApplyEnvironment(env);
-        std::vector<char*> argv = ArgvOf(full);
-        execv(argv[0], argv.data());
-        _exit(97);
-    }
-    ChildResult r;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = read(master, buf, sizeof buf);
-        if (n > 0)
-            r.out.append(buf, static_cast<size_t>(n));
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            break;  // EIO once the child has closed its side
-    }
-    close(master);
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    return r;
+    return RunOnTerminal(full, cwd, [env] { ApplyEnvironment(env); });
 }
 
 ChildResult RunThroughPipe(const std::vector<std::string>& args, const std::string& cwd,
@@ -142,7 +96,7 @@ TEST(NavrankTerminal, ScreenIsUtf8OnlyOnAUtf8TerminalOrWhenForced) {
 
         for (const TerminalCase& c : kCases) {
             SCOPED_TRACE(c.Name);
-            ChildResult r = c.OnTerminal ? RunOnTerminal(args, cwd.path(), c.Env)
+            ChildResult r = c.OnTerminal ? NavrankOnTerminal(args, cwd.path(), c.Env)
                                          : RunThroughPipe(args, cwd.path(), c.Env);
             EXPECT_EQ(r.status, 0);
             EXPECT_EQ(r.out, c.ExpectUtf8 ? utf8 : plain.out);
@@ -161,11 +115,92 @@ TEST(NavrankTerminal, ReportFileKeepsItsBytesOnAUtf8Terminal) {
     std::string log = game.ReadText("NAVRANK.LOG");
     ASSERT_NE(report.find('\xB3'), std::string::npos);
 
-    ChildResult r = RunOnTerminal({"-f", game.path()}, cwd.path(), {"C.UTF-8", nullptr, nullptr});
+    ChildResult r =
+        NavrankOnTerminal({"-f", game.path()}, cwd.path(), {"C.UTF-8", nullptr, nullptr});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, plain.out);  // banner and messages only: plain ASCII either way
     EXPECT_EQ(game.ReadText("NAVRANK.TXT"), report);
     EXPECT_EQ(game.ReadText("NAVRANK.LOG"), log);
+}
+
+// Race names that would drive a terminal: clear it, ring it, and send the
+// cursor back over a line with a lone carriage return.
+SampleGame ControlByteGame() {
+    SampleGame g = UmlautGame();
+    g.Adjectives[2] = "Ev\x1b[2J\x07\x01l";
+    g.Adjectives[3] = "Spo\rof";
+    g.Ships.push_back({7, 2, 5});
+    g.Ships.push_back({8, 3, 5});
+    return g;
+}
+
+// What a terminal is sent for the host's bytes `plain`: UTF-8, with the
+// control bytes of ControlByteGame as the code page's glyphs.
+std::string ShownOnTerminal(const std::string& plain) {
+    std::string shown = plain;
+    auto replace = [&shown](const std::string& from, const std::string& to) {
+        for (size_t at = 0; (at = shown.find(from, at)) != std::string::npos; at += to.size())
+            shown.replace(at, from.size(), to);
+    };
+    replace("\x1b", "\xE2\x86\x90");          // left arrow
+    replace("\x07", "\xE2\x80\xA2");          // bullet
+    replace("\x01", "\xE2\x98\xBA");          // smiling face
+    replace("Spo\rof", "Spo\xE2\x99\xAAof");  // eighth note
+    return shown;
+}
+
+bool HasControlBytes(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        bool lineEnd = c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+        if ((c < 0x20 && !lineEnd) || c == 0x7F) return true;
+    }
+    return false;
+}
+
+TEST(NavrankTerminal, ControlBytesReachOnlyFilesAndPipes) {
+    GameDir game;
+    ASSERT_TRUE(WriteSampleGame(game.path(), ControlByteGame()));
+    GameDir cwd;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{game.path()}, std::vector<std::string>{"-t", game.path()}}) {
+        ChildResult plain = RunThroughPipe(args, cwd.path(), {"C.UTF-8", nullptr, nullptr});
+        ASSERT_EQ(plain.status, 0);
+        ASSERT_NE(plain.out.find("Ev\x1b[2J\x07\x01l"), std::string::npos) << plain.out;
+        ASSERT_NE(plain.out.find("Spo\rof"), std::string::npos);
+        const std::string log = game.ReadText("NAVRANK.LOG");
+        ASSERT_NE(log.find("Ev\x1b[2J\x07\x01l"), std::string::npos);
+
+        ChildResult screen = NavrankOnTerminal(args, cwd.path(), {"C.UTF-8", nullptr, nullptr});
+        EXPECT_EQ(screen.status, 0);
+        EXPECT_FALSE(HasControlBytes(screen.out)) << screen.out;
+        EXPECT_EQ(screen.out, ShownOnTerminal(Utf8Of(plain.out)));
+        EXPECT_EQ(game.ReadText("NAVRANK.LOG"), log);
+        // Forced UTF-8 is the screen's rendering wherever it goes.
+        ChildResult forced = RunThroughPipe(args, cwd.path(), {"C", nullptr, "utf8"});
+        EXPECT_EQ(forced.out, screen.out);
+    }
+}
+
+TEST(HostkitTerminal, ScoresShowControlBytesAsGlyphsOnlyOnATerminal) {
+    GameDir game;
+    ASSERT_TRUE(WriteSampleGame(game.path(), ControlByteGame()));
+    GameDir cwd;
+    const std::vector<std::string> args = {HostkitBinary(), "scores", game.path()};
+    ChildResult piped = RunProgram(args, cwd.path());
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    ASSERT_NE(piped.out.find("Ev\x1b[2J\x07\x01l"), std::string::npos) << piped.out;
+    ChildResult screen = RunOnTerminal(args, cwd.path());
+    EXPECT_EQ(screen.status, 0);
+    EXPECT_FALSE(HasControlBytes(screen.out)) << screen.out;
+    EXPECT_EQ(screen.out, ShownOnTerminal(piped.out));
+    // Machine-readable output is never altered.
+    for (const char* format : {"json", "csv"}) {
+        std::vector<std::string> formatted = {HostkitBinary(), "scores", "--format", format,
+                                              game.path()};
+        EXPECT_EQ(RunOnTerminal(formatted, cwd.path()).out, RunProgram(formatted, cwd.path()).out)
+            << format;
+    }
 }
 
 TEST(NavrankTerminal, SettingOverridesTheTerminalCheck) {

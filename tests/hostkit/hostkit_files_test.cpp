@@ -315,7 +315,7 @@ TEST(HostkitFiles, AHistoryLargerThanAnyRealOneIsRefusedBeforeItIsRead) {
         ASSERT_EQ(ftruncate(fd, c.Size), 0);
         close(fd);
         StartedProgram p =
-            StartProgram({HostkitBinary(), "history", dir.path()}, dir.File("run"), Watchdog);
+            StartCapturedProgram({HostkitBinary(), "history", dir.path()}, dir.File("run"), Watchdog);
         long rssKiB = 0;
         ChildResult r = WaitProgram(p, &rssKiB);
         EXPECT_EQ(r.status, 1) << r.err;
@@ -339,7 +339,7 @@ TEST(HostkitHistory, TwoRunsAtOnceNeverLoseATurn) {
     for (int pair = 0; pair < kPairs; ++pair) {
         StartedProgram runs[2];
         for (int k = 0; k < 2; ++k)
-            runs[k] = StartProgram({HostkitBinary(), "history", dir.path(), "--turn",
+            runs[k] = StartCapturedProgram({HostkitBinary(), "history", dir.path(), "--turn",
                                     std::to_string(2 * pair + k + 1)},
                                    dir.File("run" + std::to_string(k)), Watchdog);
         for (const StartedProgram& run : runs) {
@@ -366,9 +366,9 @@ TEST(HostkitHistory, ARunWaitsForTheOneBeforeItAndGivesUpInTime) {
     int releasedLock = lock(released);
     int heldLock = lock(held);
     StartedProgram waiting =
-        StartProgram({HostkitBinary(), "history", released.path()}, released.File("run"), Watchdog);
+        StartCapturedProgram({HostkitBinary(), "history", released.path()}, released.File("run"), Watchdog);
     StartedProgram givingUp =
-        StartProgram({HostkitBinary(), "history", held.path()}, held.File("run"), Watchdog);
+        StartCapturedProgram({HostkitBinary(), "history", held.path()}, held.File("run"), Watchdog);
     sleep(2);
     EXPECT_FALSE(HasEnded(waiting));
     EXPECT_FALSE(HasEnded(givingUp));

@@ -66,21 +66,26 @@ TEST(NonRegularFiles, RefusedAtOnceInEveryPlace) {
         const char* name;
         const char* flag;     // "-f" when the place needs it
         int status;           // how the run ends
-        const char* message;  // %s: the path
+        const char* message;  // %s: the path, %s: the reason
     };
+    const char* const kWriting = "Error: unable to open '%s' for writing: %s\r\n";
     const Place places[] = {
-        {"pdata.hst", "", 255, "Error: unable to open '%s' for reading: not a regular file\r\n"},
-        {"beamspec.dat", "", 255, "Error: unable to open '%s' for reading: not a regular file\r\n"},
-        {"pconfig.src", "", 255, "Error: unable to open '%s' for reading: not a regular file\r\n"},
-        {"nextturn.hst", "", 0, "Warning: ignoring '%s': not a regular file\r\n"},
-        {"hullfunc.txt", "", 0, "Warning: ignoring '%s': not a regular file\r\n"},
-        {"NAVRANK.LOG", "", 255, "Error: unable to open '%s' for writing: not a regular file\r\n"},
-        {"NAVRANK.TXT", "-f", 255,
-         "Error: unable to open '%s' for writing: not a regular file\r\n"},
+        {"pdata.hst", "", 255, "Error: unable to open '%s' for reading: %s\r\n"},
+        {"beamspec.dat", "", 255, "Error: unable to open '%s' for reading: %s\r\n"},
+        {"pconfig.src", "", 255, "Error: unable to open '%s' for reading: %s\r\n"},
+        {"nextturn.hst", "", 0, "Warning: ignoring '%s': %s\r\n"},
+        {"hullfunc.txt", "", 0, "Warning: ignoring '%s': %s\r\n"},
+        {"NAVRANK.LOG", "", 255, kWriting},
+        {"NAVRANK.TXT", "-f", 255, kWriting},
     };
     for (Kind kind : {FIFO, SOCKET, DEVICE, DIRECTORY}) {
         for (const Place& p : places) {
             SCOPED_TRACE(std::string(kKindNames[kind]) + " as " + p.name);
+            // Outputs: a directory in the system's words, and the device
+            // stands behind a link, which an output never follows.
+            const char* reason = "not a regular file";
+            if (p.message == kWriting && kind == DIRECTORY) reason = "Is a directory";
+            if (p.message == kWriting && kind == DEVICE) reason = "it is a symbolic link";
             GameDir dir;
             SampleGame g = MakeSampleGame(20);
             g.HullFunctions = "Hull = 1\r\nFunction = Cloak\r\n";
@@ -92,10 +97,38 @@ TEST(NonRegularFiles, RefusedAtOnceInEveryPlace) {
             ChildResult r = Navrank(args);
             EXPECT_EQ(r.status, p.status) << r.out;
             char expected[512];
-            snprintf(expected, sizeof expected, p.message, dir.File(p.name).c_str());
+            snprintf(expected, sizeof expected, p.message, dir.File(p.name).c_str(), reason);
             EXPECT_TRUE(Contains(r.out, expected)) << r.out;
             EXPECT_EQ(r.err, "");
         }
+    }
+}
+
+// The device itself, and through a link a tool chose to follow.
+TEST(NonRegularFiles, AnOutputOnADeviceIsRefused) {
+    // Were it missing, the open would create it as a plain file.
+    struct stat st;
+    if (stat("/dev/zero", &st) != 0 || !S_ISCHR(st.st_mode))
+        GTEST_SKIP() << "/dev/zero is not a device here";
+    GameDir dir;
+    ASSERT_EQ(symlink("/dev/zero", dir.File("zero-link").c_str()), 0);
+    struct Case {
+        const char* directory;
+        const char* name;
+        int flags;
+    };
+    const std::string linkDir = dir.path();
+    for (const Case& c :
+         {Case{"/dev", "zero", FO_GAMEDIR | FO_TEXT}, Case{"/dev", "zero", FO_GAMEDIR | FO_APPEND},
+          Case{linkDir.c_str(), "zero-link", FO_GAMEDIR | FO_FOLLOWLINK}}) {
+        SCOPED_TRACE(c.name);
+        ChildResult r = RunIsolated([&] {
+            GameDirectory = c.directory;
+            CreateGameFile(c.name, c.flags);
+        });
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, "Error: unable to open '" + std::string(c.directory) + "/" + c.name +
+                             "' for writing: not a regular file\r\n");
     }
 }
 

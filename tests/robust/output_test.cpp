@@ -30,12 +30,13 @@ ChildResult Navrank(const std::vector<std::string>& args, const ProgramOptions& 
     return RunProgramWith(argv, cwd.path(), options);
 }
 
-// Writes to files beyond `bytes` fail with "File too large", as on a full disk.
-// The limit holds for the captured standard output too, which stays small
-// with -f.
+// Writes to files beyond `bytes` fail with "File too large", as on a full disk,
+// once navrank has set SIGXFSZ aside: it starts with the default, which would
+// kill it. The limit holds for the captured standard output too, which stays
+// small with -f.
 ProgramOptions FileSizeLimit(rlim_t bytes) {
     return ProgramOptions{"", [bytes] {
-                              signal(SIGXFSZ, SIG_IGN);
+                              signal(SIGXFSZ, SIG_DFL);
                               rlimit limit{bytes, bytes};
                               setrlimit(RLIMIT_FSIZE, &limit);
                           }};

@@ -170,6 +170,28 @@ TEST(TwoGames, GameBAfterGameAAnswersAsInAFreshProcess) {
     EXPECT_EQ(both.out, fresh.out);
 }
 
+// Loading the same game again without a restart gives what one load gives:
+// no table keeps the first load's records beside the second's.
+TEST(TwoGames, LoadingAGameTwiceInOneStartAnswersAsLoadingItOnce) {
+    TwoGames games;
+    const std::string a = games.a.path();
+    ChildResult once = RunInFreshProcess([a] {
+        SuppressKitBanner();
+        KitStartup();
+        fputs(LoadAndAnswer(a).c_str(), stdout);
+    });
+    ChildResult twice = RunInFreshProcess([a] {
+        SuppressKitBanner();
+        KitStartup();
+        LoadAndAnswer(a);
+        fputs(LoadAndAnswer(a).c_str(), stdout);
+    });
+    ASSERT_EQ(once.status, 0) << once.err;
+    EXPECT_EQ(twice.status, 0) << twice.out;
+    ASSERT_NE(once.out.find(' '), std::string::npos);
+    EXPECT_EQ(twice.out, once.out);
+}
+
 TEST(TwoGames, AToolStartsWithoutTheBanner) {
     ChildResult quiet = RunInFreshProcess([] {
         SuppressKitBanner();

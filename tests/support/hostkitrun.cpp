@@ -18,7 +18,7 @@ std::string HostkitBinary() {
 #endif
 }
 
-StartedProgram StartProgram(const std::vector<std::string>& argv, const std::string& outputBase,
+StartedProgram StartCapturedProgram(const std::vector<std::string>& argv, const std::string& outputBase,
                             const std::function<void()>& beforeExec) {
     StartedProgram p;
     p.outPath = outputBase + ".out";

@@ -20,7 +20,7 @@ struct StartedProgram {
 };
 // Starts argv (argv[0] the path) with standard output and error in
 // `outputBase`.out and .err; `beforeExec` runs in the child first.
-StartedProgram StartProgram(const std::vector<std::string>& argv, const std::string& outputBase,
+StartedProgram StartCapturedProgram(const std::vector<std::string>& argv, const std::string& outputBase,
                             const std::function<void()>& beforeExec = {});
 // 1 once the program has ended (without collecting it), 0 while it runs.
 int HasEnded(const StartedProgram& program);

@@ -188,6 +188,30 @@ ChildResult RunProgramWith(const std::vector<std::string>& argv, const std::stri
     });
 }
 
+int StartProgram(const std::vector<std::string>& argv, const std::string& cwd,
+                 const std::function<void()>& beforeExec) {
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) ADD_FAILURE() << "fork failed";
+    if (pid != 0) return pid;
+    int sink = open("/dev/null", O_WRONLY);
+    if (sink < 0 || dup2(sink, 1) < 0 || dup2(sink, 2) < 0) _exit(99);
+    close(sink);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(98);
+    if (beforeExec) beforeExec();
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(97);
+}
+
+int WaitForProgram(int pid) {
+    int wstatus = 0;
+    if (waitpid(pid, &wstatus, 0) != pid) return -1;
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
 int OpenDescriptorCount() {
     int n = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))

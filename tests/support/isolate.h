@@ -34,6 +34,14 @@ struct ProgramOptions {
 ChildResult RunProgramWith(const std::vector<std::string>& argv, const std::string& cwd,
                            const ProgramOptions& options);
 
+// Starts a program (argv[0] is its path) in `cwd` without waiting for it;
+// its standard output and error are dropped. `beforeExec` as above.
+int StartProgram(const std::vector<std::string>& argv, const std::string& cwd,
+                 const std::function<void()>& beforeExec = nullptr);
+// Waits for a program of StartProgram: its exit status, or 128 + the number
+// of the signal that ended it; -1 when there is no such child.
+int WaitForProgram(int pid);
+
 // The navrank binary under test.
 std::string NavrankBinary();
 
