@@ -314,8 +314,8 @@ TEST(HostkitFiles, AHistoryLargerThanAnyRealOneIsRefusedBeforeItIsRead) {
         ASSERT_GE(fd, 0);
         ASSERT_EQ(ftruncate(fd, c.Size), 0);
         close(fd);
-        StartedProgram p =
-            StartCapturedProgram({HostkitBinary(), "history", dir.path()}, dir.File("run"), Watchdog);
+        StartedProgram p = StartCapturedProgram({HostkitBinary(), "history", dir.path()},
+                                                dir.File("run"), Watchdog);
         long rssKiB = 0;
         ChildResult r = WaitProgram(p, &rssKiB);
         EXPECT_EQ(r.status, 1) << r.err;
@@ -340,8 +340,8 @@ TEST(HostkitHistory, TwoRunsAtOnceNeverLoseATurn) {
         StartedProgram runs[2];
         for (int k = 0; k < 2; ++k)
             runs[k] = StartCapturedProgram({HostkitBinary(), "history", dir.path(), "--turn",
-                                    std::to_string(2 * pair + k + 1)},
-                                   dir.File("run" + std::to_string(k)), Watchdog);
+                                            std::to_string(2 * pair + k + 1)},
+                                           dir.File("run" + std::to_string(k)), Watchdog);
         for (const StartedProgram& run : runs) {
             ChildResult r = WaitProgram(run);
             EXPECT_EQ(r.status, 0) << r.err;
@@ -365,8 +365,8 @@ TEST(HostkitHistory, ARunWaitsForTheOneBeforeItAndGivesUpInTime) {
     };
     int releasedLock = lock(released);
     int heldLock = lock(held);
-    StartedProgram waiting =
-        StartCapturedProgram({HostkitBinary(), "history", released.path()}, released.File("run"), Watchdog);
+    StartedProgram waiting = StartCapturedProgram({HostkitBinary(), "history", released.path()},
+                                                  released.File("run"), Watchdog);
     StartedProgram givingUp =
         StartCapturedProgram({HostkitBinary(), "history", held.path()}, held.File("run"), Watchdog);
     sleep(2);

@@ -18,8 +18,9 @@ std::string HostkitBinary() {
 #endif
 }
 
-StartedProgram StartCapturedProgram(const std::vector<std::string>& argv, const std::string& outputBase,
-                            const std::function<void()>& beforeExec) {
+StartedProgram StartCapturedProgram(const std::vector<std::string>& argv,
+                                    const std::string& outputBase,
+                                    const std::function<void()>& beforeExec) {
     StartedProgram p;
     p.outPath = outputBase + ".out";
     p.errPath = outputBase + ".err";

@@ -20,8 +20,9 @@ struct StartedProgram {
 };
 // Starts argv (argv[0] the path) with standard output and error in
 // `outputBase`.out and .err; `beforeExec` runs in the child first.
-StartedProgram StartCapturedProgram(const std::vector<std::string>& argv, const std::string& outputBase,
-                            const std::function<void()>& beforeExec = {});
+StartedProgram StartCapturedProgram(const std::vector<std::string>& argv,
+                                    const std::string& outputBase,
+                                    const std::function<void()>& beforeExec = {});
 // 1 once the program has ended (without collecting it), 0 while it runs.
 int HasEnded(const StartedProgram& program);
 // Waits for the program and reads its output back; `maxRssKiB`, when given,
