@@ -19,6 +19,7 @@ constexpr const char* kStatusText =
     "  1  dump: a file could not be read; check: problems were found;\n"
     "     scores: the game could not be loaded; history: nothing recorded (the old history is "
     "kept)\n"
+    "     league: a game or a page failed (the other games still get their pages)\n"
     "  2  command-line error\n";
 
 int RunDump(const DumpRequest& request) {
@@ -58,6 +59,15 @@ int RunHistory(const HistoryRequest& request) {
     std::string report;
     std::string messages;
     int status = History(request, &report, &messages);
+    fputs(messages.c_str(), stderr);
+    fputs(report.c_str(), stdout);
+    return status;
+}
+
+int RunLeague(const LeagueRequest& request) {
+    std::string report;
+    std::string messages;
+    int status = League(request, &report, &messages);
     fputs(messages.c_str(), stderr);
     fputs(report.c_str(), stdout);
     return status;
@@ -125,6 +135,16 @@ int Main(int argc, char** argv) {
                            "Write the scores over the turns as an SVG line chart");
     historyCmd->add_option("--html", history.HtmlFile, "Write a self-contained standings page");
 
+    LeagueRequest league;
+    CLI::App* leagueCmd = app.add_subcommand(
+        "league", "Write a standings page per game and an index page of them all.");
+    leagueCmd->footer(kStatusText);
+    leagueCmd->add_option("--root", league.RootDir,
+                          "Directory of the shared specification files (default: .)");
+    leagueCmd->add_option("OUTDIR", league.OutDir, "An existing directory for the pages")
+        ->required();
+    leagueCmd->add_option("GAMEDIR", league.GameDirs, "The game directories")->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -147,6 +167,7 @@ int Main(int argc, char** argv) {
         return RunScores(scores);
     }
     if (*historyCmd) return RunHistory(history);
+    if (*leagueCmd) return RunLeague(league);
     return RunCheck(check);
 }
 
