@@ -102,6 +102,8 @@ TEST(HostkitMarkup, TextIsCleanedToWhatMarkupMayHold) {
         {"\xFF", r},
         {"cut \xC3", "cut " + r},
         {"\xE2\x82", r + r},
+        {"\xC3(x", r + "(x"},  // a lead byte without its continuation
+        {"\xE2\x82(", r + r + "("},
         {"\xC0\xAF", r + r},                  // an overlong '/'
         {"\xED\xA0\x80", r + r + r},          // a surrogate
         {"\xF4\x90\x80\x80", r + r + r + r},  // past the last plane
@@ -170,7 +172,7 @@ TEST(HostkitMarkup, HostileNamesStayTextInChartPageAndIndex) {
     entries[0].Leaders = TurnStandings(rows, 3);
     entries[0].Leaders.resize(1);
     entries[0].Chart = HistoryChartSvg(rows, CHART_SMALL);
-    entries[1].Dir = "games/\"><script>";
+    entries[1].Dir = "games/\"><script>\x01";
     entries[1].Reason = "'x' is <damaged>";
     std::string index, error;
     ASSERT_TRUE(LeagueIndexHtml(entries, 1767616496, &index, &error)) << error;
@@ -178,7 +180,7 @@ TEST(HostkitMarkup, HostileNamesStayTextInChartPageAndIndex) {
         ASSERT_TRUE(doc.ok()) << doc.errors();
         ExpectOnlyElements(doc, kPageElements);
         EXPECT_EQ(doc.Texts("//li/h2"),
-                  (std::vector<std::string>{MarkupText(game), entries[1].Dir}));
+                  (std::vector<std::string>{MarkupText(game), MarkupText(entries[1].Dir)}));
         EXPECT_EQ(doc.Texts("//@href"), std::vector<std::string>{"_i_.html"});
         EXPECT_NE(doc.Texts("//li[2]/p")[0].find("'x' is <damaged>"), std::string::npos);
         EXPECT_NE(doc.Texts("//li[1]/p[2]")[0].find("11 " + MarkupText(names.at(11))),

@@ -101,14 +101,17 @@ TEST(HostkitLeague, WritesAPagePerGameAndAnIndex) {
     const std::string root = top.Subdir("root");
     const std::string out = top.Subdir("www");
     const std::string games = top.Subdir("games");
-    // alpha: five turns recorded, the sixth not yet; beta: no history;
-    // gamma: damaged; delta: no turn header, three turns recorded; a game
-    // with markup in its directory's name; and a second "alpha".
+    // alpha: five turns recorded, the sixth not yet; beta: its turn
+    // recorded, then hosted again; gamma: damaged; delta: no turn header,
+    // three turns recorded; a game with markup in its directory's name and
+    // no history; and a second "alpha".
     const std::string alpha = games + "/alpha", beta = games + "/beta", gamma = games + "/gamma",
                       delta = games + "/delta", odd = games + "/<b>&\"x",
                       alpha2 = top.Subdir("other") + "/alpha";
     WriteGame(root, alpha, 6, 5);
     WriteGame(root, beta, 2, 0, 11);
+    ASSERT_EQ(Hostkit({"history", beta, root}).status, 0);
+    ASSERT_TRUE(WriteHostFiles(beta, SeasonTurn(2, 99)));
     WriteGame(root, gamma, 3, 2, 12);
     fs::resize_file(gamma + "/ship.hst", 100);
     WriteGame(root, delta, 4, 3, 13);
