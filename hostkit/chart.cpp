@@ -74,9 +74,12 @@ std::string ChartStyle(ChartKind kind) {
             "svg.chart text{fill:#e4e4e4}svg.chart .grid{stroke:#3c3c3c}svg.chart "
             ".axis{stroke:#bbbbbb}";
     for (size_t i = 0; i < kStyles; ++i) {
-        std::string s = ".s" + std::to_string(i);
-        css += s + " .ln," + s + " .mk{stroke:" + kDarkColours[i] + "}" + s +
-               " .solid{fill:" + kDarkColours[i] + "}";
+        const std::string s = ".s" + std::to_string(i);
+        for (const std::string& piece :
+             {s, std::string(" .ln,"), s, std::string(" .mk{stroke:"), std::string(kDarkColours[i]),
+              std::string("}"), s, std::string(" .solid{fill:"), std::string(kDarkColours[i]),
+              std::string("}")})
+            css += piece;
     }
     css += "}";
     return css;
@@ -458,7 +461,19 @@ std::string HistoryChartSvg(const std::vector<HistoryRow>& rows, ChartKind kind)
         Set(g, "data-race", race.c_str());
         Text(Element(g, "title"), s.Label);
         SeriesLine(g, index, points, full ? "2" : "1.5", full);
-        if (!full) continue;
+        if (!full) {
+            // A line of one point is not drawn: a dot in its place.
+            if (turns.size() == 1) {
+                pugi::xml_node dot = Element(g, "circle");
+                Set(dot, "class", "mk solid");
+                Set(dot, "cx", scale.X(turns[0]));
+                Set(dot, "cy", scale.Y(ScoreAt(s, turns[0])));
+                Set(dot, "r", "2.5");
+                Set(dot, "fill", colour);
+                Set(dot, "stroke", colour);
+            }
+            continue;
+        }
         for (size_t p = 0; p < turns.size(); ++p) {
             if ((p + index) % every != 0) continue;
             AddMarker(g, index, scale.X(turns[p]), scale.Y(ScoreAt(s, turns[p])), colour);
@@ -466,7 +481,8 @@ std::string HistoryChartSvg(const std::vector<HistoryRow>& rows, ChartKind kind)
         // The legend entry: the same line, marker and colour.
         pugi::xml_node entry = SeriesGroup(svg, "legend", index);
         const double x = kLegendColumns[index % 2];
-        const double y = kLegendTop + kLegendRow * static_cast<double>(index / 2);
+        const size_t row = index / 2;
+        const double y = kLegendTop + kLegendRow * static_cast<double>(row);
         std::string swatch;
         AppendPoint(&swatch, x, y);
         AppendPoint(&swatch, x + 36, y);

@@ -90,7 +90,9 @@ int League(const LeagueRequest& request, std::string* report, std::string* messa
         entry.Page.clear();
         auto fail = [&](const std::string& why) {
             entry.Reason = why;
-            *messages += "Error: " + dir + ": " + why + "\n";
+            for (const std::string& piece :
+                 {std::string("Error: "), dir, std::string(": "), why, std::string("\n")})
+                *messages += piece;
             status = kStatusProblems;
         };
         std::vector<HistoryRow> rows;
@@ -126,13 +128,17 @@ int League(const LeagueRequest& request, std::string* report, std::string* messa
         }
 
         std::string html;
-        const std::string path = outDir + "/" + page;
+        std::string path = outDir;
+        path += '/';
+        path += page;
         if (!StandingsPageHtml(rows, turn, HistoryChartSvg(rows), now, 1, &html, &error) ||
             !WriteFileAtomically(path, html, &error)) {
             fail(error);
             continue;
         }
-        *report += "page of " + dir + " written to " + path + "\n";
+        for (const std::string& piece :
+             {std::string("page of "), dir, std::string(" written to "), path, std::string("\n")})
+            *report += piece;
         entry.Page = page;
         entry.Game = standings.GameName;
         entry.Turn = turn;

@@ -297,6 +297,11 @@ TEST(HostkitChart, TheSmallChartIsLinesOnly) {
             EXPECT_GE(y, 0);
             EXPECT_LE(y, height);
         }
+    EXPECT_EQ(svg.Count("//svg:circle"), 0u);
+    // One turn is no line at all: each race gets a dot.
+    MarkupDoc one = MarkupDoc::Xml(HistoryChartSvg(Rows({{3, 1, 10}, {3, 4, 5}}), CHART_SMALL));
+    ASSERT_TRUE(one.ok()) << one.errors();
+    EXPECT_EQ(one.Count("//svg:g[@data-race]/svg:circle"), 2u);
 }
 
 // ---- the page --------------------------------------------------------------
