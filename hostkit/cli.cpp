@@ -15,7 +15,7 @@ constexpr const char* kVersion = "hostkit 1.0 (host kit 3.2.3.2)";
 
 constexpr const char* kStatusText =
     "\nExit status:\n"
-    "  0  success (dump: every file read; check: nothing wrong; scores, history: done)\n"
+    "  0  success (dump: every file read; check: nothing wrong; scores, history, league: done)\n"
     "  1  dump: a file could not be read; check: problems were found;\n"
     "     scores: the game could not be loaded; history: nothing recorded (the old history is "
     "kept)\n"

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <set>
 
@@ -65,6 +66,8 @@ std::string LeaguePageName(const std::string& gameDir, std::set<std::string>* ta
 }
 
 int League(const LeagueRequest& request, std::string* report, std::string* messages) {
+    // A file-size limit must end in an error message, not in a killed process.
+    signal(SIGXFSZ, SIG_IGN);
     const std::string outDir = Trimmed(request.OutDir);
     std::string error;
     if (!CheckOutDir(outDir, &error)) {

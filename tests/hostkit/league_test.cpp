@@ -3,6 +3,7 @@
 // over, an output directory checked before anything is written, and the
 // games left as they were.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -269,6 +270,25 @@ TEST(HostkitLeague, AGameWithADamagedOrForeignHistoryIsPassedOver) {
     // Every game good: status 0.
     ChildResult fine = Hostkit({"league", out, good});
     EXPECT_EQ(fine.status, 0) << fine.err;
+}
+
+TEST(HostkitLeague, AFullDiskFailsThePagesNotTheProcess) {
+    GameDir top;
+    const std::string out = top.Subdir("www");
+    const std::string game = top.Subdir("game");
+    WriteGame(game, game, 3, 2);
+    // A file-size limit far below a page.
+    ProgramOptions limited;
+    limited.beforeExec = [] {
+        rlimit lim{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &lim);
+    };
+    ChildResult r = RunProgramWith({HostkitBinary(), "league", out, game}, "", limited);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("written"), std::string::npos) << r.out;
+    // Nothing half-written is left.
+    EXPECT_TRUE(Entries(out).empty());
 }
 
 TEST(HostkitLeague, IndexAndPagesInABrowser) {
