@@ -19,10 +19,11 @@ constexpr const char* kVersion = "hostkit 1.0 (host kit 3.2.3.2)";
 
 constexpr const char* kStatusText =
     "\nExit status:\n"
-    "  0  success (dump: every file read; check: nothing wrong; scores, history: done)\n"
+    "  0  success (dump: every file read; check: nothing wrong; scores, history, league: done)\n"
     "  1  dump: a file could not be read; check: problems were found;\n"
     "     scores: the game could not be loaded; history: nothing recorded (the old history is "
     "kept)\n"
+    "     league: a game or a page failed (the other games still get their pages)\n"
     "  2  command-line error\n";
 
 int RunDump(const DumpRequest& request) {
@@ -83,6 +84,15 @@ int RunHistory(const HistoryRequest& request) {
     int status = History(request, &report, &messages);
     fputs(messages.c_str(), stderr);
     return WriteStandardOutput(report) ? status : kStatusProblems;
+}
+
+int RunLeague(const LeagueRequest& request) {
+    std::string report;
+    std::string messages;
+    int status = League(request, &report, &messages);
+    fputs(messages.c_str(), stderr);
+    fputs(report.c_str(), stdout);
+    return status;
 }
 
 }  // namespace
@@ -147,6 +157,16 @@ int Main(int argc, char** argv) {
                            "Write the scores over the turns as an SVG line chart");
     historyCmd->add_option("--html", history.HtmlFile, "Write a self-contained standings page");
 
+    LeagueRequest league;
+    CLI::App* leagueCmd = app.add_subcommand(
+        "league", "Write a standings page per game and an index page of them all.");
+    leagueCmd->footer(kStatusText);
+    leagueCmd->add_option("--root", league.RootDir,
+                          "Directory of the shared specification files (default: .)");
+    leagueCmd->add_option("OUTDIR", league.OutDir, "An existing directory for the pages")
+        ->required();
+    leagueCmd->add_option("GAMEDIR", league.GameDirs, "The game directories")->required();
+
     DiffRequest diff;
     std::string diffFormat = "text";
     CLI::App* diffCmd = app.add_subcommand(
@@ -195,6 +215,7 @@ int Main(int argc, char** argv) {
         diff.Format = diffFormat == "json" ? DIFF_JSON : DIFF_TEXT;
         return RunDiff(diff);
     }
+    if (*leagueCmd) return RunLeague(league);
     return RunCheck(check);
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -133,5 +134,23 @@ struct DiffRequest {
 // nothing in `out`, when a turn does not load or the two are different games.
 // The kit's messages go to `messages`, each line marked with its directory.
 int Diff(const DiffRequest& request, std::string* out, std::string* messages);
+// ---- League --------------------------------------------------------------
+
+struct LeagueRequest {
+    std::string OutDir;
+    std::vector<std::string> GameDirs;
+    std::string RootDir = ".";
+};
+
+// hostkit league: a standings page per game (its history and this turn, as
+// history would record it, without recording) and index.html, in OutDir.
+// OutDir is checked before anything is written. kStatusOk, else
+// kStatusProblems: a game that fails is reported and the others still get
+// their pages.
+int League(const LeagueRequest& request, std::string* report, std::string* messages);
+
+// The file name of a game's page: the last part of its directory, kept to
+// letters, digits and - _ ., numbered when `taken` already holds it.
+std::string LeaguePageName(const std::string& gameDir, std::set<std::string>* taken);
 
 }  // namespace hkcmd

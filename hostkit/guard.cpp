@@ -8,6 +8,7 @@
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
 #include "kit/core/message.h"
+#include "kit/data/hostio.h"
 
 using namespace hostkit;
 
@@ -68,6 +69,8 @@ void RestartKit(const std::string& gameDir, const std::string& rootDir) {
     RootDirectory = CurrentRootDir.c_str();
     LogFile = nullptr;
     WarnMissingOptionalFiles = 0;
+    // The kit keeps this flag across ordinary restarts; the next game may have the file.
+    TurnHeaderMissing = 0;
 }
 
 int RunGuarded(const std::function<int()>& body, std::string* messages) {

@@ -341,21 +341,44 @@ int History(const HistoryRequest& request, std::string* report, std::string* mes
         Format("turn %d %s in %s (%zu turn%s in all)\n", turn, replaced ? "replaced" : "recorded",
                path.c_str(), turns.size(), turns.size() == 1 ? "" : "s");
 
+    // Drawn once, for the file and the page.
+    std::string chart;
+    if (!request.SvgFile.empty() || !request.HtmlFile.empty()) chart = HistoryChartSvg(kept);
     if (!request.SvgFile.empty()) {
-        if (!WriteFileAtomically(request.SvgFile, HistoryChartSvg(kept, 1), &error)) {
+        if (!WriteFileAtomically(request.SvgFile, SvgFileText(chart), &error)) {
             *messages += "Error: " + error + "\n";
             return kStatusProblems;
         }
         *report += "chart written to " + request.SvgFile + "\n";
     }
     if (!request.HtmlFile.empty()) {
-        if (!WriteFileAtomically(request.HtmlFile, StandingsPageHtml(kept, s, turn), &error)) {
+        std::string page;
+        if (!StandingsPageHtml(kept, turn, chart, std::time(nullptr), 0, &page, &error) ||
+            !WriteFileAtomically(request.HtmlFile, page, &error)) {
             *messages += "Error: " + error + "\n";
             return kStatusProblems;
         }
         *report += "page written to " + request.HtmlFile + "\n";
     }
     return kStatusOk;
+}
+
+int ReadGameHistory(const std::string& gameDir, std::vector<HistoryRow>* rows, int* exists,
+                    std::string* error) {
+    const std::string path = gameDir + "/" + kHistoryFileName;
+    std::string text;
+    rows->clear();
+    if (!ReadHistoryFile(path, &text, exists, error)) return 0;
+    if (*exists && !ParseHistory(text, rows, error)) {
+        *error = "'" + path + "' is damaged: " + *error;
+        return 0;
+    }
+    return 1;
+}
+
+int IsHistoryOfGame(const std::vector<HistoryRow>& rows, const Standings& standings,
+                    std::string* error) {
+    return CheckSameGame(rows, standings, error);
 }
 
 }  // namespace hkcmd

@@ -132,6 +132,10 @@ def owners(paths):
     return result
 
 
+# Folders a package's CMake target adds to the path (find_package(LibXml2)).
+PACKAGE_INCLUDE_DIRS = ["/usr/include/libxml2"]
+
+
 def include_dirs(compiler):
     if not shutil.which(compiler, path=SYSTEM_PATH):
         return []
@@ -145,7 +149,7 @@ def include_dirs(compiler):
             on = False
         elif on:
             dirs.append(line.strip())
-    return dirs
+    return dirs + PACKAGE_INCLUDE_DIRS
 
 
 def folder_of(path):

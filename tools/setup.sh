@@ -18,11 +18,12 @@ set -euo pipefail
 declare -A PACKAGES=(
   # Build and run navrank and the sample game writer.
   [run]="cmake ninja-build g++ make"
-  # The hostkit command's libraries.
-  [hostkit]="@run libcli11-dev nlohmann-json3-dev"
+  # The hostkit command's libraries: the command line, JSON, the chart's
+  # markup and the page templates.
+  [hostkit]="@run libcli11-dev nlohmann-json3-dev libpugixml-dev libkainjow-mustache-dev"
   # make test: the suite, the browser test of the standings page (Chromium
-  # and a font for its text), python3's XML parser for the chart.
-  [test]="@hostkit libgtest-dev chromium fonts-dejavu-core python3"
+  # and a font for its text), libxml2 to read back the chart and the pages.
+  [test]="@hostkit libgtest-dev chromium fonts-dejavu-core python3 libxml2-dev libxml2-utils"
   # The checks of an installed kit (tools/check-installed.sh): a build of
   # the examples, pkg-config, and python3 to read hostkit's JSON.
   [installed]="@run pkgconf python3"
@@ -43,10 +44,8 @@ declare -A PACKAGES=(
   [bench]="@run hyperfine valgrind libbenchmark-dev"
   # The Python module and its tests.
   [python]="@test python3-dev pybind11-dev python3-pybind11 python3-pytest python3-jsonschema"
-  # The score report: markup, templates, and xmllint to check what it writes.
-  [report]="@test libpugixml-dev libkainjow-mustache-dev libxml2-utils"
   # .ci/run: everything above.
-  [ci]="@test @install-check @package-check @fuzz @lint @bench @python @report"
+  [ci]="@test @install-check @package-check @fuzz @lint @bench @python"
 )
 
 # The Debian package behind each name a CMakeLists.txt gives find_package;
@@ -59,6 +58,7 @@ declare -A CMAKE_PACKAGES=(
   [nlohmann_json]="nlohmann-json3-dev"
   [benchmark]="libbenchmark-dev"
   [pugixml]="libpugixml-dev"
+  [LibXml2]="libxml2-dev"
   [pybind11]="pybind11-dev"
   [Python3]="python3-dev"
   [PkgConfig]="pkgconf"

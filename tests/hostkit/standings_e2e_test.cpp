@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,9 +18,12 @@
 #include <vector>
 
 #include "kit/core/cp437.h"
+#include "tests/support/browser.h"
 #include "tests/support/fixture.h"
 #include "tests/support/hostkitrun.h"
 #include "tests/support/isolate.h"
+#include "tests/support/markup.h"
+#include "tests/support/season.h"
 #include "tools/samplegame.h"
 
 using namespace hostkit;
@@ -434,85 +438,6 @@ TEST(HostkitHistory, ADamagedOrForeignHistoryIsRefusedAndKept) {
 
 // ---- chart and page -------------------------------------------------------
 
-// A small well-formedness check of XML: every tag closed in order, attribute
-// values quoted, only the five named entities and numeric ones. Returns the
-// element names seen, or an empty set with `error`.
-std::multiset<std::string> XmlElements(const std::string& xml, std::string* error) {
-    std::multiset<std::string> names;
-    std::vector<std::string> open;
-    size_t i = 0;
-    auto fail = [&](const std::string& why) {
-        *error = why + " at byte " + std::to_string(i);
-        return std::multiset<std::string>{};
-    };
-    auto entityOk = [&](size_t at) {
-        size_t end = xml.find(';', at);
-        if (end == std::string::npos || end - at > 10) return false;
-        std::string name = xml.substr(at + 1, end - at - 1);
-        static const std::set<std::string> named = {"amp", "lt", "gt", "quot", "apos"};
-        if (named.count(name)) return true;
-        if (name.size() > 1 && name[0] == '#')
-            return name.find_first_not_of("0123456789", 1) == std::string::npos;
-        return false;
-    };
-    if (xml.rfind("<?xml", 0) == 0) i = xml.find("?>") + 2;
-    bool rootSeen = false;
-    while (i < xml.size()) {
-        char c = xml[i];
-        if (c == '&') {
-            if (!entityOk(i)) return fail("bad entity");
-            ++i;
-        } else if (c == '<') {
-            size_t end = i + 1;
-            bool closing = xml[end] == '/';
-            if (closing) ++end;
-            size_t nameEnd = xml.find_first_of(" \t\n/>", end);
-            std::string name = xml.substr(end, nameEnd - end);
-            if (name.empty() ||
-                name.find_first_not_of(
-                    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-:") !=
-                    std::string::npos)
-                return fail("bad element name '" + name + "'");
-            size_t p = nameEnd;
-            // Attributes: name="value", with no '<' in a value.
-            for (;;) {
-                while (p < xml.size() && isspace(static_cast<unsigned char>(xml[p]))) ++p;
-                if (p >= xml.size()) return fail("unclosed tag");
-                if (xml[p] == '>' || xml.compare(p, 2, "/>") == 0) break;
-                if (closing) return fail("attribute in a closing tag");
-                size_t eq = xml.find('=', p);
-                if (eq == std::string::npos || xml[eq + 1] != '"')
-                    return fail("unquoted attribute");
-                size_t close = xml.find('"', eq + 2);
-                if (close == std::string::npos) return fail("unclosed attribute");
-                for (size_t k = eq + 2; k < close; ++k) {
-                    if (xml[k] == '<') return fail("'<' in an attribute");
-                    if (xml[k] == '&' && !entityOk(k)) return fail("bad entity in an attribute");
-                }
-                p = close + 1;
-            }
-            bool selfClosing = xml[p] == '/';
-            i = p + (selfClosing ? 2 : 1);
-            if (closing) {
-                if (open.empty() || open.back() != name)
-                    return fail("</" + name + "> closes nothing open");
-                open.pop_back();
-            } else {
-                if (open.empty() && rootSeen) return fail("a second root element");
-                rootSeen = true;
-                names.insert(name);
-                if (!selfClosing) open.push_back(name);
-            }
-        } else {
-            if (open.empty() && !isspace(static_cast<unsigned char>(c)))
-                return fail("text outside the root");
-            ++i;
-        }
-    }
-    if (!open.empty()) return fail("<" + open.back() + "> not closed");
-    return names;
-}
-
 // Eight turns of a growing game; race 5 is named "<script>" and race 6
 // carries a quote, an ampersand and a control byte.
 void WriteSeason(const GameDir& dir, int turns) {
@@ -533,19 +458,43 @@ void WriteSeason(const GameDir& dir, int turns) {
     }
 }
 
+// An ordinary game over `turns` turns, recorded turn by turn, with the page
+// of the last.
+void WriteOrdinarySeason(const GameDir& dir, int turns) {
+    for (int t = 1; t <= turns; ++t) {
+        ASSERT_TRUE(WriteSampleGame(dir.path(), SeasonTurn(t)));
+        std::vector<std::string> args = {"history", dir.path()};
+        if (t == turns) args.insert(args.end(), {"--html", dir.File("standings.html")});
+        ChildResult r = Hostkit(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+}
+
+std::string UtcNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
 TEST(HostkitHistory, ChartIsWellFormedSvgWithEscapedNames) {
     GameDir dir;
+    const std::string before = UtcNow();
     WriteSeason(dir, 8);
-    std::string svg = dir.ReadText("chart.svg");
-    std::string error;
-    std::multiset<std::string> elements = XmlElements(svg, &error);
-    ASSERT_FALSE(elements.empty()) << error;
-    EXPECT_EQ(elements.count("script"), 0u);
-    EXPECT_EQ(elements.count("polyline"), 11u);  // one line per race
-    EXPECT_NE(svg.find("&lt;script&gt;"), std::string::npos);
-    EXPECT_NE(svg.find("F&amp;&quot;x\xEF\xBF\xBD"), std::string::npos);
-    for (int t = 1; t <= 8; ++t)
-        EXPECT_NE(svg.find(">" + std::to_string(t) + "</text>"), std::string::npos) << t;
+    const std::string after = UtcNow();
+    const std::string file = dir.ReadText("chart.svg");
+    MarkupDoc svg = MarkupDoc::Xml(file);
+    ASSERT_TRUE(svg.ok()) << svg.errors();
+    EXPECT_EQ(svg.Count("//svg:script | //script"), 0u);
+    EXPECT_EQ(svg.Count("//svg:g[@data-race]/svg:polyline"), 11u);  // one line per race
+    std::vector<std::string> legend = svg.Texts("//svg:g[starts-with(@class, 'legend')]/svg:text");
+    ASSERT_EQ(legend.size(), 11u);
+    EXPECT_EQ(legend[4], "5 <script>");
+    EXPECT_EQ(legend[5], "6 F&\"x\xEF\xBF\xBD");
+    std::vector<std::string> turns = svg.Texts("//svg:text[@text-anchor='middle' and . != 'turn']");
+    EXPECT_EQ(turns, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
 
     // python3's own XML parser agrees, where it is installed.
     if (system("python3 -c 'import xml.etree.ElementTree' >/dev/null 2>&1") == 0) {
@@ -556,96 +505,125 @@ TEST(HostkitHistory, ChartIsWellFormedSvgWithEscapedNames) {
                         "print(len(r.findall('.//{http://www.w3.org/2000/svg}polyline')))\" " +
                             dir.File("chart.svg")});
         EXPECT_EQ(py.status, 0) << py.err;
-        EXPECT_EQ(py.out, "11\n");
+        EXPECT_EQ(py.out, "22\n");  // the lines and their legend entries
     }
 
-    std::string html = dir.ReadText("standings.html");
-    EXPECT_EQ(html.find("<script"), std::string::npos);
-    EXPECT_EQ(html.find("src="), std::string::npos);
-    EXPECT_EQ(html.find("href="), std::string::npos);
-    EXPECT_NE(html.find("<td>&lt;script&gt;</td>"), std::string::npos);
-    EXPECT_NE(html.find("<svg"), std::string::npos);
+    const std::string html = dir.ReadText("standings.html");
+    for (const MarkupDoc& page : {MarkupDoc::Xml(html), MarkupDoc::Html(html)}) {
+        ASSERT_TRUE(page.ok()) << page.errors();
+        EXPECT_EQ(page.Count("//script | //svg:script"), 0u);
+        EXPECT_EQ(page.Count("//@src | //@href"), 0u);
+        EXPECT_EQ(page.Texts("//tr[@data-race='5']/td[2]"), std::vector<std::string>{"5 <script>"});
+    }
+    // The page holds the very drawing of the file.
+    EXPECT_NE(html.find(file.substr(file.find("<svg"))), std::string::npos);
+    std::vector<std::string> generated =
+        MarkupDoc::Xml(html).Texts("//p[@class='generated']/time/@datetime");
+    ASSERT_EQ(generated.size(), 1u);
+    EXPECT_LE(before, generated[0]);
+    EXPECT_LE(generated[0], after);
 }
 
 // ---- in a real browser ------------------------------------------------------
 
-const char* const kChromium = "/usr/bin/chromium";
-
-std::vector<std::string> ChromiumArgs(const std::string& profile) {
-    std::vector<std::string> args = {"/usr/bin/timeout",
-                                     "120",
-                                     kChromium,
-                                     "--headless",
-                                     "--disable-gpu",
-                                     "--no-first-run",
-                                     "--disable-background-networking",
-                                     "--disable-component-update",
-                                     "--disable-sync",
-                                     "--hide-scrollbars",
-                                     "--user-data-dir=" + profile};
-    if (geteuid() == 0) args.push_back("--no-sandbox");
-    return args;
-}
-
-// Width and height from a PNG's header; 0 when it is not a PNG.
-std::pair<uint32_t, uint32_t> PngSize(const std::string& png) {
-    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
-        png.compare(12, 4, "IHDR") != 0)
-        return {0, 0};
-    auto be32 = [&](size_t at) {
-        return (uint32_t{static_cast<unsigned char>(png[at])} << 24) |
-               (uint32_t{static_cast<unsigned char>(png[at + 1])} << 16) |
-               (uint32_t{static_cast<unsigned char>(png[at + 2])} << 8) |
-               uint32_t{static_cast<unsigned char>(png[at + 3])};
-    };
-    return {be32(16), be32(20)};
+void ExpectReadable(const PageLayout& layout, int width, bool dark) {
+    SCOPED_TRACE(std::to_string(width) + " px" + (dark ? ", dark" : ""));
+    ASSERT_EQ(layout.Error, "");
+    EXPECT_EQ(layout.Dark, dark);
+    // Nothing to scroll sideways; the table fits its box from 400 px on
+    // (narrower, it may scroll inside the box).
+    EXPECT_LE(layout.ScrollWidth, layout.ViewWidth);
+    if (width >= 400) {
+        for (const auto& [content, view] : layout.Boxes) EXPECT_LE(content, view);
+    }
+    EXPECT_GT(layout.ChartTexts, 0u);
+    EXPECT_GE(layout.ChartFontMin, 11.0);
+    EXPECT_LE(layout.ChartFontMax, 20.0);
+    // Light or dark as asked, with text and lines that stand out.
+    const double background = Luminance(layout.BodyBackground);
+    if (dark) {
+        EXPECT_LT(background, 0.05) << layout.BodyBackground;
+    } else {
+        EXPECT_GT(background, 0.9) << layout.BodyBackground;
+    }
+    EXPECT_GE(Contrast(layout.BodyColor, layout.BodyBackground), 7.0) << layout.BodyColor;
+    ASSERT_FALSE(layout.ChartBackgrounds.empty());
+    const std::string& chart = layout.ChartBackgrounds[0];
+    EXPECT_NEAR(Luminance(chart), background, 0.05) << chart;
+    for (const std::string& fill : layout.ChartTextFills)
+        EXPECT_GE(Contrast(fill, chart), 4.5) << fill;
+    if (dark) {
+        for (const std::string& stroke : layout.LineStrokes)
+            EXPECT_GE(Contrast(stroke, chart), 3.0) << stroke;
+    }
 }
 
 TEST(HostkitHistory, StandingsPageInABrowser) {
-    if (access(kChromium, X_OK) != 0 || access("/usr/bin/timeout", X_OK) != 0)
-        GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    if (!HaveChromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     GameDir dir;
     WriteSeason(dir, 8);
     std::string page = "file://" + dir.File("standings.html");
-    std::string profile = dir.Subdir("profile");
+    std::string work = dir.Subdir("browser");
 
-    std::vector<std::string> dump = ChromiumArgs(profile);
+    // The DOM as the browser builds it: every race a row, the names text.
+    std::vector<std::string> dump = {"/usr/bin/timeout",
+                                     "120",
+                                     "/usr/bin/chromium",
+                                     "--headless",
+                                     "--disable-gpu",
+                                     "--no-first-run",
+                                     "--user-data-dir=" + work + "/profile"};
+    if (geteuid() == 0) dump.push_back("--no-sandbox");
     dump.insert(dump.end(), {"--dump-dom", page});
     ChildResult dom = RunProgram(dump, dir.path());
     ASSERT_EQ(dom.status, 0) << dom.err;
-    std::string csv = dir.ReadText(kHistory);
-    auto byTurn = RowsByTurn(csv);
+    auto byTurn = RowsByTurn(dir.ReadText(kHistory));
     const auto& last = byTurn[8];
     ASSERT_EQ(last.size(), 12u);  // 11 races and the totals
     for (size_t i = 0; i + 1 < last.size(); ++i) {
         std::string row = "<tr data-race=\"" + last[i][2] + "\">";
         EXPECT_NE(dom.out.find(row), std::string::npos) << row;
     }
-    EXPECT_NE(dom.out.find("<td>&lt;script&gt;</td>"), std::string::npos);
+    EXPECT_NE(dom.out.find("<span class=\"no\">5</span> &lt;script&gt;</td>"), std::string::npos);
     EXPECT_EQ(dom.out.find("<script"), std::string::npos);
     EXPECT_NE(dom.out.find("<svg"), std::string::npos);
     EXPECT_NE(dom.out.find("<polyline"), std::string::npos);
+    ExpectReadable(MeasurePage(dir.ReadText("standings.html"), 400, false, work), 400, false);
 
-    auto screenshot = [&](const std::string& url, const std::string& file) {
-        std::vector<std::string> shot = ChromiumArgs(profile);
-        shot.insert(shot.end(), {"--window-size=1000,1100", "--screenshot=" + file, url});
-        ChildResult r = RunProgram(shot, dir.path());
-        EXPECT_EQ(r.status, 0) << r.err;
-        return dir.ReadText(std::filesystem::path(file).filename().string());
+    // An ordinary game of twenty turns on a phone, a desktop, light and dark.
+    GameDir ordinary;
+    WriteOrdinarySeason(ordinary, 20);
+    const std::string html = ordinary.ReadText("standings.html");
+    struct View {
+        int Width;
+        bool Dark;
     };
-    std::string png = screenshot(page, dir.File("standings.png"));
-    EXPECT_EQ(PngSize(png), std::make_pair(1000u, 1100u));
+    for (const View& v : {View{360, false}, View{400, false}, View{400, true}, View{1000, false}})
+        ExpectReadable(MeasurePage(html, v.Width, v.Dark, work), v.Width, v.Dark);
+
+    // Screenshots: a desktop in the light scheme, a phone in the dark one.
+    std::string error;
+    const std::string url = "file://" + ordinary.File("standings.html");
+    std::string light = Screenshot(url, 1000, 1250, false, work, &error);
+    EXPECT_EQ(PngSize(light), std::make_pair(1000u, 1250u)) << error;
+    std::string dark = Screenshot(url, 400, 1400, true, work, &error);
+    EXPECT_EQ(PngSize(dark), std::make_pair(400u, 1400u)) << error;
     // A blank page of the same size compresses to almost nothing; the
     // standings page with its table and chart does not.
-    dir.WriteText("blank.html", "<!DOCTYPE html><html><body></body></html>");
-    std::string blank = screenshot("file://" + dir.File("blank.html"), dir.File("blank.png"));
-    EXPECT_EQ(PngSize(blank), std::make_pair(1000u, 1100u));
-    EXPECT_GT(png.size(), 5 * blank.size());
+    ordinary.WriteText("blank.html", "<!DOCTYPE html><html><body></body></html>");
+    std::string blank =
+        Screenshot("file://" + ordinary.File("blank.html"), 1000, 1250, false, work, &error);
+    EXPECT_EQ(PngSize(blank), std::make_pair(1000u, 1250u)) << error;
+    EXPECT_GT(light.size(), 5 * blank.size());
+    EXPECT_NE(light, dark);
 
     // Kept for the README when asked for.
-    if (const char* keep = getenv("STANDINGS_PNG")) {
-        std::ofstream out(keep, std::ios::binary);
-        out << png;
+    for (const auto& [variable, png] :
+         {std::make_pair("STANDINGS_PNG", &light), std::make_pair("STANDINGS_DARK_PNG", &dark)}) {
+        if (const char* keep = getenv(variable)) {
+            std::ofstream out(keep, std::ios::binary);
+            out << *png;
+        }
     }
 }
 
