@@ -149,7 +149,7 @@ struct Traits<KIND_REMOTE_CONTROL> {
 template <int K>
 py::object Item(const GameRef& game, int id) {
     if constexpr (K == KIND_PLANET_NAME)
-        return Utf8(FieldText(game->planetNames[static_cast<size_t>(id)].data(), PlanetNameLength));
+        return py::str(FieldText(game->planetNames[static_cast<size_t>(id)].data(), PlanetNameLength));
     else
         return MakeRecord<K>(game, id);
 }
@@ -869,7 +869,7 @@ py::object Value(const GameData& g, const ConfigParameter& row) {
     const unsigned char* field = reinterpret_cast<const unsigned char*>(g.config.get()) + row.field;
     if (row.type == ConfigString) {
         const char* text = reinterpret_cast<const char*>(field);
-        return Utf8(FieldText(text, strnlen(text, row.count)));
+        return py::str(FieldText(text, strnlen(text, row.count)));
     }
     if (row.count == 1) return Element(row, field, 0);
     py::tuple values(row.count);

@@ -323,6 +323,9 @@ GameRef LoadGame(const std::string& gameDir, const std::string& rootDir) {
     SerialInKit = 0;
     game->messages = Guarded([&] {
         StartKit();
+        // The flag lasts for a whole run of a program; each load here is a run
+        // of its own, or a game without nextturn.hst would hide the next one's.
+        TurnHeaderMissing = 0;
         if (!LoadGlobalData() || !LoadGameData()) return false;
         CopySpecifications(*game);
         CopyShips(*game);
