@@ -46,9 +46,10 @@ void MakeEnum(py::module_& m, size_t which, const std::vector<Member>& members, 
 void RaiseGameError(const KitFailure& failure) {
     std::string text;
     for (const std::string& error : failure.errors) text += (text.empty() ? "" : "\n") + error;
-    py::str message = text.empty() ? py::str("the kit ended the run with status " +
-                                             std::to_string(failure.status))
-                                   : SystemText(text);
+    py::str message =
+        text.empty()
+            ? py::str("the kit ended the run with status " + std::to_string(failure.status))
+            : SystemText(text);
     py::list messages;
     for (const std::string& line : failure.messages) messages.append(SystemText(line));
     py::object error = py::reinterpret_borrow<py::object>(GameErrorType)(message);
@@ -104,7 +105,8 @@ void BindMap(py::module_& m) {
             "True when the map wraps around; the other members count only then.")
         .def_readonly("min_x", &MapGeometry::MinX, "The rectangle's smaller x.")
         .def_readonly("min_y", &MapGeometry::MinY, "The rectangle's smaller y.")
-        .def_readonly("max_x", &MapGeometry::MaxX, "The rectangle's larger x (the same column as min_x).")
+        .def_readonly("max_x", &MapGeometry::MaxX,
+                      "The rectangle's larger x (the same column as min_x).")
         .def_readonly("max_y", &MapGeometry::MaxY, "The rectangle's larger y.")
         .def_readonly("width", &MapGeometry::Width, "max_x - min_x.")
         .def_readonly("height", &MapGeometry::Height, "max_y - min_y.")
@@ -210,12 +212,16 @@ void BindGameClass(py::module_& m) {
         "map", [](const GameView& v) { return v.game->map; }, "The map geometry (MapGeometry).");
 
     c.def(
-        "scores", [](const GameView& v, bool alt) { return ScoresView{v.game, alt}; },
+        "scores",
+        [](const GameView& v, bool alt) {
+            return ScoresView{v.game, alt};
+        },
         py::arg("alt") = false,
         "navrank's score table (Scores): each race's ships by hull tech level and its score,\n"
         "the sum of the tech levels, or with alt=True of their squares (navrank -a).");
     c.def(
-        "race_of", [](const GameView& v, long long player) { return v.game->playerRace[Player(player)]; },
+        "race_of",
+        [](const GameView& v, long long player) { return v.game->playerRace[Player(player)]; },
         py::arg("player"), "The race the player plays (PlayerRace of the configuration).");
 
     c.def(
@@ -237,8 +243,8 @@ void BindGameClass(py::module_& m) {
         [](const GameView& v, long long x, long long y) {
             int16_t cx = Coordinate(x, "x");
             int16_t cy = Coordinate(y, "y");
-            std::pair<int16_t, int16_t> p =
-                Ask<std::pair<int16_t, int16_t>>(v, [&] { return std::make_pair(WrapX(cx), WrapY(cy)); });
+            std::pair<int16_t, int16_t> p = Ask<std::pair<int16_t, int16_t>>(
+                v, [&] { return std::make_pair(WrapX(cx), WrapY(cy)); });
             return py::make_tuple(p.first, p.second);
         },
         py::arg("x"), py::arg("y"), "The position (x, y) brought into the wrapping map.");
@@ -263,7 +269,8 @@ void BindGameClass(py::module_& m) {
             int16_t cy = Coordinate(y, "y");
             return Ask<int>(v, [&] { return IsInsideMap(cx, cy); }) != 0;
         },
-        py::arg("x"), py::arg("y"), "True without wrapping, or when the point lies in the rectangle.");
+        py::arg("x"), py::arg("y"),
+        "True without wrapping, or when the point lies in the rectangle.");
     c.def(
         "distance_squared",
         [](const GameView& v, long long x1, long long y1, long long x2, long long y2) {
@@ -322,7 +329,8 @@ void BindGameClass(py::module_& m) {
             int16_t cy = Coordinate(y, "y");
             if (r < 0 || r > UINT16_MAX) throw py::value_error("r out of range: 0 to 65535");
             auto reach = static_cast<uint16_t>(r);
-            auto ids = Ask<std::vector<uint16_t>>(v, [&] { return ListOf(PlanetsWithin(cx, cy, reach)); });
+            auto ids =
+                Ask<std::vector<uint16_t>>(v, [&] { return ListOf(PlanetsWithin(cx, cy, reach)); });
             return MakeRecords<KIND_PLANET>(v.game, ids);
         },
         py::arg("x"), py::arg("y"), py::arg("r"),
@@ -341,7 +349,8 @@ void BindGameClass(py::module_& m) {
         [](const GameView& v, long long x, long long y, double r) {
             int16_t cx = Coordinate(x, "x");
             int16_t cy = Coordinate(y, "y");
-            auto ids = Ask<std::vector<uint16_t>>(v, [&] { return ListOf(ShipsWithin(cx, cy, r)); });
+            auto ids =
+                Ask<std::vector<uint16_t>>(v, [&] { return ListOf(ShipsWithin(cx, cy, r)); });
             return MakeRecords<KIND_SHIP>(v.game, ids);
         },
         py::arg("x"), py::arg("y"), py::arg("r"),
@@ -351,7 +360,8 @@ void BindGameClass(py::module_& m) {
         [](const GameView& v, long long x, long long y, long long extra) {
             int16_t cx = Coordinate(x, "x");
             int16_t cy = Coordinate(y, "y");
-            if (extra < 0 || extra > UINT16_MAX) throw py::value_error("extra out of range: 0 to 65535");
+            if (extra < 0 || extra > UINT16_MAX)
+                throw py::value_error("extra out of range: 0 to 65535");
             auto more = static_cast<uint16_t>(extra);
             auto ids = Ask<std::vector<uint16_t>>(
                 v, [&] { return ListOf(MinefieldsCovering(cx, cy, more)); });
@@ -399,7 +409,8 @@ void BindGameClass(py::module_& m) {
 
 py::object EnumMember(const char* enumName, long value) {
     for (const EnumClass& e : Enums)
-        if (std::string(e.name) == enumName) return py::reinterpret_borrow<py::object>(e.type)(value);
+        if (std::string(e.name) == enumName)
+            return py::reinterpret_borrow<py::object>(e.type)(value);
     throw std::logic_error("no such enum");
 }
 
@@ -479,6 +490,8 @@ PYBIND11_MODULE(_hostkit, m) {
     py::handle(GameErrorType).attr("status") = 255;
     py::handle(GameErrorType).attr("messages") = py::tuple();
     m.attr("GameError") = py::handle(GameErrorType);
+    // pybind11 fixes the translator's signature.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);

@@ -42,7 +42,6 @@ std::string Quoted(const std::string& utf8) { return py::repr(py::str(utf8)).cas
 
 // ---- Families --------------------------------------------------------------
 
-
 template <int K>
 struct Traits;
 
@@ -51,7 +50,9 @@ struct Traits<KIND_SHIP> {
     static constexpr const char* Noun = "ship";
     static int First(const GameData&) { return 1; }
     static int Last(const GameData&) { return MaxShips; }
-    static bool Present(const GameData& g, int i) { return g.ships[static_cast<size_t>(i)].has_value(); }
+    static bool Present(const GameData& g, int i) {
+        return g.ships[static_cast<size_t>(i)].has_value();
+    }
 };
 template <>
 struct Traits<KIND_PLANET> {
@@ -149,7 +150,8 @@ struct Traits<KIND_REMOTE_CONTROL> {
 template <int K>
 py::object Item(const GameRef& game, int id) {
     if constexpr (K == KIND_PLANET_NAME)
-        return py::str(FieldText(game->planetNames[static_cast<size_t>(id)].data(), PlanetNameLength));
+        return py::str(
+            FieldText(game->planetNames[static_cast<size_t>(id)].data(), PlanetNameLength));
     else
         return MakeRecord<K>(game, id);
 }
@@ -186,7 +188,9 @@ void BindTable(py::module_& m, const char* name, const char* doc) {
     py::class_<T>(m, name, doc)
         .def(
             "__getitem__",
-            [](const T& t, const py::object& key) { return Item<K>(t.game, Lookup<K>(*t.game, key)); },
+            [](const T& t, const py::object& key) {
+                return Item<K>(t.game, Lookup<K>(*t.game, key));
+            },
             py::arg("number"),
             "The entry of that number: IndexError outside the family's numbers, KeyError for an "
             "empty slot.")
@@ -309,12 +313,14 @@ using HkRecordOf = typename C::type;
 
 // A member read from the record as stored.
 #define HK_FIELD(cls, pyname, member, doc) \
-    cls.def_property_readonly(pyname, [](const HkRecordOf<decltype(cls)>& r) { return Of(r).member; }, doc)
-#define HK_TUPLE(cls, pyname, member, doc)                                                    \
-    cls.def_property_readonly(                                                                \
+    cls.def_property_readonly(             \
+        pyname, [](const HkRecordOf<decltype(cls)>& r) { return Of(r).member; }, doc)
+#define HK_TUPLE(cls, pyname, member, doc) \
+    cls.def_property_readonly(             \
         pyname, [](const HkRecordOf<decltype(cls)>& r) { return Tuple(Of(r).member); }, doc)
 #define HK_TEXT(cls, pyname, member, doc) \
-    cls.def_property_readonly(pyname, [](const HkRecordOf<decltype(cls)>& r) { return Text(Of(r).member); }, doc)
+    cls.def_property_readonly(            \
+        pyname, [](const HkRecordOf<decltype(cls)>& r) { return Text(Of(r).member); }, doc)
 
 std::vector<uint16_t> ListOf(const uint16_t* list) {
     std::vector<uint16_t> ids;
@@ -473,9 +479,7 @@ void BindPlanet(py::module_& m) {
         "The ships exactly at the planet's position, in number order.");
 }
 
-std::string Describe(const Starbase& r) {
-    return ": owner " + std::to_string(Of(r).record.Owner);
-}
+std::string Describe(const Starbase& r) { return ": owner " + std::to_string(Of(r).record.Owner); }
 
 void BindStarbase(py::module_& m) {
     py::class_<BuildOrder>(m, "BuildOrder", "The six values of a starbase's order to build a ship.")
@@ -488,13 +492,13 @@ void BindStarbase(py::module_& m) {
         .def_readonly("launcher_count", &BuildOrder::LauncherCount, "Torpedo launchers.")
         .def("__repr__", [](const BuildOrder& b) {
             return "<BuildOrder: hull slot " + std::to_string(b.HullSlot) + ", engine " +
-                   std::to_string(b.EngineType) + ", beams " + std::to_string(b.BeamCount) +
-                   " x " + std::to_string(b.BeamType) + ", launchers " +
-                   std::to_string(b.LauncherCount) + " x " + std::to_string(b.TorpedoType) + ">";
+                   std::to_string(b.EngineType) + ", beams " + std::to_string(b.BeamCount) + " x " +
+                   std::to_string(b.BeamType) + ", launchers " + std::to_string(b.LauncherCount) +
+                   " x " + std::to_string(b.TorpedoType) + ">";
         });
     auto c = RecordClass<KIND_STARBASE>(
-        m, "Starbase",
-        "The starbase of a planet, from bdata.hst; starbase n belongs to planet n.", Describe);
+        m, "Starbase", "The starbase of a planet, from bdata.hst; starbase n belongs to planet n.",
+        Describe);
     HK_FIELD(c, "planet", record.Planet, "The planet number stored in the record.");
     HK_FIELD(c, "owner", record.Owner, "The owning player.");
     HK_FIELD(c, "defense", record.Defense, "Defense.");
@@ -529,9 +533,8 @@ void BindStarbase(py::module_& m) {
 
 std::string Describe(const Minefield& r) {
     const MinefieldRecord& f = Of(r).record;
-    return ": owner " + std::to_string(f.Owner) + ", " + std::to_string(f.Units) +
-           " units, at (" + std::to_string(f.X) + ", " + std::to_string(f.Y) + ")" +
-           (Of(r).web ? ", web" : "");
+    return ": owner " + std::to_string(f.Owner) + ", " + std::to_string(f.Units) + " units, at (" +
+           std::to_string(f.X) + ", " + std::to_string(f.Y) + ")" + (Of(r).web ? ", web" : "");
 }
 
 void BindMinefield(py::module_& m) {
@@ -549,8 +552,7 @@ void BindMinefield(py::module_& m) {
 std::string Describe(const Wormhole& r) {
     const WormholeRecord& w = Of(r).record;
     return ": (" + std::to_string(w.X1) + ", " + std::to_string(w.Y1) + ") to (" +
-           std::to_string(w.X2) + ", " + std::to_string(w.Y2) + "), mass " +
-           std::to_string(w.Mass);
+           std::to_string(w.X2) + ", " + std::to_string(w.Y2) + "), mass " + std::to_string(w.Mass);
 }
 
 void BindWormhole(py::module_& m) {
@@ -574,7 +576,9 @@ void BindWormhole(py::module_& m) {
     HK_FIELD(c, "stability_class", stabilityClass, "The kit's stability class, 0 to 5.");
 }
 
-std::string Describe(const Race& r) { return " " + py::repr(Utf8(Of(r).adjective)).cast<std::string>(); }
+std::string Describe(const Race& r) {
+    return " " + py::repr(Utf8(Of(r).adjective)).cast<std::string>();
+}
 
 void BindSpecifications(py::module_& m) {
     auto race = RecordClass<KIND_RACE>(
@@ -689,7 +693,8 @@ void BindSpecifications(py::module_& m) {
         "__iter__",
         [](const HullFunctions&) {
             py::list all;
-            for (uint16_t f = 0; f < HullFunctionCount; ++f) all.append(EnumMember("HullFunction", f));
+            for (uint16_t f = 0; f < HullFunctionCount; ++f)
+                all.append(EnumMember("HullFunction", f));
             return py::iter(all);
         },
         "Every HullFunction, in order.");
@@ -734,7 +739,8 @@ void BindHostFiles(py::module_& m) {
             "has_password",
             [](const GameHeaderView& v) {
                 py::tuple t(MaxPlayers);
-                for (size_t p = 1; p <= MaxPlayers; ++p) t[p - 1] = py::bool_(v.game->hasPassword[p] != 0);
+                for (size_t p = 1; p <= MaxPlayers; ++p)
+                    t[p - 1] = py::bool_(v.game->hasPassword[p] != 0);
                 return t;
             },
             "Per player 1 to 11: True when the player takes part and has a password other than "
@@ -744,13 +750,13 @@ void BindHostFiles(py::module_& m) {
             for (size_t p = 1; p <= MaxPlayers; ++p)
                 if (v.game->header.PlayerActive[p - 1])
                     players += (players.empty() ? "" : ", ") + std::to_string(p);
-            return "<GameHeader: players " + (players.empty() ? std::string("none") : players) + ">";
+            return "<GameHeader: players " + (players.empty() ? std::string("none") : players) +
+                   ">";
         });
 
     py::class_<TurnHeaderView>(m, "TurnHeader", "nextturn.hst: the last host run.")
         .def_property_readonly(
-            "timestamp",
-            [](const TurnHeaderView& v) { return Text(v.game->turn->Timestamp); },
+            "timestamp", [](const TurnHeaderView& v) { return Text(v.game->turn->Timestamp); },
             "The time stamp text.")
         .def_property_readonly(
             "turn_number", [](const TurnHeaderView& v) { return v.game->turn->TurnNumber; },
@@ -805,8 +811,7 @@ void BindHostFiles(py::module_& m) {
             },
             "13 rows of 13 relation words, players 0 to 12: [a][b] is what a offers b.")
         .def_property_readonly(
-            "build_queue",
-            [](const AuxDataView& v) { return Table<KIND_QUEUE_ENTRY>{v.game}; },
+            "build_queue", [](const AuxDataView& v) { return Table<KIND_QUEUE_ENTRY>{v.game}; },
             "The queued build orders, numbered from 0 in queue order.")
         .def_property_readonly(
             "remote_control",
@@ -885,7 +890,8 @@ void BindConfig(py::module_& m) {
     py::class_<ConfigParameter>(m, "ConfigParameter",
                                 "How the kit reads one parameter of pconfig.src.")
         .def_property_readonly(
-            "name", [](const ConfigParameter& p) { return p.name; }, "The name as pconfig.src writes it.")
+            "name", [](const ConfigParameter& p) { return p.name; },
+            "The name as pconfig.src writes it.")
         .def_property_readonly(
             "type", [](const ConfigParameter& p) { return EnumMember("ConfigType", p.type); },
             "The value type, a ConfigType.")
@@ -915,11 +921,14 @@ void BindConfig(py::module_& m) {
         "parameters hold players 1 to 11, index 0 is player 1).")
         .def(
             "__getitem__",
-            [](const ConfigView& v, const py::object& key) { return Value(*v.game, Parameter(key)); },
+            [](const ConfigView& v, const py::object& key) {
+                return Value(*v.game, Parameter(key));
+            },
             py::arg("name"), "The parameter's value; KeyError for an unknown name.")
         .def(
             "get",
-            [](const ConfigView& v, const py::object& key, const py::object& otherwise) -> py::object {
+            [](const ConfigView& v, const py::object& key,
+               const py::object& otherwise) -> py::object {
                 if (!py::isinstance<py::str>(key)) return otherwise;
                 const ConfigParameter* row = FindParameter(key.cast<std::string>());
                 return row ? Value(*v.game, *row) : otherwise;
@@ -974,10 +983,10 @@ void BindConfig(py::module_& m) {
             [](const ConfigView& v, const py::object& key) {
                 return v.game->configSet[RowIndex(Parameter(key))] != 0;
             },
-            py::arg("name"), "True when pconfig.src assigned the parameter (else its default holds).")
+            py::arg("name"),
+            "True when pconfig.src assigned the parameter (else its default holds).")
         .def(
-            "parameter",
-            [](const ConfigView&, const py::object& key) { return Parameter(key); },
+            "parameter", [](const ConfigView&, const py::object& key) { return Parameter(key); },
             py::return_value_policy::copy, py::arg("name"),
             "How the kit reads the parameter: a ConfigParameter.")
         .def("__repr__", [](const ConfigView& v) {
@@ -997,14 +1006,13 @@ const ScoreTally& TallyOf(const GameRef& g, bool squared) {
 int RaceOf(const py::handle& key) {
     long long race = IndexOf(key);
     if (race < 1 || race > kScoreRaces)
-        throw py::index_error("race " + std::to_string(race) + " out of range: the races are 1 to " +
-                              std::to_string(kScoreRaces));
+        throw py::index_error("race " + std::to_string(race) +
+                              " out of range: the races are 1 to " + std::to_string(kScoreRaces));
     return static_cast<int>(race);
 }
 
 void BindScores(py::module_& m) {
-    py::class_<TallyLeftOut>(m, "LeftOutShip",
-                             "A ship the score table has no place for, and why.")
+    py::class_<TallyLeftOut>(m, "LeftOutShip", "A ship the score table has no place for, and why.")
         .def_readonly("ship", &TallyLeftOut::Ship, "The ship's number.")
         .def_property_readonly(
             "verdict", [](const TallyLeftOut& l) { return EnumMember("TallyVerdict", l.Verdict); },
@@ -1022,11 +1030,14 @@ void BindScores(py::module_& m) {
         .def_property_readonly(
             "race", [](const RaceScoreView& v) { return v.race; }, "The race (a ship's owner).")
         .def_property_readonly(
-            "adjective", [](const RaceScoreView& v) { return Utf8(v.game->races[At(v.race)].adjective); },
+            "adjective",
+            [](const RaceScoreView& v) { return Utf8(v.game->races[At(v.race)].adjective); },
             "The race's adjective, as the table names it.")
         .def_property_readonly(
             "ships",
-            [](const RaceScoreView& v) { return TallyOf(v.game, v.squared).ShipCount[At(v.race)][0]; },
+            [](const RaceScoreView& v) {
+                return TallyOf(v.game, v.squared).ShipCount[At(v.race)][0];
+            },
             "Ships counted.")
         .def_property_readonly(
             "score",
@@ -1034,7 +1045,9 @@ void BindScores(py::module_& m) {
             "The score.")
         .def_property_readonly(
             "ship_counts",
-            [](const RaceScoreView& v) { return Tuple(TallyOf(v.game, v.squared).ShipCount[At(v.race)]); },
+            [](const RaceScoreView& v) {
+                return Tuple(TallyOf(v.game, v.squared).ShipCount[At(v.race)]);
+            },
             "11 counts: [0] every ship counted, [t] ships of hull tech level t (1 to 10).")
         .def("__repr__", [](const RaceScoreView& v) {
             const ScoreTally& t = TallyOf(v.game, v.squared);

@@ -176,7 +176,8 @@ void CopyStarbases(GameData& g) {
 void CopyMinefields(GameData& g) {
     for (uint16_t m = 1; m <= MaxMinefields; ++m) {
         if (!IsMinefieldPresent(m)) continue;
-        g.minefields[m] = MinefieldCopy{*MinefieldRecordOf(m), IsWebMinefield(m), MinefieldRadius(m)};
+        g.minefields[m] =
+            MinefieldCopy{*MinefieldRecordOf(m), IsWebMinefield(m), MinefieldRadius(m)};
     }
 }
 
@@ -265,7 +266,8 @@ void CopyHostFiles(GameData& g) {
         for (uint16_t x = 0; x < kAuxPlayers; ++x)
             for (uint16_t y = 0; y < kAuxPlayers; ++y)
                 for (uint16_t bit = 0; bit < 16; ++bit)
-                    a.alliances[x][y] = static_cast<uint16_t>(a.alliances[x][y] | AllianceBit(x, y, bit));
+                    a.alliances[x][y] =
+                        static_cast<uint16_t>(a.alliances[x][y] | AllianceBit(x, y, bit));
         for (uint16_t i = 0; i < BuildQueueCount(); ++i) {
             BuildQueueEntry e{};
             BuildQueueEntryAt(i, &e);
@@ -277,7 +279,8 @@ void CopyHostFiles(GameData& g) {
         g.aux = std::move(a);
     }
     g.config = std::make_unique<HostConfigBlock>(*HostConfig);
-    for (int i = 0; i < ConfigParameterCount; ++i) g.configSet[static_cast<size_t>(i)] = IsConfigParameterSet(i);
+    for (int i = 0; i < ConfigParameterCount; ++i)
+        g.configSet[static_cast<size_t>(i)] = IsConfigParameterSet(i);
     for (uint16_t i = 0; i < WormholeCount(); ++i) {
         WormholeCopy c{};
         WormholeRecord& w = c.record;

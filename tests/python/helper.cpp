@@ -188,8 +188,9 @@ int WriteVaried(const std::string& dir, bool wrap) {
             ShipRecord r = RandomRecord<44, ShipRecord>(ShipRecordLayout, random);
             uint32_t kind = random.Below(20);
             r.Owner = kind < 5 ? 0 : kind == 5 ? 12 + random.Below(5) : 1 + random.Below(11);
-            r.Hull = kind == 6 ? static_cast<uint16_t>(random.Below(2) ? 0 : 106 + random.Below(900))
-                               : random.Between(1, 105);
+            r.Hull = kind == 6
+                         ? static_cast<uint16_t>(random.Below(2) ? 0 : 106 + random.Below(900))
+                         : random.Between(1, 105);
             r.X = random.Between(900, 3100);
             r.Y = random.Between(900, 3100);
             if (s % 7 == 0) {  // some in orbit, some of them together
@@ -241,7 +242,10 @@ int WriteVaried(const std::string& dir, bool wrap) {
         if (LoadGameHeader() != 1) return 0;
         for (uint16_t p = 1; p <= MaxPlayers; ++p) {
             SetPlayerActive(p, p % 4 == 0 ? 0 : p);
-            SetPlayerPassword(p, p % 3 == 0 ? "" : p % 3 == 1 ? "NOPASSWORD" : "s\x82" "cret");
+            SetPlayerPassword(p, p % 3 == 0   ? ""
+                                 : p % 3 == 1 ? "NOPASSWORD"
+                                              : "s\x82"
+                                                "cret");
         }
         SetPlayerActive(10, 1);
         SetPlayerPassword(10, "");
@@ -323,7 +327,8 @@ void Answer(const std::string& line, std::ostream& out) {
         out << text;
     } else if (what == "within") {
         in >> a >> b >> c >> d >> e;
-        out << IsWithinMapDistance(Int16(a), Int16(b), Int16(c), Int16(d), static_cast<uint16_t>(e));
+        out << IsWithinMapDistance(Int16(a), Int16(b), Int16(c), Int16(d),
+                                   static_cast<uint16_t>(e));
     } else if (what == "planets_within") {
         in >> a >> b >> c;
         PrintList(out, PlanetsWithin(Int16(a), Int16(b), static_cast<uint16_t>(c)));
@@ -405,12 +410,15 @@ int main(int argc, char** argv) {
         if (kind == "small") ok = WriteSampleGame(dir, MakeSmallGame());
         if (kind == "varied") ok = WriteVaried(dir, false);
         if (kind == "wrap") ok = WriteVaried(dir, true);
-        if (!ok) fprintf(stderr, "helper: cannot write the %s game into %s\n", kind.c_str(), dir.c_str());
+        if (!ok)
+            fprintf(stderr, "helper: cannot write the %s game into %s\n", kind.c_str(),
+                    dir.c_str());
         return ok ? 0 : 1;
     }
     if ((argc == 3 || argc == 4) && strcmp(argv[1], "query") == 0)
         return Query(argv[2], argc == 4 ? argv[3] : ".");
-    fprintf(stderr, "usage: hostkit_pytest_helper write DIR sample|varied|wrap|small|other\n"
-                    "       hostkit_pytest_helper query DIR [ROOT]\n");
+    fprintf(stderr,
+            "usage: hostkit_pytest_helper write DIR sample|varied|wrap|small|other\n"
+            "       hostkit_pytest_helper query DIR [ROOT]\n");
     return 2;
 }
