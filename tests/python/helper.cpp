@@ -119,7 +119,7 @@ std::string Config(bool wrap) {
     if (wrap)
         text +=
             "AllowWraparoundMap = Yes\r\n"
-            "WraparoundRectangle = 1000, 1000, 3000, 3000\r\n"
+            "WraparoundRectangle = 1000, 2900, 3000, 1500\r\n"
             "RoundGravityWells = Yes\r\n";
     return text;
 }
@@ -269,7 +269,8 @@ int WriteVaried(const std::string& dir, bool wrap) {
         // A queue of 40 entries, then an unused one, then entries kept behind it.
         put16(kQueueAt + 26 * 40, 0);
         for (uint16_t s = 0; s <= MaxShips; ++s) {
-            if (random.Below(10) != 0) {
+            // Ship 0 and 500 too: the blocks run from 0.
+            if (random.Below(10) != 0 && s != 0 && s != MaxShips) {
                 put16(kRemoteAt + 2 * s, 0);
                 put16(kRemoteOwnerAt + 2 * s, 0);
             } else {

@@ -98,9 +98,12 @@ def test_the_map_wraps_only_when_the_game_says_so(hostkit_module, game_dir):
     round_ = hostkit_module.load(game_dir("wrap"))
     assert not flat.map.wrap_enabled and flat.wrap(3500, 500) == (3500, 500)
     assert flat.distance_squared(1000, 1000, 2900, 1000) == 1900 ** 2
+    # The corners come in either order; the axes differ, so x never stands in for y.
     m = round_.map
-    assert (m.wrap_enabled, m.min_x, m.max_x, m.width, m.half_height) == (True, 1000, 3000, 2000, 1000)
-    assert round_.wrap(3500, 500) == (1500, 2500)
+    assert (m.wrap_enabled, m.min_x, m.max_x, m.min_y, m.max_y) == (True, 1000, 3000, 1500, 2900)
+    assert (m.width, m.height, m.half_width, m.half_height) == (2000, 1400, 1000, 700)
+    assert round_.wrap(3500, 500) == (1500, 1900)
+    assert (round_.wrap_dx(1500), round_.wrap_dy(1500)) == (-500, 100)
     assert round_.distance_squared(1000, 1000, 2900, 1000) == 100 ** 2
     assert round_.distance(1000, 1000, 2900, 1000) == 100.0
     assert not round_.is_inside_map(3001, 2000) and round_.is_inside_map(3000, 2000)
@@ -223,6 +226,8 @@ BAD = [
     (lambda g: g.races[12], IndexError),
     (lambda g: g.wormholes[2], IndexError),
     (lambda g: g.wormholes[-1], IndexError),
+    (lambda g: g.wormholes[2 ** 64], IndexError),
+    (lambda g: g.wormholes[-2 ** 64], IndexError),
     (lambda g: g.planet_names[0], IndexError),
     (lambda g: g.planet_coordinates[501], IndexError),
     (lambda g: g.hull_functions[106], IndexError),

@@ -40,6 +40,7 @@ def test_the_varied_game_leaves_out_and_fills_slots_of_every_family(hostkit_modu
     for family in (game.ships, game.planets, game.starbases, game.minefields,
                    game.aux_data.remote_control):
         assert 0 < len(family) < 500
+    assert 0 in game.aux_data.remote_control and 500 in game.aux_data.remote_control
     assert len(game.aux_data.build_queue) == 40
     assert len(game.wormholes) == 12
     assert game.scores().left_out > 10
@@ -85,7 +86,7 @@ def test_enumerations_are_int_enums(hostkit_module, game_dir):
     ("varied", "AllowWormholes", True, True),
     ("varied", "AllowWraparoundMap", False, False),
     ("wrap", "AllowWraparoundMap", True, True),
-    ("wrap", "WraparoundRectangle", (1000, 1000, 3000, 3000), True),
+    ("wrap", "WraparoundRectangle", (1000, 2900, 3000, 1500), True),
     ("varied", "ScanRange", (300, 310, 320, 330, 340, 350, 360, 370, 380, 390, 400), True),
     ("varied", "PlayerRace", (2, 1, 3, 4, 11, 6, 7, 8, 9, 10, 5), True),
     ("varied", "RecycleRate", 80, True),
