@@ -16,6 +16,7 @@ Priority required). Runs on the machine as it is set up: a header or program
 that is not installed cannot be traced and is reported. Status 77 (skipped)
 without dpkg.
 """
+import glob
 import os
 import re
 import shutil
@@ -133,7 +134,8 @@ def owners(paths):
 
 
 # Folders a package's CMake target adds to the path (find_package(LibXml2)).
-PACKAGE_INCLUDE_DIRS = ["/usr/include/libxml2"]
+# and pybind11's (the interpreter's headers).
+PACKAGE_INCLUDE_DIRS = ["/usr/include/libxml2"] + sorted(glob.glob("/usr/include/python3*"))
 
 
 def include_dirs(compiler):

@@ -23,7 +23,7 @@ declare -A PACKAGES=(
   [hostkit]="@run libcli11-dev nlohmann-json3-dev libpugixml-dev libkainjow-mustache-dev"
   # make test: the suite, the browser test of the standings page (Chromium
   # and a font for its text), libxml2 to read back the chart and the pages.
-  [test]="@hostkit libgtest-dev chromium fonts-dejavu-core python3 libxml2-dev libxml2-utils"
+  [test]="@hostkit @python libgtest-dev chromium fonts-dejavu-core python3 libxml2-dev libxml2-utils"
   # The checks of an installed kit (tools/check-installed.sh): a build of
   # the examples, pkg-config, and python3 to read hostkit's JSON.
   [installed]="@run pkgconf python3"
@@ -42,8 +42,8 @@ declare -A PACKAGES=(
   [lint]="@test clang-tidy-14 clang-format-14 git"
   # make bench: timing, instruction counts, Google Benchmark.
   [bench]="@run hyperfine valgrind libbenchmark-dev"
-  # The Python module and its tests.
-  [python]="@test python3-dev pybind11-dev python3-pybind11 python3-pytest python3-jsonschema"
+  # The Python module and its tests (part of make test).
+  [python]="@run python3-dev pybind11-dev python3-pybind11 python3-pytest python3-jsonschema python3-setuptools"
   # .ci/run: everything above.
   [ci]="@test @install-check @package-check @fuzz @lint @bench @python"
 )

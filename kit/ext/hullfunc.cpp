@@ -364,4 +364,9 @@ int ShipHasGloryDeviceHighDamage(uint16_t ship) {
     return ShipHasFunction(ship, HF_GLORY_DEVICE_HIGH_DAMAGE);
 }
 
+int ShipHasHullFunction(uint16_t ship, uint16_t function) {
+    KIT_REQUIRE(function < HullFunctionCount);
+    return ShipHasFunction(ship, function);
+}
+
 }  // namespace hostkit

@@ -103,4 +103,11 @@ int ShipHasGloryDeviceLowDamage(uint16_t ship);
 int ShipHasGloryDeviceHighDamage(uint16_t ship);
 ///@}
 
+// ---- Any function ----------------------------------------------------------
+/// 1 when the ship's owner has `function` on the ship's hull, else 0: as the
+/// queries above, for any HullFunction (Cloak and Bioscan on their own, where
+/// ShipCanCloak and ShipCanBioscan take either form). A function above 19 ends
+/// the run before the ship is checked.
+int ShipHasHullFunction(uint16_t ship, uint16_t function);
+
 }  // namespace hostkit

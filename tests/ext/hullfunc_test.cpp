@@ -400,4 +400,24 @@ TEST_F(HullFunctionTest, OwnersAndHullsOutsideTheTableAnswerNo) {
               "hullfunc.cpp: function < HullFunctionCount");
 }
 
+TEST_F(HullFunctionTest, TheGeneralQueryAnswersForEachFunctionAlone) {
+    PutShip(1, 3, 50);
+    PutShip(2, 4, 50);
+    for (uint16_t f = 0; f < HullFunctionCount; ++f) {
+        SCOPED_TRACE(f);
+        game.WriteText("hullfunc.txt", "Initialize = Clear\nHull = 50\nFunction = " +
+                                           std::to_string(f) + "\nPlayersAllowed = 3\n");
+        LoadHullFunctions();
+        for (uint16_t g = 0; g < HullFunctionCount; ++g) {
+            EXPECT_EQ(ShipHasHullFunction(1, g), g == f ? 1 : 0) << "function " << g;
+            EXPECT_EQ(ShipHasHullFunction(2, g), 0) << "function " << g;
+        }
+    }
+    const std::string badFunction = "hullfunc.cpp: function < HullFunctionCount";
+    EXPECT_EQ(FailedCheck([] { ShipHasHullFunction(1, HullFunctionCount); }), badFunction);
+    EXPECT_EQ(FailedCheck([] { ShipHasHullFunction(10, 0); }), kShipInUseCheck);
+    // The function first, as with every value before its object.
+    EXPECT_EQ(FailedCheck([] { ShipHasHullFunction(10, HullFunctionCount); }), badFunction);
+}
+
 }  // namespace

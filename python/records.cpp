@@ -1,0 +1,1177 @@
+// The records of a copied game as Python objects, and the families that hold
+// them. Members are named as `hostkit dump` names them, in snake_case.
+#include <Python.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "kit/core/cp437.h"
+#include "kit/ext/enum.h"
+#include "kit/ext/tally.h"
+#include "python/binding.h"
+
+namespace hkpy {
+namespace {
+
+// ---- Values ----------------------------------------------------------------
+
+template <class T, size_t N>
+py::tuple Tuple(const T (&values)[N]) {
+    py::tuple t(N);
+    for (size_t i = 0; i < N; ++i) t[i] = py::int_(values[i]);
+    return t;
+}
+
+template <class T, size_t N>
+py::tuple Tuple(const std::array<T, N>& values) {
+    py::tuple t(N);
+    for (size_t i = 0; i < N; ++i) t[i] = py::int_(values[i]);
+    return t;
+}
+
+template <size_t N>
+py::str Text(const char (&field)[N]) {
+    return py::str(FieldText(field, N));
+}
+
+py::tuple Point(long x, long y) { return py::make_tuple(x, y); }
+
+std::string Quoted(const std::string& utf8) { return py::repr(py::str(utf8)).cast<std::string>(); }
+
+// ---- Families --------------------------------------------------------------
+
+template <int K>
+struct Traits;
+
+template <>
+struct Traits<KIND_SHIP> {
+    static constexpr const char* Noun = "ship";
+    static int First(const GameData&) { return 1; }
+    static int Last(const GameData&) { return MaxShips; }
+    static bool Present(const GameData& g, int i) {
+        return g.ships[static_cast<size_t>(i)].has_value();
+    }
+};
+template <>
+struct Traits<KIND_PLANET> {
+    static constexpr const char* Noun = "planet";
+    static int First(const GameData&) { return 1; }
+    static int Last(const GameData&) { return MaxPlanets; }
+    static bool Present(const GameData& g, int i) {
+        return g.planets[static_cast<size_t>(i)].has_value();
+    }
+};
+template <>
+struct Traits<KIND_STARBASE> {
+    static constexpr const char* Noun = "starbase";
+    static int First(const GameData&) { return 1; }
+    static int Last(const GameData&) { return MaxStarbases; }
+    static bool Present(const GameData& g, int i) {
+        return g.starbases[static_cast<size_t>(i)].has_value();
+    }
+};
+template <>
+struct Traits<KIND_MINEFIELD> {
+    static constexpr const char* Noun = "minefield";
+    static int First(const GameData&) { return 1; }
+    static int Last(const GameData&) { return MaxMinefields; }
+    static bool Present(const GameData& g, int i) {
+        return g.minefields[static_cast<size_t>(i)].has_value();
+    }
+};
+template <>
+struct Traits<KIND_WORMHOLE> {
+    static constexpr const char* Noun = "wormhole";
+    static int First(const GameData&) { return 0; }
+    static int Last(const GameData& g) { return static_cast<int>(g.wormholes.size()) - 1; }
+    static bool Present(const GameData&, int) { return true; }
+};
+// Every entry of a specification table is there.
+template <int First_, int Last_>
+struct DenseTraits {
+    static int First(const GameData&) { return First_; }
+    static int Last(const GameData&) { return Last_; }
+    static bool Present(const GameData&, int) { return true; }
+};
+template <>
+struct Traits<KIND_RACE> : DenseTraits<1, MaxPlayers> {
+    static constexpr const char* Noun = "race";
+};
+template <>
+struct Traits<KIND_HULL> : DenseTraits<1, MaxHulls> {
+    static constexpr const char* Noun = "hull";
+};
+template <>
+struct Traits<KIND_ENGINE> : DenseTraits<1, MaxEngines> {
+    static constexpr const char* Noun = "engine";
+};
+template <>
+struct Traits<KIND_BEAM> : DenseTraits<1, MaxBeamTypes> {
+    static constexpr const char* Noun = "beam";
+};
+template <>
+struct Traits<KIND_TORPEDO> : DenseTraits<1, MaxTorpedoTypes> {
+    static constexpr const char* Noun = "torpedo";
+};
+template <>
+struct Traits<KIND_COORDINATES> : DenseTraits<1, MaxPlanets> {
+    static constexpr const char* Noun = "planet";
+};
+template <>
+struct Traits<KIND_PLANET_NAME> : DenseTraits<1, MaxPlanets> {
+    static constexpr const char* Noun = "planet";
+};
+template <>
+struct Traits<KIND_HULL_FUNCTIONS> : DenseTraits<1, MaxHulls> {
+    static constexpr const char* Noun = "hull";
+};
+template <>
+struct Traits<KIND_QUEUE_ENTRY> {
+    static constexpr const char* Noun = "queue entry";
+    static int First(const GameData&) { return 0; }
+    static int Last(const GameData& g) {
+        return g.aux ? static_cast<int>(g.aux->queue.size()) - 1 : -1;
+    }
+    static bool Present(const GameData&, int) { return true; }
+};
+template <>
+struct Traits<KIND_REMOTE_CONTROL> {
+    static constexpr const char* Noun = "ship";
+    static int First(const GameData&) { return 0; }
+    static int Last(const GameData&) { return MaxShips; }
+    static bool Present(const GameData& g, int i) {
+        const RemoteControlCopy& r = g.aux->remote[static_cast<size_t>(i)];
+        return r.controller || r.owner || r.forbidden;
+    }
+};
+
+template <int K>
+py::object Item(const GameRef& game, int id) {
+    if constexpr (K == KIND_PLANET_NAME)
+        return py::str(
+            FieldText(game->planetNames[static_cast<size_t>(id)].data(), PlanetNameLength));
+    else
+        return MakeRecord<K>(game, id);
+}
+
+// The number `key` stands for in the family, or an IndexError/KeyError.
+template <int K>
+int Lookup(const GameData& g, const py::handle& key) {
+    using Tr = Traits<K>;
+    long long id = IndexOf(key);
+    if (id < Tr::First(g) || id > Tr::Last(g)) {
+        std::string range = Tr::Last(g) < Tr::First(g)
+                                ? std::string("there is none")
+                                : "the numbers are " + std::to_string(Tr::First(g)) + " to " +
+                                      std::to_string(Tr::Last(g));
+        throw py::index_error(std::string(Tr::Noun) + " " + std::to_string(id) +
+                              " out of range: " + range);
+    }
+    if (!Tr::Present(g, static_cast<int>(id)))
+        throw py::key_error("no " + std::string(Tr::Noun) + " " + std::to_string(id));
+    return static_cast<int>(id);
+}
+
+template <int K>
+std::vector<int> PresentIds(const GameData& g) {
+    std::vector<int> ids;
+    for (int i = Traits<K>::First(g); i <= Traits<K>::Last(g); ++i)
+        if (Traits<K>::Present(g, i)) ids.push_back(i);
+    return ids;
+}
+
+template <int K>
+void BindTable(py::module_& m, const char* name, const char* doc) {
+    using T = Table<K>;
+    py::class_<T>(m, name, doc)
+        .def(
+            "__getitem__",
+            [](const T& t, const py::object& key) {
+                return Item<K>(t.game, Lookup<K>(*t.game, key));
+            },
+            py::arg("number"),
+            "The entry of that number: IndexError outside the family's numbers, KeyError for an "
+            "empty slot.")
+        .def(
+            "get",
+            [](const T& t, const py::object& key, const py::object& otherwise) -> py::object {
+                try {
+                    return Item<K>(t.game, Lookup<K>(*t.game, key));
+                } catch (const py::index_error&) {
+                    return otherwise;
+                } catch (const py::key_error&) {
+                    return otherwise;
+                }
+            },
+            py::arg("number"), py::arg("default") = py::none(),
+            "The entry of that number, or `default` where there is none.")
+        .def(
+            "__contains__",
+            [](const T& t, const py::object& key) {
+                if (!PyIndex_Check(key.ptr())) return false;
+                try {
+                    Lookup<K>(*t.game, key);
+                    return true;
+                } catch (const py::index_error&) {
+                    return false;
+                } catch (const py::key_error&) {
+                    return false;
+                }
+            },
+            "True when an entry of that number is there.")
+        .def(
+            "__len__", [](const T& t) { return PresentIds<K>(*t.game).size(); },
+            "The entries there are (empty slots do not count).")
+        .def(
+            "__iter__",
+            [](const T& t) {
+                py::list all;
+                for (int id : PresentIds<K>(*t.game)) all.append(Item<K>(t.game, id));
+                return py::iter(all);
+            },
+            "The entries in number order, empty slots left out.")
+        .def(
+            "ids",
+            [](const T& t) {
+                py::list all;
+                for (int id : PresentIds<K>(*t.game)) all.append(id);
+                return all;
+            },
+            "The numbers of the entries there are, in order.")
+        .def("__repr__", [name](const T& t) {
+            const GameData& g = *t.game;
+            return "<" + std::string(name) + ": " + std::to_string(PresentIds<K>(g).size()) +
+                   " of numbers " + std::to_string(Traits<K>::First(g)) + " to " +
+                   std::to_string(Traits<K>::Last(g)) + ">";
+        });
+}
+
+// ---- Records ---------------------------------------------------------------
+
+using Ship = Record<KIND_SHIP>;
+using Planet = Record<KIND_PLANET>;
+using Starbase = Record<KIND_STARBASE>;
+using Minefield = Record<KIND_MINEFIELD>;
+using Wormhole = Record<KIND_WORMHOLE>;
+using Race = Record<KIND_RACE>;
+using Hull = Record<KIND_HULL>;
+using Engine = Record<KIND_ENGINE>;
+using Beam = Record<KIND_BEAM>;
+using Torpedo = Record<KIND_TORPEDO>;
+using Coordinates = Record<KIND_COORDINATES>;
+using HullFunctions = Record<KIND_HULL_FUNCTIONS>;
+using QueueEntry = Record<KIND_QUEUE_ENTRY>;
+using RemoteControl = Record<KIND_REMOTE_CONTROL>;
+
+size_t At(int id) { return static_cast<size_t>(id); }
+const ShipCopy& Of(const Ship& r) { return *r.game->ships[At(r.id)]; }
+const PlanetCopy& Of(const Planet& r) { return *r.game->planets[At(r.id)]; }
+const StarbaseCopy& Of(const Starbase& r) { return *r.game->starbases[At(r.id)]; }
+const MinefieldCopy& Of(const Minefield& r) { return *r.game->minefields[At(r.id)]; }
+const WormholeCopy& Of(const Wormhole& r) { return r.game->wormholes[At(r.id)]; }
+const RaceCopy& Of(const Race& r) { return r.game->races[At(r.id)]; }
+const HullSpec& Of(const Hull& r) { return r.game->hulls[At(r.id)]; }
+const EngineSpec& Of(const Engine& r) { return r.game->engines[At(r.id)]; }
+const BeamSpec& Of(const Beam& r) { return r.game->beams[At(r.id)]; }
+const TorpedoSpec& Of(const Torpedo& r) { return r.game->torpedoes[At(r.id)]; }
+const PlanetLocation& Of(const Coordinates& r) { return r.game->coordinates[At(r.id)]; }
+const std::array<uint16_t, HullFunctionCount>& Of(const HullFunctions& r) {
+    return r.game->hullFunctionMasks[At(r.id)];
+}
+const BuildQueueEntry& Of(const QueueEntry& r) { return r.game->aux->queue[At(r.id)]; }
+const RemoteControlCopy& Of(const RemoteControl& r) { return r.game->aux->remote[At(r.id)]; }
+
+// A record class with its number, identity and repr.
+template <int K>
+py::class_<Record<K>> RecordClass(py::module_& m, const char* name, const char* doc,
+                                  std::string (*describe)(const Record<K>&)) {
+    using R = Record<K>;
+    py::class_<R> c(m, name, doc);
+    c.def_property_readonly(
+        "id", [](const R& r) { return r.id; },
+        "The record's number, by which its family is indexed.");
+    c.def("__eq__", [](const R& a, const py::object& other) {
+        if (!py::isinstance<R>(other)) return false;
+        const R& b = other.cast<const R&>();
+        return a.game == b.game && a.id == b.id;
+    });
+    c.def("__hash__", [](const R& r) {
+        return py::hash(py::make_tuple(reinterpret_cast<uintptr_t>(r.game.get()), r.id));
+    });
+    c.def("__repr__", [name, describe](const R& r) {
+        std::string detail = describe(r);
+        return "<" + std::string(name) + " " + std::to_string(r.id) +
+               (detail.empty() ? "" : detail) + ">";
+    });
+    return c;
+}
+
+template <class C>
+using HkRecordOf = typename C::type;
+
+// A member read from the record as stored.
+#define HK_FIELD(cls, pyname, member, doc) \
+    cls.def_property_readonly(             \
+        pyname, [](const HkRecordOf<decltype(cls)>& r) { return Of(r).member; }, doc)
+#define HK_TUPLE(cls, pyname, member, doc) \
+    cls.def_property_readonly(             \
+        pyname, [](const HkRecordOf<decltype(cls)>& r) { return Tuple(Of(r).member); }, doc)
+#define HK_TEXT(cls, pyname, member, doc) \
+    cls.def_property_readonly(            \
+        pyname, [](const HkRecordOf<decltype(cls)>& r) { return Text(Of(r).member); }, doc)
+
+std::vector<uint16_t> ListOf(const uint16_t* list) {
+    std::vector<uint16_t> ids;
+    for (; *list; ++list) ids.push_back(*list);
+    return ids;
+}
+
+py::object OptionalPlanet(const GameRef& game, uint16_t planet) {
+    if (!planet) return py::none();
+    return MakeRecord<KIND_PLANET>(game, planet);
+}
+
+std::string Describe(const Ship& r) {
+    const ShipRecord& s = Of(r).record;
+    return " " + Quoted(FieldText(s.Name, sizeof s.Name)) + ": owner " + std::to_string(s.Owner) +
+           ", hull " + std::to_string(s.Hull) + ", at (" + std::to_string(s.X) + ", " +
+           std::to_string(s.Y) + ")";
+}
+
+void BindShip(py::module_& m) {
+    auto c = RecordClass<KIND_SHIP>(
+        m, "Ship",
+        "A ship of ship.hst, as the kit loaded it. Members are the record's fields as stored;\n"
+        "hull_functions, can_cloak, can_bioscan, cloaked, waypoint and planet are the kit's\n"
+        "answers about the ship.",
+        Describe);
+    HK_FIELD(c, "ship_number", record.ShipNumber, "The number stored in the record.");
+    HK_FIELD(c, "owner", record.Owner, "The owning player (never 0 for a ship in use).");
+    HK_TEXT(c, "friendly_code", record.FriendlyCode, "The friendly code.");
+    HK_FIELD(c, "warp", record.Warp, "Warp factor, as stored.");
+    HK_FIELD(c, "waypoint_dx", record.WaypointDx, "Signed distance to the waypoint on x.");
+    HK_FIELD(c, "waypoint_dy", record.WaypointDy, "Signed distance to the waypoint on y.");
+    HK_FIELD(c, "x", record.X, "Position on the map, x.");
+    HK_FIELD(c, "y", record.Y, "Position on the map, y.");
+    HK_FIELD(c, "engine", record.Engine, "Engine number.");
+    HK_FIELD(c, "hull", record.Hull, "Hull number as stored (may lie outside 1 to 105).");
+    HK_FIELD(c, "beam_type", record.BeamType, "Beam number; 0: none.");
+    HK_FIELD(c, "beam_count", record.BeamCount, "Beams fitted.");
+    HK_FIELD(c, "bay_count", record.BayCount, "Fighter bays.");
+    HK_FIELD(c, "torpedo_type", record.TorpedoType, "Torpedo number; 0: none.");
+    HK_FIELD(c, "ammo", record.Ammo, "Torpedoes or fighters aboard.");
+    HK_FIELD(c, "launcher_count", record.LauncherCount, "Torpedo launchers fitted.");
+    HK_FIELD(c, "mission", record.Mission, "Mission number.");
+    HK_FIELD(c, "enemy", record.Enemy, "Primary enemy, a player number.");
+    HK_FIELD(c, "tow_target", record.TowTarget, "Ship being towed; 0: none.");
+    HK_FIELD(c, "damage", record.Damage, "Damage.");
+    HK_FIELD(c, "crew", record.Crew, "Crew aboard.");
+    HK_FIELD(c, "colonists", record.Colonists, "Colonists aboard.");
+    HK_TEXT(c, "name", record.Name, "The ship's name.");
+    HK_FIELD(c, "neutronium", record.Neutronium, "Neutronium aboard.");
+    HK_FIELD(c, "tritanium", record.Tritanium, "Tritanium aboard.");
+    HK_FIELD(c, "duranium", record.Duranium, "Duranium aboard.");
+    HK_FIELD(c, "molybdenum", record.Molybdenum, "Molybdenum aboard.");
+    HK_FIELD(c, "supplies", record.Supplies, "Supplies aboard.");
+    HK_TUPLE(c, "unload", record.Unload,
+             "Cargo to unload onto unload_planet, six amounts indexed by CargoType "
+             "(neutronium to supplies).");
+    HK_FIELD(c, "unload_planet", record.UnloadPlanet, "Planet that receives unload; 0: none.");
+    HK_TUPLE(c, "transfer", record.Transfer,
+             "Cargo to transfer to transfer_ship, six amounts indexed by CargoType.");
+    HK_FIELD(c, "transfer_ship", record.TransferShip, "Ship that receives transfer; 0: none.");
+    HK_FIELD(c, "intercept_target", record.InterceptTarget, "Ship to intercept; 0: none.");
+    HK_FIELD(c, "money", record.Money, "Money aboard.");
+    c.def_property_readonly(
+        "waypoint", [](const Ship& r) { return Point(Of(r).waypointX, Of(r).waypointY); },
+        "The waypoint (x, y): the position plus the waypoint distances.");
+    c.def_property_readonly(
+        "hull_functions",
+        [](const Ship& r) {
+            py::list functions;
+            for (uint16_t f = 0; f < HullFunctionCount; ++f)
+                if (Of(r).functions >> f & 1u) functions.append(EnumMember("HullFunction", f));
+            return py::frozenset(functions);
+        },
+        "The HullFunction members the owner has on this ship's hull.");
+    c.def_property_readonly(
+        "can_cloak", [](const Ship& r) { return Of(r).canCloak != 0; },
+        "True when the ship has Cloak or AdvancedCloak.");
+    c.def_property_readonly(
+        "can_bioscan", [](const Ship& r) { return Of(r).canBioscan != 0; },
+        "True when the ship has Bioscan or FullBioscan.");
+    c.def_property_readonly(
+        "cloaked", [](const Ship& r) { return Of(r).cloaked != 0; },
+        "True when the ship is cloaked (stored in auxdata.hst from version 3.11, else derived "
+        "from its mission).");
+    c.def_property_readonly(
+        "planet",
+        [](const Ship& r) {
+            uint16_t planet = 0;
+            WithGameInKit(*r.game, [&] { planet = PlanetAtShip(static_cast<uint16_t>(r.id)); });
+            return OptionalPlanet(r.game, planet);
+        },
+        "The lowest-numbered planet exactly at the ship's position, or None.");
+}
+
+std::string Describe(const Planet& r) {
+    const PlanetCopy& p = Of(r);
+    return " " + Quoted(FieldText(p.name, PlanetNameLength)) + ": owner " +
+           std::to_string(p.record.Owner) + ", at (" + std::to_string(p.x) + ", " +
+           std::to_string(p.y) + ")";
+}
+
+void BindPlanet(py::module_& m) {
+    auto c = RecordClass<KIND_PLANET>(
+        m, "Planet",
+        "A planet of pdata.hst that the kit counts as present (in use and on the map).\n"
+        "Members are the record's fields as stored; name, x, y, temperature, climate,\n"
+        "has_natives, starbase and ships come from the kit's other tables.",
+        Describe);
+    HK_FIELD(c, "owner", record.Owner, "The owning player; 0: unowned.");
+    HK_FIELD(c, "number", record.Number, "The planet number stored in the record.");
+    HK_TEXT(c, "friendly_code", record.FriendlyCode, "The friendly code.");
+    HK_FIELD(c, "mines", record.Mines, "Mines built.");
+    HK_FIELD(c, "factories", record.Factories, "Factories built.");
+    HK_FIELD(c, "defense", record.Defense, "Defense posts built.");
+    HK_TUPLE(c, "cargo", record.Cargo,
+             "Seven amounts indexed by CargoType; [CargoType.COLONISTS] holds clans.");
+    HK_TUPLE(c, "core", record.Core, "Minerals in the ground: neutronium to molybdenum.");
+    HK_TUPLE(c, "density", record.Density, "Mineral densities: neutronium to molybdenum.");
+    HK_FIELD(c, "colonist_tax", record.ColonistTax, "Colonist tax rate.");
+    HK_FIELD(c, "native_tax", record.NativeTax, "Native tax rate.");
+    HK_FIELD(c, "colonist_happiness", record.ColonistHappiness, "Colonist happiness (signed).");
+    HK_FIELD(c, "native_happiness", record.NativeHappiness, "Native happiness (signed).");
+    HK_FIELD(c, "native_government", record.NativeGovernment, "Native government, as stored.");
+    HK_FIELD(c, "native_clans", record.NativeClans, "Native clans (population / 100).");
+    HK_FIELD(c, "native_race", record.NativeRace, "Native race; 0: no natives.");
+    HK_FIELD(c, "temperature_code", record.TemperatureCode, "100 minus the temperature.");
+    HK_FIELD(c, "build_base", record.BuildBase, "The build-starbase flag.");
+    c.def_property_readonly(
+        "name", [](const Planet& r) { return py::str(FieldText(Of(r).name, PlanetNameLength)); },
+        "The planet's name from planet.nm.");
+    HK_FIELD(c, "x", x, "Position from xyplan.dat, x.");
+    HK_FIELD(c, "y", y, "Position from xyplan.dat, y.");
+    HK_FIELD(c, "temperature", temperature, "The temperature.");
+    c.def_property_readonly(
+        "climate", [](const Planet& r) { return Of(r).climate; },
+        "The climate by temperature (\"Arctic World\" ... \"Desert World\").");
+    c.def_property_readonly(
+        "has_natives", [](const Planet& r) { return Of(r).hasNatives != 0; },
+        "True when the planet has a native race and a native population.");
+    c.def_property_readonly(
+        "starbase",
+        [](const Planet& r) -> py::object {
+            if (!r.game->starbases[At(r.id)]) return py::none();
+            return MakeRecord<KIND_STARBASE>(r.game, r.id);
+        },
+        "The planet's starbase, or None.");
+    c.def_property_readonly(
+        "ships",
+        [](const Planet& r) {
+            std::vector<uint16_t> ids;
+            WithGameInKit(*r.game,
+                          [&] { ids = ListOf(ShipsAtPlanet(static_cast<uint16_t>(r.id))); });
+            return MakeRecords<KIND_SHIP>(r.game, ids);
+        },
+        "The ships exactly at the planet's position, in number order.");
+}
+
+std::string Describe(const Starbase& r) { return ": owner " + std::to_string(Of(r).record.Owner); }
+
+void BindStarbase(py::module_& m) {
+    py::class_<BuildOrder>(m, "BuildOrder", "The six values of a starbase's order to build a ship.")
+        .def_readonly("hull_slot", &BuildOrder::HullSlot,
+                      "The race's hull slot 1 to 20; 0: no build order.")
+        .def_readonly("engine_type", &BuildOrder::EngineType, "Engine number.")
+        .def_readonly("beam_type", &BuildOrder::BeamType, "Beam number; 0: none.")
+        .def_readonly("beam_count", &BuildOrder::BeamCount, "Beams.")
+        .def_readonly("torpedo_type", &BuildOrder::TorpedoType, "Torpedo number; 0: none.")
+        .def_readonly("launcher_count", &BuildOrder::LauncherCount, "Torpedo launchers.")
+        .def("__repr__", [](const BuildOrder& b) {
+            return "<BuildOrder: hull slot " + std::to_string(b.HullSlot) + ", engine " +
+                   std::to_string(b.EngineType) + ", beams " + std::to_string(b.BeamCount) + " x " +
+                   std::to_string(b.BeamType) + ", launchers " + std::to_string(b.LauncherCount) +
+                   " x " + std::to_string(b.TorpedoType) + ">";
+        });
+    auto c = RecordClass<KIND_STARBASE>(
+        m, "Starbase", "The starbase of a planet, from bdata.hst; starbase n belongs to planet n.",
+        Describe);
+    HK_FIELD(c, "planet", record.Planet, "The planet number stored in the record.");
+    HK_FIELD(c, "owner", record.Owner, "The owning player.");
+    HK_FIELD(c, "defense", record.Defense, "Defense.");
+    HK_FIELD(c, "damage", record.Damage, "Damage.");
+    HK_TUPLE(c, "tech", record.Tech, "Tech levels: engines, hulls, beams, torpedoes.");
+    HK_TUPLE(c, "engine_stock", record.EngineStock, "Engines in storage; type 1 first.");
+    HK_TUPLE(c, "hull_stock", record.HullStock, "Hulls in storage, by the race's hull slot.");
+    HK_TUPLE(c, "beam_stock", record.BeamStock, "Beams in storage; type 1 first.");
+    HK_TUPLE(c, "launcher_stock", record.LauncherStock, "Launchers in storage; type 1 first.");
+    HK_TUPLE(c, "torpedo_stock", record.TorpedoStock, "Torpedoes in storage; type 1 first.");
+    HK_FIELD(c, "fighters", record.Fighters, "Fighters at the base.");
+    HK_FIELD(c, "shipyard_ship", record.ShipyardShip, "Ship of the shipyard order; 0: none.");
+    HK_FIELD(c, "shipyard_action", record.ShipyardAction, "Shipyard action code.");
+    HK_FIELD(c, "mission", record.Mission, "Starbase mission code.");
+    HK_FIELD(c, "build", record.Build, "The build order as stored (see build_order).");
+    HK_FIELD(c, "build_order_extra", record.BuildOrderExtra, "The seventh build-order value.");
+    c.def_property_readonly(
+        "build_order",
+        [](const Starbase& r) -> py::object {
+            if (!Of(r).hasBuildOrder) return py::none();
+            return py::cast(Of(r).buildOrder);
+        },
+        "The build order when the kit accepts it as one, else None.");
+    c.def_property_readonly(
+        "planet_record",
+        [](const Starbase& r) -> py::object {
+            if (!r.game->planets[At(r.id)]) return py::none();
+            return MakeRecord<KIND_PLANET>(r.game, r.id);
+        },
+        "The Planet the starbase belongs to, or None when it is not present.");
+}
+
+std::string Describe(const Minefield& r) {
+    const MinefieldRecord& f = Of(r).record;
+    return ": owner " + std::to_string(f.Owner) + ", " + std::to_string(f.Units) + " units, at (" +
+           std::to_string(f.X) + ", " + std::to_string(f.Y) + ")" + (Of(r).web ? ", web" : "");
+}
+
+void BindMinefield(py::module_& m) {
+    auto c = RecordClass<KIND_MINEFIELD>(m, "Minefield", "A minefield of mines.hst.", Describe);
+    HK_FIELD(c, "x", record.X, "Centre, x.");
+    HK_FIELD(c, "y", record.Y, "Centre, y.");
+    HK_FIELD(c, "owner", record.Owner, "The laying player.");
+    HK_FIELD(c, "units", record.Units, "Mine units.");
+    HK_FIELD(c, "type", record.Type, "Type word as stored (bit 0: web).");
+    c.def_property_readonly(
+        "web", [](const Minefield& r) { return Of(r).web != 0; }, "True for a web minefield.");
+    HK_FIELD(c, "radius", radius, "The radius: the square root of the units.");
+}
+
+std::string Describe(const Wormhole& r) {
+    const WormholeRecord& w = Of(r).record;
+    return ": (" + std::to_string(w.X1) + ", " + std::to_string(w.Y1) + ") to (" +
+           std::to_string(w.X2) + ", " + std::to_string(w.Y2) + "), mass " + std::to_string(w.Mass);
+}
+
+void BindWormhole(py::module_& m) {
+    auto c = RecordClass<KIND_WORMHOLE>(
+        m, "Wormhole",
+        "A wormhole of wormhole.txt (read only when AllowWormholes is on); numbered from 0 in "
+        "the order of the file.",
+        Describe);
+    HK_FIELD(c, "x1", record.X1, "First end, x.");
+    HK_FIELD(c, "y1", record.Y1, "First end, y.");
+    HK_FIELD(c, "x2", record.X2, "Second end, x.");
+    HK_FIELD(c, "y2", record.Y2, "Second end, y.");
+    HK_FIELD(c, "mass", record.Mass, "Mass (signed, never 0).");
+    c.def_property_readonly(
+        "stability", [](const Wormhole& r) { return static_cast<double>(Of(r).record.Stability); },
+        "Stability, 0 to 100.");
+    HK_FIELD(c, "x3", record.X3, "Second pair, first end, x.");
+    HK_FIELD(c, "y3", record.Y3, "Second pair, first end, y.");
+    HK_FIELD(c, "x4", record.X4, "Second pair, second end, x.");
+    HK_FIELD(c, "y4", record.Y4, "Second pair, second end, y.");
+    HK_FIELD(c, "stability_class", stabilityClass, "The kit's stability class, 0 to 5.");
+}
+
+std::string Describe(const Race& r) {
+    return " " + py::repr(Utf8(Of(r).adjective)).cast<std::string>();
+}
+
+void BindSpecifications(py::module_& m) {
+    auto race = RecordClass<KIND_RACE>(
+        m, "Race", "A race: its names from race.nm and its hulls from truehull.dat.", Describe);
+    race.def_property_readonly(
+        "long_name", [](const Race& r) { return Utf8(Of(r).longName); }, "The long name.");
+    race.def_property_readonly(
+        "short_name", [](const Race& r) { return Utf8(Of(r).shortName); }, "The short name.");
+    race.def_property_readonly(
+        "adjective", [](const Race& r) { return Utf8(Of(r).adjective); },
+        "The adjective, as the score table names the race.");
+    HK_TUPLE(race, "true_hulls", trueHulls,
+             "The 20 hull numbers the race can build, by hull slot 1 to 20 (index 0 is slot 1); "
+             "0: none.");
+
+    auto hull = RecordClass<KIND_HULL>(
+        m, "Hull", "A hull of hullspec.dat.", +[](const Hull& r) {
+            return " " + Quoted(FieldText(Of(r).Name, sizeof Of(r).Name)) + ": tech " +
+                   std::to_string(Of(r).TechLevel);
+        });
+    HK_TEXT(hull, "name", Name, "The hull's name.");
+    HK_FIELD(hull, "picture", Picture, "Picture number.");
+    HK_FIELD(hull, "tritanium", Tritanium, "Tritanium cost.");
+    HK_FIELD(hull, "duranium", Duranium, "Duranium cost.");
+    HK_FIELD(hull, "molybdenum", Molybdenum, "Molybdenum cost.");
+    HK_FIELD(hull, "fuel_capacity", FuelCapacity, "Fuel tank size.");
+    HK_FIELD(hull, "crew", Crew, "Crew.");
+    HK_FIELD(hull, "engine_count", EngineCount, "Engines.");
+    HK_FIELD(hull, "mass", Mass, "Mass.");
+    HK_FIELD(hull, "tech_level", TechLevel, "Tech level as stored.");
+    HK_FIELD(hull, "cargo_capacity", CargoCapacity, "Cargo room.");
+    HK_FIELD(hull, "bay_count", BayCount, "Fighter bays.");
+    HK_FIELD(hull, "max_launchers", MaxLaunchers, "Most torpedo launchers.");
+    HK_FIELD(hull, "max_beams", MaxBeams, "Most beams.");
+    HK_FIELD(hull, "cost", Cost, "Money cost.");
+
+    auto engine = RecordClass<KIND_ENGINE>(
+        m, "Engine", "An engine of engspec.dat.", +[](const Engine& r) {
+            return " " + Quoted(FieldText(Of(r).Name, sizeof Of(r).Name)) + ": tech " +
+                   std::to_string(Of(r).TechLevel);
+        });
+    HK_TEXT(engine, "name", Name, "The engine's name.");
+    HK_FIELD(engine, "cost", Cost, "Money cost.");
+    HK_FIELD(engine, "tritanium", Tritanium, "Tritanium cost.");
+    HK_FIELD(engine, "duranium", Duranium, "Duranium cost.");
+    HK_FIELD(engine, "molybdenum", Molybdenum, "Molybdenum cost.");
+    HK_FIELD(engine, "tech_level", TechLevel, "Tech level.");
+    HK_TUPLE(engine, "fuel_use", FuelUse, "Fuel use at warp 1 to 9 (index 0 is warp 1).");
+
+    auto beam = RecordClass<KIND_BEAM>(
+        m, "Beam", "A beam weapon of beamspec.dat.", +[](const Beam& r) {
+            return " " + Quoted(FieldText(Of(r).Name, sizeof Of(r).Name)) + ": tech " +
+                   std::to_string(Of(r).TechLevel);
+        });
+    HK_TEXT(beam, "name", Name, "The beam's name.");
+    HK_FIELD(beam, "cost", Cost, "Money cost.");
+    HK_FIELD(beam, "tritanium", Tritanium, "Tritanium cost.");
+    HK_FIELD(beam, "duranium", Duranium, "Duranium cost.");
+    HK_FIELD(beam, "molybdenum", Molybdenum, "Molybdenum cost.");
+    HK_FIELD(beam, "mass", Mass, "Mass.");
+    HK_FIELD(beam, "tech_level", TechLevel, "Tech level.");
+    HK_FIELD(beam, "kill_power", KillPower, "Kill power.");
+    HK_FIELD(beam, "damage_power", DamagePower, "Damage power.");
+
+    auto torpedo = RecordClass<KIND_TORPEDO>(
+        m, "Torpedo", "A torpedo system of torpspec.dat.", +[](const Torpedo& r) {
+            return " " + Quoted(FieldText(Of(r).Name, sizeof Of(r).Name)) + ": tech " +
+                   std::to_string(Of(r).TechLevel);
+        });
+    HK_TEXT(torpedo, "name", Name, "The torpedo's name.");
+    HK_FIELD(torpedo, "torpedo_cost", TorpedoCost, "Money for one torpedo.");
+    HK_FIELD(torpedo, "launcher_cost", LauncherCost, "Money for one launcher.");
+    HK_FIELD(torpedo, "tritanium", Tritanium, "Tritanium cost.");
+    HK_FIELD(torpedo, "duranium", Duranium, "Duranium cost.");
+    HK_FIELD(torpedo, "molybdenum", Molybdenum, "Molybdenum cost.");
+    HK_FIELD(torpedo, "mass", Mass, "Mass.");
+    HK_FIELD(torpedo, "tech_level", TechLevel, "Tech level.");
+    HK_FIELD(torpedo, "kill_power", KillPower, "Kill power.");
+    HK_FIELD(torpedo, "damage_power", DamagePower, "Damage power.");
+
+    auto where = RecordClass<KIND_COORDINATES>(
+        m, "PlanetCoordinates", "A planet's entry of xyplan.dat.", +[](const Coordinates& r) {
+            return ": (" + std::to_string(Of(r).X) + ", " + std::to_string(Of(r).Y) + ")";
+        });
+    HK_FIELD(where, "x", X, "Position, x.");
+    HK_FIELD(where, "y", Y, "Position, y.");
+    HK_FIELD(where, "reserved", Reserved, "The third value, stored as read.");
+
+    auto functions = RecordClass<KIND_HULL_FUNCTIONS>(
+        m, "HullFunctions",
+        "The hull functions of one hull (hullfunc.txt, or the built-in defaults): a mapping\n"
+        "from HullFunction to the player mask (bit p set: player p has the function).",
+        +[](const HullFunctions& r) {
+            std::string names;
+            for (uint16_t f = 0; f < HullFunctionCount; ++f)
+                if (Of(r)[f]) names += std::string(names.empty() ? "" : ", ") + HullFunctionName(f);
+            return ": " + (names.empty() ? std::string("none") : names);
+        });
+    functions.def(
+        "__getitem__",
+        [](const HullFunctions& r, const py::object& key) {
+            long long f = IndexOf(key);
+            if (f < 0 || f >= HullFunctionCount)
+                throw py::key_error("no hull function " + std::to_string(f));
+            return Of(r)[static_cast<size_t>(f)];
+        },
+        py::arg("function"), "The player mask of a HullFunction.");
+    functions.def(
+        "__len__", [](const HullFunctions&) { return HullFunctionCount; },
+        "Always 20, one mask per HullFunction.");
+    functions.def(
+        "__iter__",
+        [](const HullFunctions&) {
+            py::list all;
+            for (uint16_t f = 0; f < HullFunctionCount; ++f)
+                all.append(EnumMember("HullFunction", f));
+            return py::iter(all);
+        },
+        "Every HullFunction, in order.");
+    functions.def(
+        "items",
+        [](const HullFunctions& r) {
+            py::list all;
+            for (uint16_t f = 0; f < HullFunctionCount; ++f)
+                all.append(py::make_tuple(EnumMember("HullFunction", f), Of(r)[f]));
+            return all;
+        },
+        "(HullFunction, mask) pairs for every function.");
+    functions.def_property_readonly(
+        "functions",
+        [](const HullFunctions& r) {
+            py::list any;
+            for (uint16_t f = 0; f < HullFunctionCount; ++f)
+                if (Of(r)[f]) any.append(EnumMember("HullFunction", f));
+            return py::frozenset(any);
+        },
+        "The functions some player has on this hull.");
+}
+
+void BindHostFiles(py::module_& m) {
+    py::class_<GameHeaderView>(m, "GameHeader",
+                               "gen.hst: the players taking part. Passwords are never shown, only "
+                               "whether a player has one of their own.")
+        .def_property_readonly(
+            "kept_bytes1", [](const GameHeaderView& v) { return Tuple(v.game->header.KeptBytes1); },
+            "24 bytes kept as read.")
+        .def_property_readonly(
+            "kept_bytes2", [](const GameHeaderView& v) { return Tuple(v.game->header.KeptBytes2); },
+            "11 bytes kept as read.")
+        .def_property_readonly(
+            "kept_bytes3", [](const GameHeaderView& v) { return Tuple(v.game->header.KeptBytes3); },
+            "11 bytes kept as read.")
+        .def_property_readonly(
+            "player_active",
+            [](const GameHeaderView& v) { return Tuple(v.game->header.PlayerActive); },
+            "Per player 1 to 11 (index 0 is player 1): not 0 when taking part.")
+        .def_property_readonly(
+            "has_password",
+            [](const GameHeaderView& v) {
+                py::tuple t(MaxPlayers);
+                for (size_t p = 1; p <= MaxPlayers; ++p)
+                    t[p - 1] = py::bool_(v.game->hasPassword[p] != 0);
+                return t;
+            },
+            "Per player 1 to 11: True when the player takes part and has a password other than "
+            "empty or the default.")
+        .def("__repr__", [](const GameHeaderView& v) {
+            std::string players;
+            for (size_t p = 1; p <= MaxPlayers; ++p)
+                if (v.game->header.PlayerActive[p - 1])
+                    players += (players.empty() ? "" : ", ") + std::to_string(p);
+            return "<GameHeader: players " + (players.empty() ? std::string("none") : players) +
+                   ">";
+        });
+
+    py::class_<TurnHeaderView>(m, "TurnHeader", "nextturn.hst: the last host run.")
+        .def_property_readonly(
+            "timestamp", [](const TurnHeaderView& v) { return Text(v.game->turn->Timestamp); },
+            "The time stamp text.")
+        .def_property_readonly(
+            "turn_number", [](const TurnHeaderView& v) { return v.game->turn->TurnNumber; },
+            "The turn number.")
+        .def("__repr__", [](const TurnHeaderView& v) {
+            return "<TurnHeader: turn " + std::to_string(v.game->turn->TurnNumber) + ", " +
+                   FieldText(v.game->turn->Timestamp, sizeof v.game->turn->Timestamp) + ">";
+        });
+
+    auto entry = RecordClass<KIND_QUEUE_ENTRY>(
+        m, "BuildQueueEntry", "A starbase build order waiting in the queue of auxdata.hst.",
+        +[](const QueueEntry& r) {
+            return ": planet " + std::to_string(Of(r).PlanetId) + ", owner " +
+                   std::to_string(Of(r).Owner) + ", " + std::to_string(Of(r).Points) + " points";
+        });
+    HK_FIELD(entry, "planet_id", PlanetId, "The planet of the starbase.");
+    HK_TUPLE(entry, "order", Order, "The six values of the build order.");
+    HK_FIELD(entry, "order_extra", OrderExtra, "The order's seventh value.");
+    HK_FIELD(entry, "owner", Owner, "The player whose change penalty applies.");
+    HK_FIELD(entry, "points", Points, "Priority; the queue is sorted highest first.");
+    HK_TUPLE(entry, "extra", Extra, "Four bytes kept as read.");
+
+    auto remote = RecordClass<KIND_REMOTE_CONTROL>(
+        m, "RemoteControl", "The remote-control state of one ship (0 to 500) in auxdata.hst.",
+        +[](const RemoteControl& r) {
+            return ": controller " + std::to_string(Of(r).controller) + ", owner " +
+                   std::to_string(Of(r).owner) + (Of(r).forbidden ? ", forbidden" : "");
+        });
+    HK_FIELD(remote, "remote_controller", controller, "The controlling player; 0: none.");
+    HK_FIELD(remote, "remote_owner", owner, "The real owner while under control; 0: none.");
+    remote.def_property_readonly(
+        "remote_control_forbidden", [](const RemoteControl& r) { return Of(r).forbidden != 0; },
+        "True when the real owner has forbidden remote control.");
+
+    py::class_<AuxDataView>(m, "AuxData",
+                            "auxdata.hst: alliances, remote control and the starbase build queue.")
+        .def_property_readonly(
+            "major_version", [](const AuxDataView& v) { return v.game->aux->majorVersion; },
+            "The file's major version.")
+        .def_property_readonly(
+            "minor_version", [](const AuxDataView& v) { return v.game->aux->minorVersion; },
+            "The file's minor version.")
+        .def_property_readonly(
+            "turn_number", [](const AuxDataView& v) { return v.game->aux->turnNumber; },
+            "The turn the file belongs to.")
+        .def_property_readonly(
+            "alliance_matrix",
+            [](const AuxDataView& v) {
+                py::tuple rows(kAuxPlayers);
+                for (size_t a = 0; a < kAuxPlayers; ++a) rows[a] = Tuple(v.game->aux->alliances[a]);
+                return rows;
+            },
+            "13 rows of 13 relation words, players 0 to 12: [a][b] is what a offers b.")
+        .def_property_readonly(
+            "build_queue", [](const AuxDataView& v) { return Table<KIND_QUEUE_ENTRY>{v.game}; },
+            "The queued build orders, numbered from 0 in queue order.")
+        .def_property_readonly(
+            "remote_control",
+            [](const AuxDataView& v) { return Table<KIND_REMOTE_CONTROL>{v.game}; },
+            "Remote-control entries by ship 0 to 500; ships without any are left out.")
+        .def("__repr__", [](const AuxDataView& v) {
+            const AuxCopy& a = *v.game->aux;
+            return "<AuxData " + std::to_string(a.majorVersion) + "." +
+                   std::to_string(a.minorVersion) + ": turn " + std::to_string(a.turnNumber) +
+                   ", " + std::to_string(a.queue.size()) + " queued builds>";
+        });
+}
+
+// ---- Configuration ---------------------------------------------------------
+
+const ConfigParameter* FindParameter(const std::string& name) {
+    for (const ConfigParameter& row : ConfigParameterTable)
+        if (name == row.name) return &row;
+    return nullptr;
+}
+
+const ConfigParameter& Parameter(const py::object& key) {
+    if (!py::isinstance<py::str>(key)) throw py::key_error("parameter names are texts");
+    const ConfigParameter* row = FindParameter(key.cast<std::string>());
+    if (!row) {
+        PyErr_SetObject(PyExc_KeyError, key.ptr());
+        throw py::error_already_set();
+    }
+    return *row;
+}
+
+py::object Element(const ConfigParameter& row, const unsigned char* field, size_t element) {
+    switch (row.type) {
+        case ConfigUInt8: return py::int_(field[element]);
+        case ConfigUInt16:
+        case ConfigScoring: {
+            uint16_t v;
+            memcpy(&v, field + 2 * element, sizeof v);
+            return py::int_(v);
+        }
+        case ConfigInt16: {
+            int16_t v;
+            memcpy(&v, field + 2 * element, sizeof v);
+            return py::int_(v);
+        }
+        case ConfigBool: {
+            int32_t v;
+            memcpy(&v, field + 4 * element, sizeof v);
+            return py::bool_(v != 0);
+        }
+        default: {
+            int32_t v;
+            memcpy(&v, field + 4 * element, sizeof v);
+            return py::int_(v);
+        }
+    }
+}
+
+py::object Value(const GameData& g, const ConfigParameter& row) {
+    const unsigned char* field = reinterpret_cast<const unsigned char*>(g.config.get()) + row.field;
+    if (row.type == ConfigString) {
+        const char* text = reinterpret_cast<const char*>(field);
+        return py::str(FieldText(text, strnlen(text, row.count)));
+    }
+    if (row.count == 1) return Element(row, field, 0);
+    py::tuple values(row.count);
+    for (size_t e = 0; e < row.count; ++e) values[e] = Element(row, field, e);
+    return values;
+}
+
+size_t RowIndex(const ConfigParameter& row) {
+    return static_cast<size_t>(&row - ConfigParameterTable.data());
+}
+
+void BindConfig(py::module_& m) {
+    py::class_<ConfigParameter>(m, "ConfigParameter",
+                                "How the kit reads one parameter of pconfig.src.")
+        .def_property_readonly(
+            "name", [](const ConfigParameter& p) { return p.name; },
+            "The name as pconfig.src writes it.")
+        .def_property_readonly(
+            "type", [](const ConfigParameter& p) { return EnumMember("ConfigType", p.type); },
+            "The value type, a ConfigType.")
+        .def_property_readonly(
+            "count", [](const ConfigParameter& p) { return p.count; },
+            "Number of values (the field size for a STRING).")
+        .def_property_readonly(
+            "default", [](const ConfigParameter& p) { return p.defaultText; },
+            "The default, in the file's syntax.")
+        .def_property_readonly(
+            "minimum", [](const ConfigParameter& p) { return p.minimum; },
+            "Smallest value of a number type.")
+        .def_property_readonly(
+            "maximum", [](const ConfigParameter& p) { return p.maximum; },
+            "Largest value of a number type.")
+        .def("__repr__", [](const ConfigParameter& p) {
+            return "<ConfigParameter " + std::string(p.name) + ": " +
+                   py::str(EnumMember("ConfigType", p.type)).cast<std::string>() + " x " +
+                   std::to_string(p.count) + ", default " + Quoted(p.defaultText) + ">";
+        });
+
+    py::class_<ConfigView>(
+        m, "Config",
+        "The host configuration (pconfig.src with every default filled in): a mapping from\n"
+        "the parameter name, as pconfig.src writes it, to its value. Booleans are bool,\n"
+        "texts str, numbers int; a parameter of several values is a tuple (per-player\n"
+        "parameters hold players 1 to 11, index 0 is player 1).")
+        .def(
+            "__getitem__",
+            [](const ConfigView& v, const py::object& key) {
+                return Value(*v.game, Parameter(key));
+            },
+            py::arg("name"), "The parameter's value; KeyError for an unknown name.")
+        .def(
+            "get",
+            [](const ConfigView& v, const py::object& key,
+               const py::object& otherwise) -> py::object {
+                if (!py::isinstance<py::str>(key)) return otherwise;
+                const ConfigParameter* row = FindParameter(key.cast<std::string>());
+                return row ? Value(*v.game, *row) : otherwise;
+            },
+            py::arg("name"), py::arg("default") = py::none(),
+            "The parameter's value, or `default` for an unknown name.")
+        .def(
+            "__contains__",
+            [](const ConfigView&, const py::object& key) {
+                return py::isinstance<py::str>(key) && FindParameter(key.cast<std::string>());
+            },
+            "True for a parameter the kit knows.")
+        .def(
+            "__len__", [](const ConfigView&) { return ConfigParameterCount; },
+            "The number of parameters.")
+        .def(
+            "__iter__",
+            [](const ConfigView&) {
+                py::list names;
+                for (const ConfigParameter& row : ConfigParameterTable) names.append(row.name);
+                return py::iter(names);
+            },
+            "The parameter names, in the kit's order.")
+        .def(
+            "keys",
+            [](const ConfigView&) {
+                py::list names;
+                for (const ConfigParameter& row : ConfigParameterTable) names.append(row.name);
+                return names;
+            },
+            "The parameter names, in the kit's order.")
+        .def(
+            "values",
+            [](const ConfigView& v) {
+                py::list values;
+                for (const ConfigParameter& row : ConfigParameterTable)
+                    values.append(Value(*v.game, row));
+                return values;
+            },
+            "The values, in the kit's order.")
+        .def(
+            "items",
+            [](const ConfigView& v) {
+                py::list items;
+                for (const ConfigParameter& row : ConfigParameterTable)
+                    items.append(py::make_tuple(row.name, Value(*v.game, row)));
+                return items;
+            },
+            "(name, value) pairs, in the kit's order.")
+        .def(
+            "is_set",
+            [](const ConfigView& v, const py::object& key) {
+                return v.game->configSet[RowIndex(Parameter(key))] != 0;
+            },
+            py::arg("name"),
+            "True when pconfig.src assigned the parameter (else its default holds).")
+        .def(
+            "parameter", [](const ConfigView&, const py::object& key) { return Parameter(key); },
+            py::return_value_policy::copy, py::arg("name"),
+            "How the kit reads the parameter: a ConfigParameter.")
+        .def("__repr__", [](const ConfigView& v) {
+            int set = 0;
+            for (int s : v.game->configSet) set += s != 0;
+            return "<Config: " + std::to_string(ConfigParameterCount) + " parameters, " +
+                   std::to_string(set) + " set in pconfig.src>";
+        });
+}
+
+// ---- Scores ----------------------------------------------------------------
+
+const ScoreTally& TallyOf(const GameRef& g, bool squared) {
+    return squared ? g->tallySquared : g->tally;
+}
+
+int RaceOf(const py::handle& key) {
+    long long race = IndexOf(key);
+    if (race < 1 || race > kScoreRaces)
+        throw py::index_error("race " + std::to_string(race) +
+                              " out of range: the races are 1 to " + std::to_string(kScoreRaces));
+    return static_cast<int>(race);
+}
+
+void BindScores(py::module_& m) {
+    py::class_<TallyLeftOut>(m, "LeftOutShip", "A ship the score table has no place for, and why.")
+        .def_readonly("ship", &TallyLeftOut::Ship, "The ship's number.")
+        .def_property_readonly(
+            "verdict", [](const TallyLeftOut& l) { return EnumMember("TallyVerdict", l.Verdict); },
+            "Why it was left out: a TallyVerdict.")
+        .def_property_readonly(
+            "reason", [](const TallyLeftOut& l) { return TallyVerdictText(l.Verdict); },
+            "The reason in the words of navrank's warning (\"owner\", \"hull\", ...).")
+        .def_readonly("value", &TallyLeftOut::Value, "The owner, hull or tech level at fault.")
+        .def("__repr__", [](const TallyLeftOut& l) {
+            return "<LeftOutShip " + std::to_string(l.Ship) + ": " + TallyVerdictText(l.Verdict) +
+                   " " + std::to_string(l.Value) + ">";
+        });
+
+    py::class_<RaceScoreView>(m, "RaceScore", "One race's row of the score table.")
+        .def_property_readonly(
+            "race", [](const RaceScoreView& v) { return v.race; }, "The race (a ship's owner).")
+        .def_property_readonly(
+            "adjective",
+            [](const RaceScoreView& v) { return Utf8(v.game->races[At(v.race)].adjective); },
+            "The race's adjective, as the table names it.")
+        .def_property_readonly(
+            "ships",
+            [](const RaceScoreView& v) {
+                return TallyOf(v.game, v.squared).ShipCount[At(v.race)][0];
+            },
+            "Ships counted.")
+        .def_property_readonly(
+            "score",
+            [](const RaceScoreView& v) { return TallyOf(v.game, v.squared).RaceScore[At(v.race)]; },
+            "The score.")
+        .def_property_readonly(
+            "ship_counts",
+            [](const RaceScoreView& v) {
+                return Tuple(TallyOf(v.game, v.squared).ShipCount[At(v.race)]);
+            },
+            "11 counts: [0] every ship counted, [t] ships of hull tech level t (1 to 10).")
+        .def("__repr__", [](const RaceScoreView& v) {
+            const ScoreTally& t = TallyOf(v.game, v.squared);
+            return "<RaceScore " + std::to_string(v.race) + " " +
+                   py::repr(Utf8(v.game->races[At(v.race)].adjective)).cast<std::string>() + ": " +
+                   std::to_string(t.ShipCount[At(v.race)][0]) + " ships, score " +
+                   std::to_string(t.RaceScore[At(v.race)]) + ">";
+        });
+
+    py::class_<ScoresView>(
+        m, "Scores",
+        "The score table of navrank: every race's ships by hull tech level and its score.\n"
+        "Indexed by race 1 to 11; iterating gives the races with ships counted, the rows of\n"
+        "navrank's table.")
+        .def_property_readonly(
+            "alt", [](const ScoresView& v) { return v.squared; },
+            "True when the scores sum squared tech levels (navrank -a).")
+        .def(
+            "__getitem__",
+            [](const ScoresView& v, const py::object& key) {
+                return RaceScoreView{v.game, v.squared, RaceOf(key)};
+            },
+            py::arg("race"), "The race's row; IndexError outside 1 to 11.")
+        .def(
+            "__iter__",
+            [](const ScoresView& v) {
+                py::list rows;
+                const ScoreTally& t = TallyOf(v.game, v.squared);
+                for (int r = 1; r <= kScoreRaces; ++r)
+                    if (t.ShipCount[At(r)][0]) rows.append(RaceScoreView{v.game, v.squared, r});
+                return py::iter(rows);
+            },
+            "The rows of races with ships counted, by race.")
+        .def(
+            "__len__",
+            [](const ScoresView& v) {
+                int rows = 0;
+                for (int r = 1; r <= kScoreRaces; ++r)
+                    rows += TallyOf(v.game, v.squared).ShipCount[At(r)][0] != 0;
+                return rows;
+            },
+            "The number of races with ships counted.")
+        .def_property_readonly(
+            "total_counts",
+            [](const ScoresView& v) { return Tuple(TallyOf(v.game, v.squared).ShipCount[0]); },
+            "The totals row: [0] every ship counted, [t] ships of tech level t.")
+        .def_property_readonly(
+            "left_out", [](const ScoresView& v) { return TallyOf(v.game, v.squared).LeftOut; },
+            "How many ships in use the table has no place for.")
+        .def_property_readonly(
+            "left_out_ships",
+            [](const ScoresView& v) {
+                const ScoreTally& t = TallyOf(v.game, v.squared);
+                py::list ships;
+                for (unsigned i = 0; i < t.LeftOut && i < kTallyLeftOutKept; ++i)
+                    ships.append(t.LeftOutShips[i]);
+                return ships;
+            },
+            "The first ten of them (LeftOutShip), by number.")
+        .def("__repr__", [](const ScoresView& v) {
+            const ScoreTally& t = TallyOf(v.game, v.squared);
+            return std::string("<Scores") + (v.squared ? " (squared tech levels)" : "") + ": " +
+                   std::to_string(t.ShipCount[0][0]) + " ships counted, " +
+                   std::to_string(t.LeftOut) + " left out>";
+        });
+}
+
+}  // namespace
+
+py::str Utf8(const std::string& cp437) {
+    std::string out(Cp437Utf8Size(cp437.size()), '\0');
+    Cp437ToUtf8(cp437.data(), cp437.size(), out.data(), out.size());
+    out.resize(strlen(out.c_str()));
+    return py::str(out);
+}
+
+py::str SystemText(const std::string& bytes) {
+    return py::module_::import("os").attr("fsdecode")(py::bytes(bytes));
+}
+
+long long IndexOf(const py::handle& key) {
+    if (!PyIndex_Check(key.ptr())) throw py::type_error("numbers are integers");
+    py::object number = py::reinterpret_steal<py::object>(PyNumber_Index(key.ptr()));
+    if (!number) throw py::error_already_set();
+    int overflow = 0;
+    long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+    if (overflow) throw py::index_error("number out of range");
+    return value;
+}
+
+int16_t Coordinate(long long value, const char* what) {
+    if (value < INT16_MIN || value > INT16_MAX)
+        throw py::value_error(std::string(what) + " " + std::to_string(value) +
+                              " out of range: -32768 to 32767");
+    return static_cast<int16_t>(value);
+}
+
+void BindRecords(py::module_& m) {
+    BindShip(m);
+    BindPlanet(m);
+    BindStarbase(m);
+    BindMinefield(m);
+    BindWormhole(m);
+    BindSpecifications(m);
+    BindHostFiles(m);
+    BindConfig(m);
+    BindScores(m);
+    BindTable<KIND_SHIP>(m, "Ships", "The ships in use, by number 1 to 500.");
+    BindTable<KIND_PLANET>(m, "Planets", "The planets present, by number 1 to 500.");
+    BindTable<KIND_STARBASE>(m, "Starbases", "The starbases present, by planet number 1 to 500.");
+    BindTable<KIND_MINEFIELD>(m, "Minefields", "The minefields present, by number 1 to 500.");
+    BindTable<KIND_WORMHOLE>(m, "Wormholes", "The wormholes, numbered from 0 in file order.");
+    BindTable<KIND_RACE>(m, "Races", "The races 1 to 11.");
+    BindTable<KIND_HULL>(m, "Hulls", "The hulls 1 to 105.");
+    BindTable<KIND_ENGINE>(m, "Engines", "The engines 1 to 9.");
+    BindTable<KIND_BEAM>(m, "Beams", "The beams 1 to 10.");
+    BindTable<KIND_TORPEDO>(m, "Torpedoes", "The torpedo systems 1 to 10.");
+    BindTable<KIND_COORDINATES>(m, "PlanetCoordinateTable",
+                                "xyplan.dat: every planet's position, 1 to 500.");
+    BindTable<KIND_PLANET_NAME>(m, "PlanetNames", "planet.nm: every planet's name, 1 to 500.");
+    BindTable<KIND_HULL_FUNCTIONS>(m, "HullFunctionTable", "The hull functions of hulls 1 to 105.");
+    BindTable<KIND_QUEUE_ENTRY>(m, "BuildQueue", "The queued build orders, from 0.");
+    BindTable<KIND_REMOTE_CONTROL>(m, "RemoteControlTable",
+                                   "Remote-control entries by ship 0 to 500.");
+}
+
+}  // namespace hkpy
