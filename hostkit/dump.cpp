@@ -705,7 +705,9 @@ const char* NotReadReason(const LoadStep& step) {
 }
 
 // The file's object from the kit as loaded.
-Json Shown(int index, const Loaded& loaded, bool all, const std::string& text) {
+// The decoder's own messages are added to `messages`.
+Json Shown(int index, const Loaded& loaded, bool all, const std::string& text,
+           std::string* messages) {
     const LoadStep& step = LoadSteps[index];
     Json file;
     file["file"] = step.File;
@@ -715,7 +717,9 @@ Json Shown(int index, const Loaded& loaded, bool all, const std::string& text) {
         Json records = Json::array();
         DumpContext context{all, loaded.RaceNames, loaded.HullNames, &file, &records};
         std::string more;
-        if (RunGuarded([&] { return decoder->Show(context); }, &more) == 1) {
+        const int shown = RunGuarded([&] { return decoder->Show(context); }, &more);
+        if (messages) messages->append(more);
+        if (shown == 1) {
             file["records"] = std::move(records);
             return file;
         }
@@ -772,7 +776,7 @@ int Dump(const DumpRequest& request, std::string* json, std::string* messages) {
         std::string text;
         Loaded loaded = LoadFile(request.GameDir, request.RootDir, index, &text);
         if (messages) messages->append(text);
-        Json file = Shown(index, loaded, request.All, text);
+        Json file = Shown(index, loaded, request.All, text, messages);
         if (file.contains("error")) status = kStatusProblems;
         out.push_back(std::move(file));
     }
@@ -799,7 +803,7 @@ int DumpAfterFullLoad(const DumpRequest& request, std::string* json, std::string
         loaded.RaceNames = loaded.HullNames = true;
         if (r == 1)
             loaded.Outcome = LoadStepApplies(LoadSteps[index]) ? Loaded::READ : Loaded::NOT_READ;
-        Json file = Shown(index, loaded, request.All, text);
+        Json file = Shown(index, loaded, request.All, text, messages);
         if (file.contains("error")) status = kStatusProblems;
         out.push_back(std::move(file));
     }

@@ -10,6 +10,7 @@
 
 #include "kit/config/pconfig.h"
 #include "kit/core/testhook.h"
+#include "tests/support/datacheck.h"
 #include "tests/support/isolate.h"
 #include "tests/support/kittest.h"
 
@@ -27,19 +28,12 @@ Values Stored(uint16_t i) {
             double(WormholeY4(i))};
 }
 
-class WormholeTest : public KitTest {
+class WormholeTest : public LoggedKitTest {
 protected:
     void SetUp() override {
-        KitTest::SetUp();
+        LoggedKitTest::SetUp();
         HostConfig->AllowWormholes = 1;
-        captured.Start();
     }
-    void TearDown() override {
-        KitTest::TearDown();
-        captured.Stop();
-    }
-    // Messages written since the last call.
-    std::string NewLog() { return captured.New(); }
     int Load(const std::string& text) {
         game.WriteText("wormhole.txt", text);
         return LoadWormholes();
@@ -49,17 +43,9 @@ protected:
         SetWormholeMass(i, mass);
         return i;
     }
-    CapturedLog captured;
 };
 
-void ExpectAssert(const std::function<void()>& body) {
-    ChildResult r = RunIsolated([&] {
-        LogFile = nullptr;
-        body();
-    });
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out.rfind("Error: Assertion failed! File: worm.cpp  Line: ", 0), 0u) << r.out;
-}
+void ExpectAssert(const std::function<void()>& body) { ExpectAssertIn("worm.cpp", body); }
 
 enum Outcome { TAKEN, FORMAT, PARAMETER };
 

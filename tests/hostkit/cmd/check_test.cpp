@@ -102,74 +102,107 @@ const Found kShip7(const char* code) { return Found{code, "ship.hst", "ship", 7}
 TEST(CheckCrossChecks, EachTripsOnItsOwnAndNotJustInsideItsBound) {
     const CrossCase cases[] = {
         {"a plain ship", Nothing, ShipWith([](ShipRecord&) {}), {}},
-        {"engine 0", Nothing, ShipWith([](ShipRecord& r) { r.Engine = 0; }),
+        {"engine 0",
+         Nothing,
+         ShipWith([](ShipRecord& r) { r.Engine = 0; }),
          {kShip7("ship-engine")}},
         {"engine 9", Nothing, ShipWith([](ShipRecord& r) { r.Engine = 9; }), {}},
-        {"engine 10", Nothing, ShipWith([](ShipRecord& r) { r.Engine = 10; }),
+        {"engine 10",
+         Nothing,
+         ShipWith([](ShipRecord& r) { r.Engine = 10; }),
          {kShip7("ship-engine")}},
         {"beam 10", Nothing, ShipWith([](ShipRecord& r) { r.BeamType = 10; }), {}},
-        {"beam 11", Nothing, ShipWith([](ShipRecord& r) { r.BeamType = 11; }),
+        {"beam 11",
+         Nothing,
+         ShipWith([](ShipRecord& r) { r.BeamType = 11; }),
          {kShip7("ship-beam")}},
         {"torpedo 10", Nothing, ShipWith([](ShipRecord& r) { r.TorpedoType = 10; }), {}},
-        {"torpedo 11", Nothing, ShipWith([](ShipRecord& r) { r.TorpedoType = 11; }),
+        {"torpedo 11",
+         Nothing,
+         ShipWith([](ShipRecord& r) { r.TorpedoType = 11; }),
          {kShip7("ship-torpedo")}},
         {"owner 11", Nothing, ShipWith([](ShipRecord& r) { r.Owner = 11; }), {}},
-        {"owner 12", Nothing, ShipWith([](ShipRecord& r) { r.Owner = 12; }),
-         {kShip7("left-out")}},
+        {"owner 12", Nothing, ShipWith([](ShipRecord& r) { r.Owner = 12; }), {kShip7("left-out")}},
         {"hull 105", Nothing, ShipWith([](ShipRecord& r) { r.Hull = 105; }), {}},
-        {"hull 106", Nothing, ShipWith([](ShipRecord& r) { r.Hull = 106; }),
-         {kShip7("left-out")}},
+        {"hull 106", Nothing, ShipWith([](ShipRecord& r) { r.Hull = 106; }), {kShip7("left-out")}},
         {"hull 0", Nothing, ShipWith([](ShipRecord& r) { r.Hull = 0; }), {kShip7("left-out")}},
         {"hull tech 10", HullTech(10), ShipWith([](ShipRecord& r) { r.Hull = 5; }), {}},
-        {"hull tech 11", HullTech(11), ShipWith([](ShipRecord& r) { r.Hull = 5; }),
+        {"hull tech 11",
+         HullTech(11),
+         ShipWith([](ShipRecord& r) { r.Hull = 5; }),
          {Found{"hull-tech-level", "hullspec.dat", "hull", 5}, kShip7("left-out")}},
-        {"hull tech 0", HullTech(0), ShipWith([](ShipRecord& r) { r.Hull = 1; }),
+        {"hull tech 0",
+         HullTech(0),
+         ShipWith([](ShipRecord& r) { r.Hull = 1; }),
          {Found{"hull-tech-level", "hullspec.dat", "hull", 5}}},
-        {"ship inside a wrapping map", Wrapping,
-         ShipWith([](ShipRecord& r) { r.X = r.Y = 2000; }), {}},
-        {"ship outside a wrapping map", Wrapping, ShipWith([](ShipRecord& r) { r.X = 5000; }),
+        {"ship inside a wrapping map",
+         Wrapping,
+         ShipWith([](ShipRecord& r) { r.X = r.Y = 2000; }),
+         {}},
+        {"ship outside a wrapping map",
+         Wrapping,
+         ShipWith([](ShipRecord& r) { r.X = 5000; }),
          {kShip7("ship-position")}},
         {"ship far out on a plain map", Nothing, ShipWith([](ShipRecord& r) { r.X = 9000; }), {}},
         {"planet owner 11", Nothing, [](const TestGame& g) { PutPlanet(g, 20, 11, 20); }, {}},
-        {"planet owner 12", Nothing, [](const TestGame& g) { PutPlanet(g, 20, 12, 20); },
+        {"planet owner 12",
+         Nothing,
+         [](const TestGame& g) { PutPlanet(g, 20, 12, 20); },
          {Found{"planet-owner", "pdata.hst", "planet", 20}}},
-        {"planet outside a wrapping map", Wrapping,
+        {"planet outside a wrapping map",
+         Wrapping,
          [](const TestGame& g) { PutLocation(g, 30, 5000, 5000); },
          {Found{"planet-position", "xyplan.dat", "planet", 30}}},
-        {"planet without a position", Wrapping, [](const TestGame& g) { PutLocation(g, 30, 0, 0); },
+        {"planet without a position",
+         Wrapping,
+         [](const TestGame& g) { PutLocation(g, 30, 0, 0); },
          {}},
-        {"starbase owner 12", Nothing, [](const TestGame& g) { PutBase(g, 3, 12); },
+        {"starbase owner 12",
+         Nothing,
+         [](const TestGame& g) { PutBase(g, 3, 12); },
          {Found{"starbase-owner", "bdata.hst", "starbase", 3}}},
-        {"starbase and planet of player 11", Nothing,
+        {"starbase and planet of player 11",
+         Nothing,
          [](const TestGame& g) {
              PutPlanet(g, 3, 11, 3);
              PutBase(g, 3, 11);
          },
          {}},
-        {"starbase of another owner than its planet", Nothing,
+        {"starbase of another owner than its planet",
+         Nothing,
          [](const TestGame& g) { PutBase(g, 3, 4); },
          {Found{"starbase-owner-mismatch", "bdata.hst", "starbase", 3}}},
-        {"starbase without its planet", Nothing,
+        {"starbase without its planet",
+         Nothing,
          [](const TestGame& g) {
              PutPlanet(g, 20, 0, 0);
              PutBase(g, 20, 2);
          },
          {Found{"starbase-planet", "bdata.hst", "starbase", 20}}},
-        {"minefield of player 1", Nothing,
-         [](const TestGame& g) { PutMinefield(g, 9, 1, 1500, 1500); }, {}},
-        {"minefield of player 11", Nothing,
-         [](const TestGame& g) { PutMinefield(g, 9, 11, 1500, 1500); }, {}},
-        {"minefield without owner", Nothing,
+        {"minefield of player 1",
+         Nothing,
+         [](const TestGame& g) { PutMinefield(g, 9, 1, 1500, 1500); },
+         {}},
+        {"minefield of player 11",
+         Nothing,
+         [](const TestGame& g) { PutMinefield(g, 9, 11, 1500, 1500); },
+         {}},
+        {"minefield without owner",
+         Nothing,
          [](const TestGame& g) { PutMinefield(g, 9, 0, 1500, 1500); },
          {Found{"minefield-owner", "mines.hst", "minefield", 9}}},
-        {"minefield of player 12", Nothing,
+        {"minefield of player 12",
+         Nothing,
          [](const TestGame& g) { PutMinefield(g, 9, 12, 1500, 1500); },
          {Found{"minefield-owner", "mines.hst", "minefield", 9}}},
-        {"minefield outside a wrapping map", Wrapping,
+        {"minefield outside a wrapping map",
+         Wrapping,
          [](const TestGame& g) { PutMinefield(g, 9, 1, 5000, 1500); },
          {Found{"minefield-position", "mines.hst", "minefield", 9}}},
-        {"minefield inside a wrapping map", Wrapping,
-         [](const TestGame& g) { PutMinefield(g, 9, 1, 3000, 1000); }, {}},
+        {"minefield inside a wrapping map",
+         Wrapping,
+         [](const TestGame& g) { PutMinefield(g, 9, 1, 3000, 1000); },
+         {}},
     };
     for (const CrossCase& c : cases) {
         SampleGame sample = MakeSmallGame();
@@ -201,7 +234,8 @@ TEST(CheckCrossChecks, FilesThatFailedAreNotCrossChecked) {
     const Case cases[] = {
         {"ship.hst", 1000, ShipWith([](ShipRecord& r) { r.Engine = 10; }), "ship-engine"},
         {"hullspec.dat", 600, [](const TestGame&) {}, "hull-tech-level"},
-        {"mines.hst", 200, [](const TestGame& g) { PutMinefield(g, 2, 0, 1, 1); }, "minefield-owner"},
+        {"mines.hst", 200, [](const TestGame& g) { PutMinefield(g, 2, 0, 1, 1); },
+         "minefield-owner"},
         {"pdata.hst", 400, [](const TestGame& g) { PutPlanet(g, 2, 12, 2); }, "planet-owner"},
         {"bdata.hst", 400, [](const TestGame& g) { PutBase(g, 1, 12); }, "starbase-owner"},
     };
@@ -269,45 +303,63 @@ struct LoadCase {
 
 TEST(CheckLoading, EachFailureIsTheKitsMessageUnderItsCode) {
     const LoadCase cases[] = {
-        {"required file missing", [](const TestGame& g) { g.Remove("gen.hst"); },
-         {Found{"missing-file", "gen.hst", "", 0}}, hkcmd::SEVERITY_ERROR, "/GEN.HST' for reading"},
-        {"short file", [](const TestGame& g) { g.dir().Resize("ship.hst", 1000); },
-         {Found{"load-failed", "ship.hst", "", 0}}, hkcmd::SEVERITY_ERROR,
+        {"required file missing",
+         [](const TestGame& g) { g.Remove("gen.hst"); },
+         {Found{"missing-file", "gen.hst", "", 0}},
+         hkcmd::SEVERITY_ERROR,
+         "/GEN.HST' for reading"},
+        {"short file",
+         [](const TestGame& g) { g.dir().Resize("ship.hst", 1000); },
+         {Found{"load-failed", "ship.hst", "", 0}},
+         hkcmd::SEVERITY_ERROR,
          "Can't read file 'ship.hst'"},
         {"directory for a required file",
          [](const TestGame& g) {
              g.Remove("pdata.hst");
              mkdir(g.dir().File("pdata.hst").c_str(), 0755);
          },
-         {Found{"not-a-file", "pdata.hst", "", 0}}, hkcmd::SEVERITY_ERROR, "not a regular file"},
+         {Found{"not-a-file", "pdata.hst", "", 0}},
+         hkcmd::SEVERITY_ERROR,
+         "not a regular file"},
         {"directory for hullfunc.txt",
          [](const TestGame& g) { mkdir(g.dir().File("hullfunc.txt").c_str(), 0755); },
-         {Found{"not-a-file", "hullfunc.txt", "", 0}}, hkcmd::SEVERITY_WARNING, "ignoring '"},
+         {Found{"not-a-file", "hullfunc.txt", "", 0}},
+         hkcmd::SEVERITY_WARNING,
+         "ignoring '"},
         {"NAVRANK.LOG a directory",
          [](const TestGame& g) { mkdir(g.dir().File("NAVRANK.LOG").c_str(), 0755); },
-         {Found{"log-file", "NAVRANK.LOG", "", 0}}, hkcmd::SEVERITY_ERROR,
+         {Found{"log-file", "NAVRANK.LOG", "", 0}},
+         hkcmd::SEVERITY_ERROR,
          "NAVRANK.LOG' for writing: not a regular file"},
         {"NAVRANK.TXT a directory",
          [](const TestGame& g) { mkdir(g.dir().File("NAVRANK.TXT").c_str(), 0755); },
-         {Found{"report-file", "NAVRANK.TXT", "", 0}}, hkcmd::SEVERITY_WARNING,
+         {Found{"report-file", "NAVRANK.TXT", "", 0}},
+         hkcmd::SEVERITY_WARNING,
          "NAVRANK.TXT' for writing: not a regular file"},
         {"a text cut to its field",
          [](const TestGame& g) {
              g.Text("pconfig.src", "GameName = " + std::string(40, 'n') + "\r\n");
          },
-         {Found{"load-message", "pconfig.src", "", 0}}, hkcmd::SEVERITY_WARNING,
+         {Found{"load-message", "pconfig.src", "", 0}},
+         hkcmd::SEVERITY_WARNING,
          "assignment to 'GameName' exceeds string length"},
         {"wormhole.txt with wormholes off",
          [](const TestGame& g) {
              g.Text("pconfig.src", "AllowWormholes = No\r\n");
              g.Text("wormhole.txt", "nonsense\r\n");
          },
-         {Found{"not-read", "wormhole.txt", "", 0}}, hkcmd::SEVERITY_WARNING, "wormholes are off"},
+         {Found{"not-read", "wormhole.txt", "", 0}},
+         hkcmd::SEVERITY_WARNING,
+         "wormholes are off"},
         {"auxdata.hst without a turn header",
          [](const TestGame& g) { g.Text("auxdata.hst", "x"); },
-         {Found{"not-read", "auxdata.hst", "", 0}}, hkcmd::SEVERITY_WARNING, "no turn header"},
-        {"nextturn.hst too short", [](const TestGame& g) { g.Text("nextturn.hst", "short"); },
-         {Found{"short-turn-header", "nextturn.hst", "", 0}}, hkcmd::SEVERITY_WARNING,
+         {Found{"not-read", "auxdata.hst", "", 0}},
+         hkcmd::SEVERITY_WARNING,
+         "no turn header"},
+        {"nextturn.hst too short",
+         [](const TestGame& g) { g.Text("nextturn.hst", "short"); },
+         {Found{"short-turn-header", "nextturn.hst", "", 0}},
+         hkcmd::SEVERITY_WARNING,
          "no turn header"},
     };
     for (const LoadCase& c : cases) {
@@ -342,8 +394,9 @@ TEST(CheckLoading, AMissingGameDirectoryIsOneLine) {
         std::vector<Problem> problems = CheckGame(dir, {}, &status);
         ASSERT_EQ(problems.size(), 1u) << Described(problems);
         EXPECT_EQ(problems[0].Code, "game-directory");
-        EXPECT_EQ(problems[0].Message.rfind("unable to open '" + dir + "/NAVRANK.LOG' for writing: ", 0),
-                  0u)
+        EXPECT_EQ(
+            problems[0].Message.rfind("unable to open '" + dir + "/NAVRANK.LOG' for writing: ", 0),
+            0u)
             << problems[0].Message;
         EXPECT_EQ(status, hkcmd::kStatusProblems);
     }
@@ -378,10 +431,9 @@ TEST(CheckLoading, AFatalEndIsFollowedByTheRestOfTheGame) {
     }());
     g.dir().Resize("gen.hst", 10);
     std::vector<Problem> problems = CheckGame(g.path());
-    EXPECT_EQ(Identified(problems),
-              (std::vector<Found>{{"missing-file", "mines.hst", "", 0},
-                                  {"load-failed", "gen.hst", "", 0},
-                                  {"ship-engine", "ship.hst", "ship", 7}}))
+    EXPECT_EQ(Identified(problems), (std::vector<Found>{{"missing-file", "mines.hst", "", 0},
+                                                        {"load-failed", "gen.hst", "", 0},
+                                                        {"ship-engine", "ship.hst", "ship", 7}}))
         << Described(problems);
 }
 
@@ -451,8 +503,8 @@ TEST(CheckLines, EveryMalformedHullFunctionLineIsReported) {
            "Hull = 1\r\n"
            "Function = Cloak\r\n"
            "PlayersAllowed = 3\r\n"
-           "Hull = 106\r\n"  // 5
-           "Function = 20\r\n"  // 6
+           "Hull = 106\r\n"      // 5
+           "Function = 20\r\n"   // 6
            "no equals here\r\n"  // 7
            "%other\r\n"
            "nonsense\r\n"
@@ -467,10 +519,11 @@ TEST(CheckLines, EveryMalformedHullFunctionLineIsReported) {
 
 TEST(CheckLines, EveryRefusedWormholeLineIsReported) {
     TestGame g;
-    std::string text = "# x1 y1 x2 y2 mass stability\r\n"
-                       "1 2 3 4 5\r\n"                // 2: five values
-                       "1 2 3 4 0 10\r\n"             // 3: no mass
-                       "1000 1000 2000 2000 5 10\r\n";  // 4: taken
+    std::string text =
+        "# x1 y1 x2 y2 mass stability\r\n"
+        "1 2 3 4 5\r\n"                                       // 2: five values
+        "1 2 3 4 0 10\r\n"                                    // 3: no mass
+        "1000 1000 2000 2000 5 10\r\n";                       // 4: taken
     for (int i = 0; i < 100; ++i) text += "1 1 1 1 1 1\r\n";  // 5 to 104; the last is too many
     g.Text("wormhole.txt", text);
     std::vector<Problem> problems = CheckGame(g.path());
