@@ -117,7 +117,8 @@ TEST(Layouts, PutEveryMemberAtItsFileOffset) {
                 return EncodeRecord(PlanetRecordLayout, p);
             },
             85, {{4, "pfc"}}),
-        Row("StarbaseRecord", StarbaseRecordLayout,
+        Row(
+            "StarbaseRecord", StarbaseRecordLayout,
             [] {
                 StarbaseRecord b{};
                 b.Planet = 0;
@@ -139,8 +140,11 @@ TEST(Layouts, PutEveryMemberAtItsFileOffset) {
                 return EncodeRecord(StarbaseRecordLayout, b);
             },
             156),
-        Row("MinefieldRecord", MinefieldRecordLayout,
-            [] { return EncodeRecord(MinefieldRecordLayout, MinefieldRecord{0, 2, 4, 6, 10}); },
+        Row(
+            "MinefieldRecord", MinefieldRecordLayout,
+            [] {
+                return EncodeRecord(MinefieldRecordLayout, MinefieldRecord{0, 2, 4, 6, 10});
+            },
             12),
         Row("GameHeader", GameHeaderLayout,
             [] {
@@ -171,11 +175,10 @@ TEST(Layouts, PutEveryMemberAtItsFileOffset) {
             [] {
                 HullSpec h{};
                 memcpy(h.Name, "A hull name thirty chars long!", 30);
-                uint16_t* numbers[] = {&h.Picture,      &h.Reserved,      &h.Tritanium,
-                                       &h.Duranium,     &h.Molybdenum,    &h.FuelCapacity,
-                                       &h.Crew,         &h.EngineCount,   &h.Mass,
-                                       &h.TechLevel,    &h.CargoCapacity, &h.BayCount,
-                                       &h.MaxLaunchers, &h.MaxBeams,      &h.Cost};
+                uint16_t* numbers[] = {
+                    &h.Picture,       &h.Reserved, &h.Tritanium,    &h.Duranium, &h.Molybdenum,
+                    &h.FuelCapacity,  &h.Crew,     &h.EngineCount,  &h.Mass,     &h.TechLevel,
+                    &h.CargoCapacity, &h.BayCount, &h.MaxLaunchers, &h.MaxBeams, &h.Cost};
                 for (size_t i = 0; i < std::size(numbers); ++i)
                     *numbers[i] = static_cast<uint16_t>(30 + 2 * i);
                 return EncodeRecord(HullSpecLayout, h);
@@ -225,8 +228,12 @@ TEST(Layouts, PutEveryMemberAtItsFileOffset) {
                 return EncodeRecord(EngineSpecLayout, e);
             },
             66, {{0, "Engine named twenty."}}),
-        Row("PlanetLocation", PlanetLocationLayout,
-            [] { return EncodeRecord(PlanetLocationLayout, PlanetLocation{0, 2, 4}); }, 6),
+        Row(
+            "PlanetLocation", PlanetLocationLayout,
+            [] {
+                return EncodeRecord(PlanetLocationLayout, PlanetLocation{0, 2, 4});
+            },
+            6),
         Row("BuildQueueEntry", BuildQueueEntryLayout,
             [] {
                 BuildQueueEntry q{};

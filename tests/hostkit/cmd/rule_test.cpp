@@ -65,12 +65,14 @@ void ExpectSameVerdict(const std::string& game, const std::string& root, const s
     // A hang would be the fault; the alarm only turns one into a failure.
     ChildResult r = RunProgramWith(argv, cwd.path(), ProgramOptions{"", [] { alarm(60); }});
     ASSERT_TRUE(r.status == 0 || r.status == 255) << what << ": status " << r.status;
-    EXPECT_EQ(firstError != nullptr, r.status != 0)
-        << what << "\nnavrank:\n" << r.out << "check:\n" << Described(problems);
+    EXPECT_EQ(firstError != nullptr, r.status != 0) << what << "\nnavrank:\n"
+                                                    << r.out << "check:\n"
+                                                    << Described(problems);
     if (!firstError || r.status == 0) return;
     for (const std::string& part : Parts(firstError->Message))
         EXPECT_NE(r.out.find(part), std::string::npos)
-            << what << ": navrank does not say \"" << part << "\"\n" << r.out;
+            << what << ": navrank does not say \"" << part << "\"\n"
+            << r.out;
 }
 
 void ExpectSameVerdict(const TestGame& g, const std::string& what, bool scoreFile = false) {
@@ -189,8 +191,7 @@ TEST(CheckAgreesWithNavrank, OnOddThingsInEveryPlace) {
             for (bool scoreFile : {false, true}) {
                 TestGame g(MakeSampleGame(20));
                 ASSERT_TRUE(PutOddFile(g.dir().File(place), kind));
-                ExpectSameVerdict(g, std::string(kOddKindNames[kind]) + " as " + place,
-                                  scoreFile);
+                ExpectSameVerdict(g, std::string(kOddKindNames[kind]) + " as " + place, scoreFile);
             }
         }
     }
