@@ -336,4 +336,33 @@ TEST_F(WormholeTest, CountingMakesNoTableAndAShutDownKitCountsNone) {
     EXPECT_EQ(WormholeCount(), 1);
 }
 
+struct Refused {
+    unsigned line;
+    std::string message;
+};
+
+void Note(void* context, unsigned line, const char* message) {
+    static_cast<std::vector<Refused>*>(context)->push_back({line, message});
+}
+
+// The reporting mode hands each refused line over as well as reporting it;
+// the next plain load hands nothing to anybody.
+TEST_F(WormholeTest, TheReportingModeHandsOverEveryRefusedLine) {
+    game.WriteText("wormhole.txt", "1 1 1 1 1\n# fine\n1 1 1 1 1 1\n1 1 1 1 0 1\n");
+    std::vector<Refused> refused;
+    EXPECT_EQ(LoadWormholesReporting(Note, &refused), 0);
+    EXPECT_EQ(NewLog(),
+              "Error: Format error in wormhole file at line 1 -- wormhole ignored\n"
+              "Error: Wormhole parameter error at line 4 -- wormhole ignored\n");
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_EQ(refused[0].line, 1u);
+    EXPECT_EQ(refused[0].message, "Format error in wormhole file at line 1 -- wormhole ignored");
+    EXPECT_EQ(refused[1].line, 4u);
+    EXPECT_EQ(refused[1].message, "Wormhole parameter error at line 4 -- wormhole ignored");
+    EXPECT_EQ(WormholeCount(), 1);
+    refused.clear();
+    EXPECT_EQ(LoadWormholes(), 0);
+    EXPECT_TRUE(refused.empty());
+}
+
 }  // namespace

@@ -67,7 +67,8 @@ Json Records(const std::string& dir, const std::string& file, bool all = false) 
 // the players' races, hulls named in hullfunc.txt, wormholes off, no turn.
 std::vector<SampleGame> VariedGames() {
     SampleGame wrapping = MakeSampleGame(200, 4);
-    wrapping.Pconfig = "AllowWraparoundMap = Yes\r\nWraparoundRectangle = 1200, 1200, 2600, 2600\r\n";
+    wrapping.Pconfig =
+        "AllowWraparoundMap = Yes\r\nWraparoundRectangle = 1200, 1200, 2600, 2600\r\n";
     SampleGame races = MakeSampleGame(120, 8);
     races.Pconfig = "PlayerRace = 5, 5, 1, 2, 3, 4, 6, 7, 8, 9, 11\r\n";
     races.HullFunctions =
@@ -207,7 +208,7 @@ Filled Fill(const std::array<FieldDescriptor, N>& layout, const std::set<size_t>
 struct FieldCase {
     const char* file;
     std::function<Filled(const TestGame&)> write;  // returns the values written
-    std::function<Json(const Json&)> record;      // the dumped record that holds them
+    std::function<Json(const Json&)> record;       // the dumped record that holds them
 };
 
 template <std::size_t N, class R>
@@ -242,14 +243,16 @@ TEST(DumpFields, EveryStoredFieldShows) {
          [](const Json& records) { return ByNumber(records, 9); }},
         {"bdata.hst",
          [](const TestGame& g) {
-             return Put<78, StarbaseRecord>(g, "bdata.hst", 2, StarbaseRecordLayout, 9,
-                                            Fill<78, StarbaseRecord>(StarbaseRecordLayout, {}, 3000));
+             return Put<78, StarbaseRecord>(
+                 g, "bdata.hst", 2, StarbaseRecordLayout, 9,
+                 Fill<78, StarbaseRecord>(StarbaseRecordLayout, {}, 3000));
          },
          [](const Json& records) { return ByNumber(records, 9); }},
         {"mines.hst",
          [](const TestGame& g) {
-             return Put<5, MinefieldRecord>(g, "mines.hst", 0, MinefieldRecordLayout, 9,
-                                            Fill<5, MinefieldRecord>(MinefieldRecordLayout, {}, 4000));
+             return Put<5, MinefieldRecord>(
+                 g, "mines.hst", 0, MinefieldRecordLayout, 9,
+                 Fill<5, MinefieldRecord>(MinefieldRecordLayout, {}, 4000));
          },
          [](const Json& records) { return ByNumber(records, 9); }},
         {"hullspec.dat",
@@ -394,9 +397,9 @@ TEST(DumpForms, NamesTimeStampsAndPlayerLists) {
         const char* stored;
         Json iso;
     };
-    for (const Stamp& s : {Stamp{"01-02-199903:04:05", "1999-01-02T03:04:05"},
-                           Stamp{"1-02-1999 03:04:05", nullptr}, Stamp{"01-02-199903-04:05", nullptr},
-                           Stamp{"01/02/199903:04:05", nullptr}}) {
+    for (const Stamp& s :
+         {Stamp{"01-02-199903:04:05", "1999-01-02T03:04:05"}, Stamp{"1-02-1999 03:04:05", nullptr},
+          Stamp{"01-02-199903-04:05", nullptr}, Stamp{"01/02/199903:04:05", nullptr}}) {
         TurnHeader h{};
         memcpy(h.Timestamp, s.stored, 18);
         h.TurnNumber = 2;
