@@ -119,7 +119,7 @@ Json OwnerRace(const DumpContext& c, uint32_t owner) {
 
 Json HullNameOf(const DumpContext& c, uint32_t hull) {
     if (!c.HullNames || hull < 1 || hull > MaxHulls) return nullptr;
-    return Text(HullName(static_cast<uint16_t>(hull), nullptr), 30);
+    return Text(HullName(static_cast<uint16_t>(hull), nullptr));
 }
 
 // A slot that holds nothing, shown only with --all.
@@ -377,7 +377,7 @@ int DumpAuxData(const DumpContext& c) {
 int DumpHulls(const DumpContext& c) {
     for (uint16_t h = 1; h <= MaxHulls; ++h) {
         Json o = Numbered(h);
-        o["Name"] = Text(HullName(h, nullptr), 30);
+        o["Name"] = Text(HullName(h, nullptr));
         o["Picture"] = HullPicture(h);
         o["Reserved"] = HullReserved(h);
         o["Tritanium"] = HullTritanium(h);
@@ -400,9 +400,9 @@ int DumpHulls(const DumpContext& c) {
 
 int DumpEngines(const DumpContext& c) {
     for (uint16_t e = 1; e <= MaxEngines; ++e) {
-        char name[21];
+        char name[sizeof(EngineSpec::Name) + 1];
         Json o = Numbered(e);
-        o["Name"] = Text(EngineName(e, name), 20);
+        o["Name"] = Text(EngineName(e, name));
         o["Cost"] = EngineCost(e);
         o["Tritanium"] = EngineTritanium(e);
         o["Duranium"] = EngineDuranium(e);
@@ -418,9 +418,9 @@ int DumpEngines(const DumpContext& c) {
 
 int DumpBeams(const DumpContext& c) {
     for (uint16_t b = 1; b <= MaxBeamTypes; ++b) {
-        char name[21];
+        char name[sizeof(BeamSpec::Name) + 1];
         Json o = Numbered(b);
-        o["Name"] = Text(BeamName(b, name), 20);
+        o["Name"] = Text(BeamName(b, name));
         o["Cost"] = BeamCost(b);
         o["Tritanium"] = BeamTritanium(b);
         o["Duranium"] = BeamDuranium(b);
@@ -436,9 +436,9 @@ int DumpBeams(const DumpContext& c) {
 
 int DumpTorpedoes(const DumpContext& c) {
     for (uint16_t t = 1; t <= MaxTorpedoTypes; ++t) {
-        char name[21];
+        char name[sizeof(TorpedoSpec::Name) + 1];
         Json o = Numbered(t);
-        o["Name"] = Text(TorpedoName(t, name), 20);
+        o["Name"] = Text(TorpedoName(t, name));
         o["TorpedoCost"] = TorpedoCost(t);
         o["LauncherCost"] = LauncherCost(t);
         o["Tritanium"] = TorpedoTritanium(t);

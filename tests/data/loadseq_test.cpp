@@ -259,13 +259,17 @@ TEST_F(LoadSeqTest, TheTextFilesReportEveryRefusedLine) {
         std::string firstMessage;
     };
     const Case cases[] = {
-        {"pconfig.src", "ScanRange = 1\nNope = 2\n# fine\nScanRange = 3\nRecycleRate = 9\nx\n",
+        {"pconfig.src",
+         "ScanRange = 1\nNope = 2\n# fine\nScanRange = 3\nRecycleRate = 9\nx\n",
          {2, 4, 6},
          "pconfig.src: parameter error at line 2"},
-        {"hullfunc.txt", "Hull = 0\nHull = 1\nFunction = 1\nPlayersAllowed = 99\nHull = 2\n",
+        {"hullfunc.txt",
+         "Hull = 0\nHull = 1\nFunction = 1\nPlayersAllowed = 99\nHull = 2\n",
          {1, 4},
          "Malformed assignment in HULLFUNC.TXT line 1"},
-        {"wormhole.txt", "1 1 1 1 1\n1 1 1 1 1 1\n1 1 1 1 0 1\n", {1, 3},
+        {"wormhole.txt",
+         "1 1 1 1 1\n1 1 1 1 1 1\n1 1 1 1 0 1\n",
+         {1, 3},
          "Format error in wormhole file at line 1 -- wormhole ignored"},
     };
     for (const Case& c : cases) {

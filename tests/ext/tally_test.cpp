@@ -60,10 +60,9 @@ TEST(NavrankLeftOut, TenAreNamedAndTheEleventhIsCounted) {
         std::string named;
         for (unsigned s = 1; s <= 10; ++s)
             named += "Warning: ship " + std::to_string(s) + " left out of the scores: owner 99\r\n";
-        const std::string more =
-            leftOut > 10 ? "Warning: " + std::to_string(leftOut - 10) +
-                               " more ships left out of the scores\r\n"
-                         : "";
+        const std::string more = leftOut > 10 ? "Warning: " + std::to_string(leftOut - 10) +
+                                                    " more ships left out of the scores\r\n"
+                                              : "";
         EXPECT_NE(r.out.find("generating scores...\r\n" + named + more + "writing scores...\r\n"),
                   std::string::npos)
             << r.out;

@@ -346,6 +346,26 @@ TEST(HostkitCheck, EveryFaultOfADamagedGameIsListed) {
     EXPECT_EQ(Hostkit({"check", "--strict", game.path(), root.path()}).status, 1);
 }
 
+// The README's line: navrank runs exactly when check finds no error.
+TEST(HostkitCheck, CheckAndNavrankRunsNavrankOnGamesItScores) {
+    for (bool broken : {false, true}) {
+        GameDir dir;
+        SampleGame g = MakeSampleGame(30);
+        g.Ships.push_back({401, 12, 1});  // a warning only
+        ASSERT_TRUE(WriteSampleGame(dir.path(), g));
+        if (broken) dir.Resize("ship.hst", 100);
+        const std::string line = "'" + HostkitBinary() + "' check '" + dir.path() + "' '" +
+                                 dir.path() + "' && '" + NavrankBinary() + "' '" + dir.path() +
+                                 "' '" + dir.path() + "'";
+        ChildResult r = RunProgram({"/bin/sh", "-c", line});
+        EXPECT_EQ(r.status, broken ? 1 : 0) << r.out;
+        const char* said = broken ? "ship.hst: error: Can't read file 'ship.hst' [load-failed]"
+                                  : "left out of the scores: owner 12 [left-out]";
+        EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("writing scores...") != std::string::npos, !broken) << r.out;
+    }
+}
+
 TEST(HostkitCommandLine, ErrorsGoToStandardErrorWithStatusTwo) {
     GameDir dir;
     const std::vector<std::vector<std::string>> bad = {
