@@ -6,9 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <type_traits>
 
 #include "hostkit/command.h"
 #include "hostkit/guard.h"
@@ -95,6 +96,12 @@ void CollectDefect(void* context, unsigned line, const char* message) {
 
 void IgnoreDefect(void*, unsigned, const char*) {}
 
+std::string Piece(const char* text) { return text; }
+template <class Number, class = std::enable_if_t<std::is_integral_v<Number>>>
+std::string Piece(Number n) {
+    return std::to_string(n);
+}
+
 bool StartsWith(const std::string& text, const std::string& start) {
     return text.compare(0, start.size(), start) == 0;
 }
@@ -141,13 +148,12 @@ private:
         problems_->push_back(Problem{level, file, code, kind ? kind : "", number, message});
     }
 
+    // The message from its pieces: texts and numbers.
+    template <class... Pieces>
     void Warn(const char* file, const char* code, const char* kind, unsigned number,
-              const char* format, ...) __attribute__((format(printf, 6, 7))) {
-        char text[512];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(text, sizeof text, format, args);
-        va_end(args);
+              const Pieces&... pieces) {
+        std::string text;
+        ((text += Piece(pieces)), ...);
         Add(SEVERITY_WARNING, file, code, kind, number, text);
     }
 
@@ -162,11 +168,9 @@ private:
         const std::string& dir = request_.GameDir;
         struct stat st;
         int error = 0;
-        if (stat(dir.c_str(), &st) != 0)
-            error = errno;
-        else if (!S_ISDIR(st.st_mode))
+        if (stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
             error = ENOTDIR;
-        else if (access(dir.c_str(), X_OK) != 0)
+        else if (stat(dir.c_str(), &st) != 0 || access(dir.c_str(), X_OK) != 0)
             error = errno;
         if (!error) return true;
         const char* first = request_.ScoreFile ? kScoreFile : kLogFile;
@@ -179,15 +183,12 @@ private:
     void CheckOutputFile(const char* name, bool needed) {
         const std::string path = request_.GameDir + "/" + name;
         struct stat st;
+        const bool there = stat(path.c_str(), &st) == 0;
         std::string reason;
-        if (stat(path.c_str(), &st) == 0) {
-            if (!S_ISREG(st.st_mode))
-                reason = "not a regular file";
-            else if (access(path.c_str(), W_OK) != 0)
-                reason = strerror(errno);
-        } else if (errno != ENOENT) {
-            reason = strerror(errno);
-        } else if (needed && access(request_.GameDir.c_str(), W_OK | X_OK) != 0) {
+        if (there && !S_ISREG(st.st_mode)) {
+            reason = "not a regular file";
+        } else if ((there && access(path.c_str(), W_OK) != 0) || (!there && errno != ENOENT) ||
+                   (!there && needed && access(request_.GameDir.c_str(), W_OK | X_OK) != 0)) {
             reason = strerror(errno);
         }
         if (reason.empty()) return;
@@ -347,8 +348,8 @@ private:
             for (uint16_t h = 1; h <= MaxHulls; ++h) {
                 uint16_t t = TechLevelOfHull(h);
                 if (t < 1 || t > MaxTechLevel)
-                    Warn("hullspec.dat", "hull-tech-level", "hull", h,
-                         "hull %u: tech level %u outside 1 to %u", h, t, MaxTechLevel);
+                    Warn("hullspec.dat", "hull-tech-level", "hull", h, "hull ", h, ": tech level ",
+                         t, " outside 1 to ", MaxTechLevel);
             }
         }
         if (Read("xyplan.dat") && GetMapGeometry()->WrapEnabled) {
@@ -356,17 +357,16 @@ private:
                 uint16_t x = PlanetX(p);
                 uint16_t y = PlanetY(p);
                 if ((x || y) && Outside(x, y))
-                    Warn("xyplan.dat", "planet-position", "planet", p,
-                         "planet %u: position (%u, %u) outside the map", p, x, y);
+                    Warn("xyplan.dat", "planet-position", "planet", p, "planet ", p, ": position (",
+                         x, ", ", y, ") outside the map");
             }
         }
         if (Read("ship.hst")) CheckShips();
         if (Read("pdata.hst")) {
             for (uint16_t p = 1; p <= MaxPlanets; ++p) {
                 if (IsPlanetPresent(p) && PlanetOwner(p) > MaxPlayers)
-                    Warn("pdata.hst", "planet-owner", "planet", p,
-                         "planet %u: owner %lu outside 0 to %u", p,
-                         static_cast<unsigned long>(PlanetOwner(p)), MaxPlayers);
+                    Warn("pdata.hst", "planet-owner", "planet", p, "planet ", p, ": owner ",
+                         PlanetOwner(p), " outside 0 to ", MaxPlayers);
             }
         }
         if (Read("bdata.hst")) CheckStarbases();
@@ -381,23 +381,23 @@ private:
             TallyShipClass c = ClassifyTallyShip(s);
             if (c.Verdict != TALLY_COUNTED &&
                 (c.Verdict != TALLY_BAD_TECH_LEVEL || Read("hullspec.dat")))
-                Warn("ship.hst", "left-out", "ship", s, "ship %u left out of the scores: %s %lu", s,
-                     TallyVerdictText(c.Verdict), c.Value);
+                Warn("ship.hst", "left-out", "ship", s, "ship ", s,
+                     " left out of the scores: ", TallyVerdictText(c.Verdict), " ", c.Value);
             uint16_t engine = ShipEngine(s);
             if (engine < 1 || engine > MaxEngines)
-                Warn("ship.hst", "ship-engine", "ship", s, "ship %u: engine %u outside 1 to %u", s,
-                     engine, MaxEngines);
+                Warn("ship.hst", "ship-engine", "ship", s, "ship ", s, ": engine ", engine,
+                     " outside 1 to ", MaxEngines);
             uint16_t beam = ShipBeamType(s);
             if (beam > MaxBeamTypes)
-                Warn("ship.hst", "ship-beam", "ship", s, "ship %u: beam type %u outside 0 to %u", s,
-                     beam, MaxBeamTypes);
+                Warn("ship.hst", "ship-beam", "ship", s, "ship ", s, ": beam type ", beam,
+                     " outside 0 to ", MaxBeamTypes);
             uint16_t torpedo = ShipTorpedoType(s);
             if (torpedo > MaxTorpedoTypes)
-                Warn("ship.hst", "ship-torpedo", "ship", s,
-                     "ship %u: torpedo type %u outside 0 to %u", s, torpedo, MaxTorpedoTypes);
+                Warn("ship.hst", "ship-torpedo", "ship", s, "ship ", s, ": torpedo type ", torpedo,
+                     " outside 0 to ", MaxTorpedoTypes);
             if (Outside(ShipX(s), ShipY(s)))
-                Warn("ship.hst", "ship-position", "ship", s,
-                     "ship %u: position (%u, %u) outside the map", s, ShipX(s), ShipY(s));
+                Warn("ship.hst", "ship-position", "ship", s, "ship ", s, ": position (", ShipX(s),
+                     ", ", ShipY(s), ") outside the map");
         }
     }
 
@@ -406,19 +406,17 @@ private:
             if (!HasStarbase(p)) continue;
             uint32_t owner = StarbaseOwner(p);
             if (owner > MaxPlayers) {
-                Warn("bdata.hst", "starbase-owner", "starbase", p,
-                     "starbase %u: owner %lu outside 1 to %u", p, static_cast<unsigned long>(owner),
-                     MaxPlayers);
+                Warn("bdata.hst", "starbase-owner", "starbase", p, "starbase ", p, ": owner ",
+                     owner, " outside 1 to ", MaxPlayers);
                 continue;
             }
             if (!Read("pdata.hst")) continue;
             if (!IsPlanetPresent(p)) {
-                Warn("bdata.hst", "starbase-planet", "starbase", p,
-                     "starbase %u: planet %u is not in the game", p, p);
+                Warn("bdata.hst", "starbase-planet", "starbase", p, "starbase ", p, ": planet ", p,
+                     " is not in the game");
             } else if (PlanetOwner(p) != owner) {
-                Warn("bdata.hst", "starbase-owner-mismatch", "starbase", p,
-                     "starbase %u: owner %lu, but the planet's owner is %lu", p,
-                     static_cast<unsigned long>(owner), static_cast<unsigned long>(PlanetOwner(p)));
+                Warn("bdata.hst", "starbase-owner-mismatch", "starbase", p, "starbase ", p,
+                     ": owner ", owner, ", but the planet's owner is ", PlanetOwner(p));
             }
         }
     }
@@ -428,13 +426,11 @@ private:
             if (!IsMinefieldPresent(m)) continue;
             uint32_t owner = MinefieldOwner(m);
             if (owner < 1 || owner > MaxPlayers)
-                Warn("mines.hst", "minefield-owner", "minefield", m,
-                     "minefield %u: owner %lu outside 1 to %u", m,
-                     static_cast<unsigned long>(owner), MaxPlayers);
+                Warn("mines.hst", "minefield-owner", "minefield", m, "minefield ", m, ": owner ",
+                     owner, " outside 1 to ", MaxPlayers);
             if (Outside(MinefieldX(m), MinefieldY(m)))
-                Warn("mines.hst", "minefield-position", "minefield", m,
-                     "minefield %u: position (%u, %u) outside the map", m, MinefieldX(m),
-                     MinefieldY(m));
+                Warn("mines.hst", "minefield-position", "minefield", m, "minefield ", m,
+                     ": position (", MinefieldX(m), ", ", MinefieldY(m), ") outside the map");
         }
     }
 
