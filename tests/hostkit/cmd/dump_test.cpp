@@ -417,6 +417,30 @@ TEST(DumpForms, NamesTimeStampsAndPlayerLists) {
     EXPECT_EQ(functions[0]["mask"], 0xFFFF & ~(1 << 3) & ~(1 << 12));
 }
 
+// --all: every slot, with the records the kit keeps of empty ones, and every
+// function of every hull.
+TEST(DumpForms, AllShowsEverySlotAndEveryFunction) {
+    TestGame g(MakeSampleGame(20));
+    MinefieldRecord kept{};
+    kept.X = 1234;
+    kept.Owner = 3;
+    g.PutRecord("mines.hst", 0, MinefieldRecordLayout, 9, kept);  // no units: empty
+    Json mines = Records(g.path(), "mines.hst", true);
+    ASSERT_EQ(mines.size(), 500u);
+    EXPECT_EQ(mines[8]["in_use"], false);
+    EXPECT_EQ(mines[8]["X"], 1234);
+    EXPECT_EQ(mines[0]["in_use"], true);
+    EXPECT_EQ(Records(g.path(), "mines.hst").size(), 5u);
+    Json hulls = Records(g.path(), "hullfunc.txt", true);
+    ASSERT_EQ(hulls.size(), 105u);
+    ASSERT_EQ(hulls[0]["functions"].size(), 20u);
+    EXPECT_EQ(hulls[0]["functions"][19]["mask"], 0);
+    EXPECT_EQ(hulls[0]["functions"][19]["players"], Json::array());
+    // Without --all only hulls that have a function, and only those functions.
+    for (const Json& hull : Records(g.path(), "hullfunc.txt"))
+        for (const Json& f : hull["functions"]) EXPECT_NE(f["mask"], 0) << hull;
+}
+
 TEST(DumpForms, ParametersInTheirTypes) {
     TestGame g;
     g.Text("pconfig.src",
