@@ -435,6 +435,14 @@ TEST(CheckLoading, AFatalEndIsFollowedByTheRestOfTheGame) {
                                                         {"load-failed", "gen.hst", "", 0},
                                                         {"ship-engine", "ship.hst", "ship", 7}}))
         << Described(problems);
+    // Without pconfig.src the defaults stand in, and they read wormhole.txt.
+    TestGame h;
+    h.Remove("pconfig.src");
+    h.Text("wormhole.txt", "1 2 3\r\n");
+    problems = CheckGame(h.path());
+    EXPECT_EQ(Identified(problems), (std::vector<Found>{{"missing-file", "pconfig.src", "", 0},
+                                                        {"bad-line", "wormhole.txt", "line", 1}}))
+        << Described(problems);
 }
 
 // ---- Every line ------------------------------------------------------------
