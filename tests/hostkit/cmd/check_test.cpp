@@ -279,6 +279,20 @@ TEST(CheckStatus, ErrorsFailWarningsOnlyWithStrict) {
     }
 }
 
+TEST(CheckStatus, EachCheckListsOnlyItsOwnGamesProblems) {
+    TestGame broken;
+    broken.Remove("gen.hst");
+    TestGame valid;
+    CheckRequest request;
+    request.GameDir = request.RootDir = broken.path();
+    std::vector<Problem> problems;
+    EXPECT_EQ(hkcmd::Check(request, &problems), hkcmd::kStatusProblems);
+    ASSERT_EQ(problems.size(), 1u);
+    request.GameDir = request.RootDir = valid.path();
+    EXPECT_EQ(hkcmd::Check(request, &problems), hkcmd::kStatusOk);
+    EXPECT_TRUE(problems.empty()) << Described(problems);
+}
+
 TEST(CheckStatus, AValidSampleAndFullGameHaveNothingToSay) {
     for (const SampleGame& sample : {MakeSmallGame(), MakeSampleGame(300), MakeFullGame()}) {
         TestGame g(sample);
