@@ -222,6 +222,32 @@ TEST(CheckCrossChecks, EachTripsOnItsOwnAndNotJustInsideItsBound) {
     }
 }
 
+// Loading problems in load order, then the cross-checks file by file, each
+// by object number.
+TEST(CheckCrossChecks, ProblemsComeInLoadOrderThenByObjectNumber) {
+    SampleGame sample = MakeSmallGame();
+    sample.HullTech[40] = 0;
+    TestGame g(sample);
+    for (uint16_t slot : NumberList{200, 3, 9}) {
+        ShipRecord r = GoodShip(slot);
+        r.Engine = 10;
+        PutShip(g, r);
+    }
+    PutMinefield(g, 9, 0, 1, 1);
+    PutMinefield(g, 2, 12, 1, 1);
+    g.Text("wormhole.txt", "1\r\n");
+    std::vector<Problem> problems = CheckGame(g.path());
+    EXPECT_EQ(Identified(problems),
+              (std::vector<Found>{{"bad-line", "wormhole.txt", "line", 1},
+                                  {"hull-tech-level", "hullspec.dat", "hull", 40},
+                                  {"ship-engine", "ship.hst", "ship", 3},
+                                  {"ship-engine", "ship.hst", "ship", 9},
+                                  {"ship-engine", "ship.hst", "ship", 200},
+                                  {"minefield-owner", "mines.hst", "minefield", 2},
+                                  {"minefield-owner", "mines.hst", "minefield", 9}}))
+        << Described(problems);
+}
+
 // A cross-check looks only at files that were read completely, and a tech
 // level only once hullspec.dat was read.
 TEST(CheckCrossChecks, FilesThatFailedAreNotCrossChecked) {
