@@ -39,7 +39,7 @@ enum LoadSequence : uint8_t {
 
 /// When a step runs at all.
 enum LoadCondition : uint8_t {
-    LOAD_ALWAYS = 0,
+    LOAD_ALWAYS = 0,          ///< whenever its sequence runs
     LOAD_IF_WORMHOLES = 1,    ///< only with AllowWormholes on
     LOAD_IF_TURN_HEADER = 2,  ///< only when nextturn.hst was read (TurnHeaderMissing clear)
 };
@@ -62,7 +62,7 @@ struct LoadStep {
     /// on); 1 when every line was taken, 0 when one was refused, which fails
     /// the sequence. Null for the binary files.
     int (*LoadReporting)(LineDefectHandler report, void* context);
-    LoadSequence Sequence;
+    LoadSequence Sequence;    ///< LoadGlobalData's or LoadGameData's
     int Required;             ///< 1: a missing file ends the run; 0: the step does without it
     LoadCondition Condition;  ///< when the step runs
     int Directory;            ///< FO_GAMEDIR, or FO_EITHERDIR (game directory, then root)

@@ -87,9 +87,8 @@ struct AuxDataBlocks {
     const uint16_t* RemoteControl;   ///< per ship 0 to 500: controller, bit 15 forbidden
     const uint16_t* RemoteOwner;     ///< per ship 0 to 500: the real owner while controlled
 };
-/// Sizes of the blocks of AuxDataBlocks.
-inline constexpr size_t AuxHeaderExtraSize = 16;
-inline constexpr size_t AuxLongTableSize = 13;
+inline constexpr size_t AuxHeaderExtraSize = 16;  ///< bytes of AuxDataBlocks::HeaderExtra
+inline constexpr size_t AuxLongTableSize = 13;    ///< values of AuxDataBlocks::LongTable
 inline constexpr uint16_t AuxMatrixPlayers = 13;  ///< players 0 to 12
 /// The module's blocks (created if needed).
 AuxDataBlocks GetAuxDataBlocks();
