@@ -101,7 +101,7 @@ TEST(DumpAlone, EqualsTheFullLoadForEveryFile) {
     }
 }
 
-// The issue's own game: a hull named in hullfunc.txt and races allowed by
+// An operator's game: a hull named in hullfunc.txt and races allowed by
 // PlayerRace read right when hullfunc.txt is dumped alone.
 TEST(DumpAlone, HullFunctionsReadTheirHullNamesAndPlayerRaces) {
     SampleGame sample = MakeSampleGame(20);
