@@ -1,7 +1,6 @@
 // The command line of hostkit: subcommands, help, version and statuses.
 #include <unistd.h>
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <iostream>
@@ -11,16 +10,22 @@
 #include "hostkit/files.h"
 #include "hostkit/guard.h"
 #include "kit/core/cp437.h"
+#include "kit/core/version.h"
 
 namespace hkcmd {
 namespace {
 
-constexpr const char* kVersion = "hostkit 1.0 (host kit 3.2.3.2)";
+// The kit's part comes from the library linked, not from a copy.
+std::string VersionText() {
+    return std::string("hostkit 1.0 (host kit ") + hostkit::HostKitVersion() + ")";
+}
 
 constexpr const char* kStatusText =
     "\nExit status:\n"
-    "  0  success (dump: every file read; check: nothing wrong; scores, history, league: done)\n"
-    "  1  dump: a file could not be read; check: problems were found;\n"
+    "  0  success (dump: every file read; check: no error, navrank scores the game;\n"
+    "     scores, history, league: done)\n"
+    "  1  dump: a file could not be read; check: an error (navrank would not score the\n"
+    "     game), or with --strict any problem;\n"
     "     scores: the game could not be loaded; history: nothing recorded (the old history is "
     "kept)\n"
     "     league: a game or a page failed (the other games still get their pages)\n"
@@ -37,15 +42,7 @@ int RunDump(const DumpRequest& request) {
 int RunCheck(const CheckRequest& request) {
     std::vector<Problem> problems;
     int status = Check(request, &problems);
-    std::string text;
-    if (request.Json) {
-        nlohmann::ordered_json out = nlohmann::ordered_json::array();
-        for (const Problem& p : problems) out.push_back({{"file", p.File}, {"problem", p.What}});
-        text = out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-    } else {
-        for (const Problem& p : problems) text += p.File + ": " + p.What + "\n";
-    }
-    return WriteStandardOutput(text) ? status : kStatusProblems;
+    return WriteStandardOutput(FormatProblems(problems, request.Json)) ? status : kStatusProblems;
 }
 
 int RunScores(const ScoresRequest& request) {
@@ -101,7 +98,7 @@ int Main(int argc, char** argv) {
     CLI::App app{"Inspect the host files of a game and check a whole game directory."};
     app.name("hostkit");
     app.footer(kStatusText);
-    app.set_version_flag("--version", kVersion);
+    app.set_version_flag("--version", VersionText());
     app.require_subcommand(1);
 
     DumpRequest dump;
@@ -123,6 +120,9 @@ int Main(int argc, char** argv) {
         app.add_subcommand("check", "Load a game as navrank does and list every problem.");
     checkCmd->footer(kStatusText);
     checkCmd->add_flag("--json", check.Json, "Print the problems as a JSON array");
+    checkCmd->add_flag("--strict", check.Strict, "Status 1 for warnings too");
+    checkCmd->add_flag("-f,--score-file", check.ScoreFile,
+                       "Check as for navrank -f: NAVRANK.TXT must be writable");
     checkCmd->add_option("GAMEDIR", check.GameDir, "The game directory")->required();
     checkCmd->add_option("ROOTDIR", check.RootDir,
                          "Directory of the shared specification files (default: .)");

@@ -14,7 +14,7 @@ namespace hkcmd {
 
 // Exit statuses of both subcommands.
 inline constexpr int kStatusOk = 0;
-inline constexpr int kStatusProblems = 1;  // dump: a file not read; check: problems found
+inline constexpr int kStatusProblems = 1;  // dump: a file not read; check: an error found
 inline constexpr int kStatusUsage = 2;     // command-line error
 
 struct DumpRequest {
@@ -28,24 +28,54 @@ struct CheckRequest {
     std::string GameDir;
     std::string RootDir = ".";
     bool Json = false;
+    bool Strict = false;     // warnings count as errors for the status
+    bool ScoreFile = false;  // as for navrank -f: NAVRANK.TXT must be writable
+};
+
+// What a problem means for navrank.
+enum Severity {
+    SEVERITY_ERROR = 0,    // navrank would not score the game
+    SEVERITY_WARNING = 1,  // navrank scores it, but something is wrong or odd
 };
 
 // One problem that check found.
 struct Problem {
-    std::string File;
-    std::string What;
+    Severity Level = SEVERITY_ERROR;
+    std::string File;        // the host file, or the game directory
+    std::string Code;        // a stable identifier, one of CheckCodes()
+    std::string ObjectKind;  // "ship", "planet", "starbase", "minefield", "hull", "line"; or empty
+    unsigned ObjectNumber = 0;
+    std::string Message;  // navrank's words where navrank has them, without the file's name
 };
+
+// A code that check gives, the severity it comes with and what it means.
+struct CheckCode {
+    const char* Code;
+    Severity Level;  // report-file and not-a-file may come as either
+    const char* Meaning;
+};
+const std::vector<CheckCode>& CheckCodes();
 
 // Index into the table of known files, or -1.
 int FindHostFile(const std::string& name);
 
 // Decodes the requested files into `json` (always a complete JSON document)
 // and the kit's messages into `messages`. kStatusOk when every file was read.
+// Each file is read with what it needs to decode loaded first, and nothing
+// else of the game.
 int Dump(const DumpRequest& request, std::string* json, std::string* messages);
 
-// Loads what navrank loads, carrying on past each failure, and cross-checks
-// the game. kStatusOk when `problems` stays empty, else kStatusProblems.
+// The same document for a kit that loaded the whole game as navrank does; for
+// a game that loads, Dump of any file equals its part of this.
+int DumpAfterFullLoad(const DumpRequest& request, std::string* json, std::string* messages);
+
+// Loads what navrank loads, in its order, carrying on past each failure,
+// and cross-checks the game. kStatusOk when no problem is an error (with
+// Strict: no problem at all), else kStatusProblems.
 int Check(const CheckRequest& request, std::vector<Problem>* problems);
+
+// The problems as lines "FILE: SEVERITY: MESSAGE [CODE]", or as a JSON array.
+std::string FormatProblems(const std::vector<Problem>& problems, bool json);
 
 // ---- Standings (scores, history) -------------------------------------------
 

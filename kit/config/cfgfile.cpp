@@ -20,10 +20,26 @@ void ApplySectionMarker(const char* marker, const char* sectionName, int* inSect
     *inSection = EqualIgnoringCase(word, length, sectionName) ? 1 : 0;
 }
 
-}  // namespace
+// Without a report handler a defect ends the run; with one it is reported
+// and counted, and the caller goes on.
+struct DefectSink {
+    LineDefectHandler report;
+    void* context;
+    unsigned count;
 
-void ParseConfigFile(FILE* file, const char* fileName, const char* sectionName, int startInSection,
-                     ConfigLineHandler handler) {
+    void Defect(unsigned lineNumber, const char* format, const char* fileName)
+        __attribute__((format(printf, 3, 0))) {
+        char message[320];
+        snprintf(message, sizeof message, format, fileName, lineNumber);
+        if (!report) FatalError("%s", message);
+        ReportError("%s", message);
+        report(context, lineNumber, message);
+        ++count;
+    }
+};
+
+unsigned ParseLines(FILE* file, const char* fileName, const char* sectionName, int startInSection,
+                    ConfigLineHandler handler, DefectSink* sink) {
     KIT_REQUIRE(file && fileName && sectionName && handler);
     char line[kLineSize] = {};
     char rawLine[kLineSize] = {};
@@ -33,7 +49,8 @@ void ParseConfigFile(FILE* file, const char* fileName, const char* sectionName, 
     while (!feof(file)) {
         ++lineNumber;
         if (!fgets(line, kReadLimit, file)) {
-            if (!feof(file)) FatalError("%s: unable to read file at line %u", fileName, lineNumber);
+            if (!feof(file))
+                sink->Defect(lineNumber, "%s: unable to read file at line %u", fileName);
             break;
         }
         char* text = nullptr;
@@ -48,19 +65,39 @@ void ParseConfigFile(FILE* file, const char* fileName, const char* sectionName, 
         char* name = nullptr;
         char* value = nullptr;
         switch (SplitAssignment(text, &name, &value)) {
-            case SPLIT_OK: break;
+            case SPLIT_OK:
+                if (!handler(name, value, rawLine))
+                    sink->Defect(lineNumber, "%s: parameter error at line %u", fileName);
+                break;
             case SPLIT_NO_EQUALS:
-                FatalError("%s: expected assignment at line %u", fileName, lineNumber);
+                sink->Defect(lineNumber, "%s: expected assignment at line %u", fileName);
+                break;
             case SPLIT_NO_VALUE:
-                FatalError("%s: expecting value to assign at line %u", fileName, lineNumber);
+                sink->Defect(lineNumber, "%s: expecting value to assign at line %u", fileName);
+                break;
             case SPLIT_NO_NAME:
-                FatalError("%s: expecting parameter name to assign to at line %u", fileName,
-                           lineNumber);
-        }
-        if (!handler(name, value, rawLine)) {
-            FatalError("%s: parameter error at line %u", fileName, lineNumber);
+                sink->Defect(lineNumber, "%s: expecting parameter name to assign to at line %u",
+                             fileName);
+                break;
         }
     }
+    return sink->count;
+}
+
+}  // namespace
+
+void ParseConfigFile(FILE* file, const char* fileName, const char* sectionName, int startInSection,
+                     ConfigLineHandler handler) {
+    DefectSink fatal{nullptr, nullptr, 0};
+    ParseLines(file, fileName, sectionName, startInSection, handler, &fatal);
+}
+
+unsigned ParseConfigFileReporting(FILE* file, const char* fileName, const char* sectionName,
+                                  int startInSection, ConfigLineHandler handler,
+                                  LineDefectHandler report, void* context) {
+    KIT_REQUIRE(report);
+    DefectSink sink{report, context, 0};
+    return ParseLines(file, fileName, sectionName, startInSection, handler, &sink);
 }
 
 }  // namespace hostkit

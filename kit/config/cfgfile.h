@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include "../core/textscan.h"
+
 namespace hostkit {
 
 /// name and value: the trimmed text of an assignment, or both null for a
@@ -24,5 +26,11 @@ using ConfigLineHandler = int (*)(const char* name, char* value, const char* lin
 /// inside it.
 void ParseConfigFile(FILE* file, const char* fileName, const char* sectionName, int startInSection,
                      ConfigLineHandler handler);
+/// As ParseConfigFile, but a defect is reported with ReportError and handed to
+/// `report` (with `context`), and reading goes on with the next line (after a
+/// read error it stops). Returns the number of defective lines.
+unsigned ParseConfigFileReporting(FILE* file, const char* fileName, const char* sectionName,
+                                  int startInSection, ConfigLineHandler handler,
+                                  LineDefectHandler report, void* context);
 
 }  // namespace hostkit

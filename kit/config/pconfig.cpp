@@ -1,5 +1,6 @@
 #include "kit/config/pconfig.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "kit/config/cfgfile.h"
@@ -115,6 +116,28 @@ int CheckNothingMore(char** cursor) {
         return 0;
     }
     return 1;
+}
+
+// Keyword `position` of a blank-separated list as a name ("ENglish" is
+// "English"); the number itself for a position outside the list.
+void KeywordName(const char* list, int32_t position, char* dest, size_t size) {
+    const char* word = list;
+    for (int32_t i = 0; i < position && *word; ++i) {
+        while (*word && !IsWhiteSpace(*word)) ++word;
+        while (IsWhiteSpace(*word)) ++word;
+    }
+    size_t length = 0;
+    while (word[length] && !IsWhiteSpace(word[length])) ++length;
+    if (position < 0 || length == 0) {
+        snprintf(dest, size, "%ld", long{position});
+        return;
+    }
+    size_t n = 0;
+    for (; n < length && n + 1 < size; ++n) {
+        char c = word[n];
+        dest[n] = n > 0 && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    dest[n] = '\0';
 }
 
 int NotEnoughElements() {
@@ -382,6 +405,64 @@ void LoadHostConfig() {
     ApplyConfigDefaults();
     ParseConfigFile(file, kConfigFileName, kSectionName, 1, AssignConfigParameter);
     fclose(file);
+}
+
+unsigned LoadHostConfigReporting(LineDefectHandler report, void* context) {
+    FILE* file = OpenGameFile(kConfigFileName, FO_GAMEDIR);
+    GetState()->target = HostConfig;
+    ApplyConfigDefaults();
+    unsigned defects = ParseConfigFileReporting(file, kConfigFileName, kSectionName, 1,
+                                                AssignConfigParameter, report, context);
+    fclose(file);
+    return defects;
+}
+
+char* FormatConfigValue(int index, uint32_t element, char* dest, size_t size) {
+    KIT_REQUIRE(dest && size > 0);
+    dest[0] = '\0';
+    if (index < 0 || index >= ConfigParameterCount) return dest;
+    const ConfigParameter& row = ConfigParameterTable[static_cast<size_t>(index)];
+    KIT_REQUIRE(HostConfig);
+    const unsigned char* field = reinterpret_cast<const unsigned char*>(HostConfig) + row.field;
+    if (row.type == ConfigString) {
+        if (element == 0)
+            snprintf(dest, size, "%.*s",
+                     static_cast<int>(strnlen(reinterpret_cast<const char*>(field), row.count)),
+                     reinterpret_cast<const char*>(field));
+        return dest;
+    }
+    if (element >= row.count) return dest;
+    uint16_t u16 = 0;
+    int32_t i32 = 0;
+    switch (row.type) {
+        case ConfigUInt8: snprintf(dest, size, "%u", unsigned{field[element]}); break;
+        case ConfigUInt16:
+            memcpy(&u16, field + 2 * element, sizeof u16);
+            snprintf(dest, size, "%u", unsigned{u16});
+            break;
+        case ConfigInt16:
+            memcpy(&u16, field + 2 * element, sizeof u16);
+            snprintf(dest, size, "%d", int{static_cast<int16_t>(u16)});
+            break;
+        case ConfigInt32:
+            memcpy(&i32, field + 4 * element, sizeof i32);
+            snprintf(dest, size, "%ld", long{i32});
+            break;
+        case ConfigBool:
+            memcpy(&i32, field + 4 * element, sizeof i32);
+            snprintf(dest, size, "%s", i32 ? "Yes" : "No");
+            break;
+        case ConfigLanguage:
+            memcpy(&i32, field + 4 * element, sizeof i32);
+            KeywordName(kLanguageWords, i32, dest, size);
+            break;
+        case ConfigScoring:
+            memcpy(&u16, field + 2 * element, sizeof u16);
+            KeywordName(kScoringWords, u16, dest, size);
+            break;
+        default: KIT_ASSERT_FAIL();
+    }
+    return dest;
 }
 
 // ---- Keywords and players --------------------------------------------------

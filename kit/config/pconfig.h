@@ -13,7 +13,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+
+#include "../core/textscan.h"
 
 namespace hostkit {
 
@@ -303,6 +306,10 @@ extern const std::array<ConfigParameter, ConfigParameterCount> ConfigParameterTa
 /// Defaults, then pconfig.src from the game directory (required); returns only
 /// when the whole file was accepted.
 void LoadHostConfig();
+/// As LoadHostConfig, but each defective line is reported, handed to `report`
+/// and skipped, and the rest of the file is read. Returns the number of
+/// defective lines; a missing file is still fatal.
+unsigned LoadHostConfigReporting(LineDefectHandler report, void* context);
 /// The ConfigLineHandler of pconfig.src: looks the name up and parses the value
 /// (which it may cut up in place). 1 when accepted; a refusal reports first.
 int AssignConfigParameter(const char* name, char* value, const char* line);
@@ -312,6 +319,12 @@ void ApplyConfigDefaults();
 /// 1 when pconfig.src assigned row `index` of ConfigParameterTable since the
 /// defaults were applied; 0 for a default or an index out of the table.
 int IsConfigParameterSet(int index);
+/// Value `element` (0-based) of row `index` of HostConfig as pconfig.src
+/// writes it: a number in decimal, "Yes" or "No", a language ("English") or a
+/// scoring method ("Compatible"), or the whole text of a string row. Into
+/// `dest` (`size` bytes, cut to fit); "" for an index or element outside the
+/// table.
+char* FormatConfigValue(int index, uint32_t element, char* dest, size_t size);
 
 // ---- Value parsers ---------------------------------------------------------
 ///@{

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "kit/core/message.h"
 #include "kit/core/textmode.h"
@@ -454,5 +455,24 @@ int OpenGameFileCount() {
     return n;
 }
 #endif
+
+const char* GameFileWriteRefusal(const char* path, int flags) {
+    struct stat st;
+    if (lstat(path, &st) != 0) {
+        if (errno != ENOENT) return strerror(errno);
+        // Absent: created in its directory.
+        std::string dir(path);
+        size_t slash = dir.rfind('/');
+        dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+        return access(dir.c_str(), W_OK | X_OK) == 0 ? nullptr : strerror(errno);
+    }
+    if (S_ISLNK(st.st_mode)) {
+        if (!(flags & FO_FOLLOWLINK)) return kSymbolicLink;
+        if (stat(path, &st) != 0) return errno == ENOENT ? nullptr : strerror(errno);
+    }
+    if (S_ISDIR(st.st_mode)) return strerror(EISDIR);
+    if (!S_ISREG(st.st_mode)) return kNotRegular;
+    return access(path, W_OK) == 0 ? nullptr : strerror(errno);
+}
 
 }  // namespace hostkit

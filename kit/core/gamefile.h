@@ -56,6 +56,12 @@ FILE* CreateGameFile(const char* name, int flags);
 /// the file, 0 after a failed write, flush, cut or close, reported as
 /// "unable to write '%s': %s" (ReportOutputFailure). Closing LogFile unsets it.
 int CloseGameFile(FILE* stream);
+/// Why CreateGameFile would refuse the file at `path` (a full path), asked
+/// without creating or changing anything: null when it would open, else the
+/// reason its fatal message gives ("it is a symbolic link", "not a regular
+/// file", or the system's text such as "Is a directory"). FO_FOLLOWLINK in
+/// `flags` follows a link as CreateGameFile then does.
+const char* GameFileWriteRefusal(const char* path, int flags);
 /// Part of the restart after a fatal end: closes every stream of OpenGameFile
 /// still open (a loader's, cut short) and releases the game directory's lock.
 /// Streams of CreateGameFile are left to their owner.

@@ -57,4 +57,9 @@ enum AssignmentSplit : int {
 /// `*name` and `*value` are meaningful only for SPLIT_OK.
 AssignmentSplit SplitAssignment(char* text, char** name, char** value);
 
+/// Told of each refused line by a reader that reports and carries on (the
+/// ...Reporting loaders): the line number and the reader's message for it,
+/// which has just been reported with ReportError. `context` is the caller's.
+using LineDefectHandler = void (*)(void* context, unsigned line, const char* message);
+
 }  // namespace hostkit

@@ -74,6 +74,7 @@ uint16_t HullBayCount(uint16_t hull) { return Hull(hull).BayCount; }
 uint16_t HullMaxLaunchers(uint16_t hull) { return Hull(hull).MaxLaunchers; }
 uint16_t HullMaxBeams(uint16_t hull) { return Hull(hull).MaxBeams; }
 uint16_t HullCost(uint16_t hull) { return Hull(hull).Cost; }
+uint16_t HullReserved(uint16_t hull) { return Hull(hull).Reserved; }
 
 uint16_t TrueHull(uint16_t race, uint16_t position) {
     EnsureHulls();

@@ -94,6 +94,9 @@ uint16_t HullMaxLaunchers(uint16_t hull);
 uint16_t HullMaxBeams(uint16_t hull);
 uint16_t HullCost(uint16_t hull);
 ///@}
+/// The word after the picture number, kept as read; the host gives it no
+/// meaning.
+uint16_t HullReserved(uint16_t hull);
 
 // ---- True hulls ------------------------------------------------------------
 /// Hull number at `position` (1 to 20) of the race's list, 0 for none. Race 0

@@ -1,8 +1,10 @@
 #include "kit/data/loadseq.h"
 
 #include "kit/config/pconfig.h"
+#include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
 #include "kit/core/message.h"
+#include "kit/core/textscan.h"
 #include "kit/data/beamspec.h"
 #include "kit/data/engspec.h"
 #include "kit/data/gen.h"
@@ -36,35 +38,152 @@ void ResetLeadingWords() {
     StarbasesTrailingWord = 0;
 }
 
+// Each load reads the game anew: a header found now counts even when an
+// earlier game of the process had none.
+int LoadTurnHeaderStep() {
+    TurnHeaderMissing = 0;
+    return LoadTurnHeader();
+}
+int LoadPlanetsStep() { return LoadPlanets(&PlanetsLeadingWord); }
+int LoadShipsStep() { return LoadShips(&ShipsLeadingWord); }
+int LoadStarbasesStep() { return LoadStarbases(&StarbasesLeadingWord, &StarbasesTrailingWord); }
+int LoadHostConfigStep() {
+    LoadHostConfig();
+    return 1;
+}
+int LoadHullFunctionsStep() {
+    LoadHullFunctions();
+    return 1;
+}
+int ReportHostConfig(LineDefectHandler report, void* context) {
+    return LoadHostConfigReporting(report, context) == 0 ? 1 : 0;
+}
+int ReportHullFunctions(LineDefectHandler report, void* context) {
+    return LoadHullFunctionsReporting(report, context) == 0 ? 1 : 0;
+}
+
+// Runs the steps of one sequence in table order; the first failure stops it.
+int RunSequence(LoadSequence sequence) {
+    for (int i = 0; i < LoadStepCount; ++i) {
+        const LoadStep& step = LoadSteps[i];
+        if (step.Sequence != sequence || !LoadStepApplies(step)) continue;
+        if (!LoadStepSucceeded(step, step.Load())) return 0;
+    }
+    return 1;
+}
+
 }  // namespace
 
+// The host's order: specification files first; then the configuration, which
+// the wormholes, auxiliary data and hull functions consult; the turn header
+// before the auxiliary data; the hull functions last.
+const LoadStep LoadSteps[] = {
+    {"beamspec.dat", LoadBeamSpecs, nullptr, LOAD_GLOBAL, 1, LOAD_ALWAYS, FO_EITHERDIR,
+     LOAD_RESULT_ONE, ""},
+    {"torpspec.dat", LoadTorpedoSpecs, nullptr, LOAD_GLOBAL, 1, LOAD_ALWAYS, FO_EITHERDIR,
+     LOAD_RESULT_ONE, ""},
+    {"race.nm", LoadRaceNames, nullptr, LOAD_GLOBAL, 1, LOAD_ALWAYS, FO_EITHERDIR, LOAD_RESULT_ONE,
+     ""},
+    {"hullspec.dat", LoadHullSpecs, nullptr, LOAD_GLOBAL, 1, LOAD_ALWAYS, FO_EITHERDIR,
+     LOAD_RESULT_ONE, ""},
+    {"engspec.dat", LoadEngineSpecs, nullptr, LOAD_GLOBAL, 1, LOAD_ALWAYS, FO_EITHERDIR,
+     LOAD_RESULT_ONE, ""},
+    {"truehull.dat", LoadTrueHulls, nullptr, LOAD_GLOBAL, 1, LOAD_ALWAYS, FO_EITHERDIR,
+     LOAD_RESULT_ONE, ""},
+    {"xyplan.dat", LoadPlanetCoordinates, nullptr, LOAD_GLOBAL, 1, LOAD_ALWAYS, FO_EITHERDIR,
+     LOAD_RESULT_ONE, ""},
+    {"planet.nm", LoadPlanetNames, nullptr, LOAD_GLOBAL, 1, LOAD_ALWAYS, FO_EITHERDIR,
+     LOAD_RESULT_ONE, ""},
+    {"pconfig.src", LoadHostConfigStep, ReportHostConfig, LOAD_GAME, 1, LOAD_ALWAYS, FO_GAMEDIR,
+     LOAD_NO_RESULT, ""},
+    // A missing or short turn header is not a failure: it sets TurnHeaderMissing.
+    {"nextturn.hst", LoadTurnHeaderStep, nullptr, LOAD_GAME, 0, LOAD_ALWAYS, FO_GAMEDIR,
+     LOAD_RESULT_ONE, ""},
+    // Whether a planet is present depends on the map: its position and the
+    // wraparound settings.
+    {"pdata.hst", LoadPlanetsStep, nullptr, LOAD_GAME, 1, LOAD_ALWAYS, FO_GAMEDIR, LOAD_RESULT_ONE,
+     "xyplan.dat pconfig.src"},
+    {"ship.hst", LoadShipsStep, nullptr, LOAD_GAME, 1, LOAD_ALWAYS, FO_GAMEDIR, LOAD_RESULT_ONE,
+     ""},
+    {"bdata.hst", LoadStarbasesStep, nullptr, LOAD_GAME, 1, LOAD_ALWAYS, FO_GAMEDIR,
+     LOAD_RESULT_ONE, ""},
+    {"mines.hst", LoadMinefields, nullptr, LOAD_GAME, 1, LOAD_ALWAYS, FO_GAMEDIR, LOAD_RESULT_ONE,
+     ""},
+    {"gen.hst", LoadGameHeader, nullptr, LOAD_GAME, 1, LOAD_ALWAYS, FO_GAMEDIR, LOAD_RESULT_ONE,
+     ""},
+    // A bad line fails the load although the good lines are taken.
+    {"wormhole.txt", LoadWormholes, LoadWormholesReporting, LOAD_GAME, 0, LOAD_IF_WORMHOLES,
+     FO_GAMEDIR, LOAD_RESULT_NONZERO, "pconfig.src"},
+    // Accepted only for the turn of nextturn.hst.
+    {"auxdata.hst", LoadAuxData, nullptr, LOAD_GAME, 0, LOAD_IF_TURN_HEADER, FO_GAMEDIR,
+     LOAD_RESULT_ONE, "nextturn.hst"},
+    // Hulls may be named, and RacesAllowed goes through PlayerRace.
+    {"hullfunc.txt", LoadHullFunctionsStep, ReportHullFunctions, LOAD_GAME, 0, LOAD_ALWAYS,
+     FO_EITHERDIR, LOAD_NO_RESULT, "hullspec.dat pconfig.src"},
+};
+const int LoadStepCount = static_cast<int>(sizeof LoadSteps / sizeof LoadSteps[0]);
+static_assert(sizeof LoadSteps / sizeof LoadSteps[0] <= 32, "LoadStepNeeds keeps one bit a row");
+
 int LoadGlobalData() {
-    // A loader counts only when it returns exactly 1.
-    if (LoadBeamSpecs() == 1 && LoadTorpedoSpecs() == 1 && LoadRaceNames() == 1 &&
-        LoadHullSpecs() == 1 && LoadEngineSpecs() == 1 && LoadTrueHulls() == 1 &&
-        LoadPlanetCoordinates() == 1 && LoadPlanetNames() == 1)
-        return 1;
+    if (RunSequence(LOAD_GLOBAL)) return 1;
     ReportError("Unable to read global game data");
     return 0;
 }
 
 int LoadGameData() {
     AddRestartReset(ResetLeadingWords);
-    LoadHostConfig();
     // The only loader that appends: a second load must not add them again.
     FreeWormholes();
-    // Wormholes fail only with 0; the auxiliary data belongs to the turn header.
-    bool ok = LoadTurnHeader() == 1 && LoadPlanets(&PlanetsLeadingWord) == 1 &&
-              LoadShips(&ShipsLeadingWord) == 1 &&
-              LoadStarbases(&StarbasesLeadingWord, &StarbasesTrailingWord) == 1 &&
-              LoadMinefields() == 1 && LoadGameHeader() == 1 && LoadWormholes() != 0 &&
-              (TurnHeaderMissing || LoadAuxData() == 1);
-    if (!ok) {
-        ReportError("Unable to read game data files");
-        return 0;
+    if (RunSequence(LOAD_GAME)) return 1;
+    ReportError("Unable to read game data files");
+    return 0;
+}
+
+int FindLoadStep(const char* name) {
+    if (!name) return -1;
+    for (int i = 0; i < LoadStepCount; ++i) {
+        if (EqualIgnoringCase(name, LoadSteps[i].File)) return i;
     }
-    LoadHullFunctions();
-    return 1;
+    return -1;
+}
+
+int LoadStepApplies(const LoadStep& step) {
+    switch (step.Condition) {
+        case LOAD_ALWAYS: return 1;
+        case LOAD_IF_WORMHOLES: KIT_REQUIRE(HostConfig); return HostConfig->AllowWormholes != 0;
+        case LOAD_IF_TURN_HEADER: return TurnHeaderMissing == 0;
+    }
+    KIT_ASSERT_FAIL();
+}
+
+int LoadStepSucceeded(const LoadStep& step, int result) {
+    switch (step.Success) {
+        case LOAD_RESULT_ONE: return result == 1;
+        case LOAD_RESULT_NONZERO: return result != 0;
+        case LOAD_NO_RESULT: return 1;
+    }
+    KIT_ASSERT_FAIL();
+}
+
+uint32_t LoadStepNeeds(int index) {
+    if (index < 0 || index >= LoadStepCount) return 0;
+    uint32_t needs = 0;
+    const char* p = LoadSteps[index].Needs;
+    for (;;) {
+        while (*p == ' ') ++p;
+        if (!*p) break;
+        char name[16] = {};
+        size_t n = 0;
+        while (*p && *p != ' ') {
+            if (n + 1 < sizeof name) name[n++] = *p;
+            ++p;
+        }
+        int needed = FindLoadStep(name);
+        // An earlier row, so the needs load in table order and never go round.
+        KIT_REQUIRE(needed >= 0 && needed < index);
+        needs |= (1u << needed) | LoadStepNeeds(needed);
+    }
+    return needs;
 }
 
 }  // namespace hostkit

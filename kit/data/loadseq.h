@@ -4,9 +4,16 @@
 ///
 /// Call LoadGlobalData first and LoadGameData second, after KitStartup and
 /// with GameDirectory/RootDirectory set; give up at the first 0.
+///
+/// Both walk LoadSteps, one row per file: its loader, whether it must be
+/// there, when it is read at all, where it is looked for and what else must
+/// be loaded first for its data to read as in a full load. A tool that loads
+/// or shows files one by one walks the same table.
 #pragma once
 
 #include <cstdint>
+
+#include "../core/textscan.h"
 
 namespace hostkit {
 
@@ -22,5 +29,63 @@ extern uint16_t StarbasesTrailingWord;
 int LoadGlobalData();
 /// 1 when every required per-game step succeeded; else 0 after its message.
 int LoadGameData();
+
+// ---- The table of steps ----------------------------------------------------
+/// The sequence a step belongs to.
+enum LoadSequence : uint8_t {
+    LOAD_GLOBAL = 0,  ///< LoadGlobalData: the specification files
+    LOAD_GAME = 1,    ///< LoadGameData: the configuration and the host files
+};
+
+/// When a step runs at all.
+enum LoadCondition : uint8_t {
+    LOAD_ALWAYS = 0,          ///< whenever its sequence runs
+    LOAD_IF_WORMHOLES = 1,    ///< only with AllowWormholes on
+    LOAD_IF_TURN_HEADER = 2,  ///< only when nextturn.hst was read (TurnHeaderMissing clear)
+};
+
+/// Which results of a step's loader let the sequence go on.
+enum LoadSuccess : uint8_t {
+    LOAD_RESULT_ONE = 0,      ///< exactly 1
+    LOAD_RESULT_NONZERO = 1,  ///< anything but 0
+    LOAD_NO_RESULT = 2,       ///< the loader has none: it fails only by ending the run
+};
+
+/// One step of the load sequences.
+struct LoadStep {
+    const char* File;  ///< the file's name as the kit opens it
+    /// The loader, with the places for the leading words bound; loaders
+    /// without a result return 1.
+    int (*Load)();
+    /// For the text files read line by line: the loader in its reporting mode
+    /// (every refused line reported and handed to the handler, reading goes
+    /// on); 1 when every line was taken, 0 when one was refused, which fails
+    /// the sequence. Null for the binary files.
+    int (*LoadReporting)(LineDefectHandler report, void* context);
+    LoadSequence Sequence;    ///< LoadGlobalData's or LoadGameData's
+    int Required;             ///< 1: a missing file ends the run; 0: the step does without it
+    LoadCondition Condition;  ///< when the step runs
+    int Directory;            ///< FO_GAMEDIR, or FO_EITHERDIR (game directory, then root)
+    LoadSuccess Success;      ///< which results count as success
+    /// Files (blank-separated) whose data this file's loader or answers read,
+    /// so they are loaded first when this one is loaded on its own.
+    const char* Needs;
+};
+
+/// Every step, in the order of the sequences: LoadGlobalData's, then
+/// LoadGameData's. A file's needs come before it.
+extern const LoadStep LoadSteps[];
+/// Rows of LoadSteps (at most 32).
+extern const int LoadStepCount;
+
+/// Row of the file named `name` (case ignored), or -1.
+int FindLoadStep(const char* name);
+/// 1 when the step's condition holds in the kit as loaded so far.
+int LoadStepApplies(const LoadStep& step);
+/// 1 when `result` of the step's loader lets its sequence go on.
+int LoadStepSucceeded(const LoadStep& step, int result);
+/// Bit i set for every row i that row `index` needs, directly or through
+/// another row (never `index` itself); 0 for an index outside the table.
+uint32_t LoadStepNeeds(int index);
 
 }  // namespace hostkit

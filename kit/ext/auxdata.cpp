@@ -25,8 +25,9 @@ constexpr uint8_t kFileMajorVersion = 3;
 // The file's relation matrix has a row and a column for player 12 as well.
 constexpr uint16_t kMaxPlayer = MaxPlayers + 1;
 constexpr uint16_t kPlayerSlots = kMaxPlayer + 1;
-constexpr uint16_t kLongTableSize = 13;
-constexpr size_t kHeaderExtraSize = 16;
+constexpr uint16_t kLongTableSize = AuxLongTableSize;
+constexpr size_t kHeaderExtraSize = AuxHeaderExtraSize;
+static_assert(kPlayerSlots == AuxMatrixPlayers);
 constexpr size_t kLargestBlock = 1002;
 constexpr size_t kOrderWords = sizeof BuildQueueEntry::Order / sizeof(uint16_t);
 
@@ -275,6 +276,13 @@ int AuxDataVersion(uint16_t* major, uint16_t* minor) {
     *major = Aux.VersionMajor;
     *minor = Aux.VersionMinor;
     return 1;
+}
+
+AuxDataBlocks GetAuxDataBlocks() {
+    Ensure();
+    return AuxDataBlocks{Aux.HeaderExtra,     Aux.ShipAuxBytes, &Aux.AllianceMatrix[0][0],
+                         Aux.ShipStatusWords, Aux.LongTable,    Aux.RemoteControlWords,
+                         Aux.RemoteOwnerWords};
 }
 
 // ---- Ships -----------------------------------------------------------------

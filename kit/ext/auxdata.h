@@ -76,6 +76,23 @@ void FreeAuxData();
 /// places (required) and 1.
 int AuxDataVersion(uint16_t* major, uint16_t* minor);
 
+/// The blocks of auxdata.hst as the module holds them, for tools that show
+/// everything the file holds. The pointers stay valid until FreeAuxData.
+struct AuxDataBlocks {
+    const uint8_t* HeaderExtra;      ///< the 16 bytes after the turn, kept as read
+    const uint8_t* ShipBytes;        ///< one byte per ship 0 to 500, kept as read
+    const uint16_t* AllianceMatrix;  ///< 13 x 13 relation words, row a, column b
+    const uint16_t* ShipStatus;      ///< one word per ship 0 to 500 (bit 15: cloaked)
+    const uint32_t* LongTable;       ///< 13 values kept as read
+    const uint16_t* RemoteControl;   ///< per ship 0 to 500: controller, bit 15 forbidden
+    const uint16_t* RemoteOwner;     ///< per ship 0 to 500: the real owner while controlled
+};
+inline constexpr size_t AuxHeaderExtraSize = 16;  ///< bytes of AuxDataBlocks::HeaderExtra
+inline constexpr size_t AuxLongTableSize = 13;    ///< values of AuxDataBlocks::LongTable
+inline constexpr uint16_t AuxMatrixPlayers = 13;  ///< players 0 to 12
+/// The module's blocks (created if needed).
+AuxDataBlocks GetAuxDataBlocks();
+
 // ---- Ships -----------------------------------------------------------------
 /// The stored cloak bit from version 3.11 on; for older (or no) files derived
 /// from the hull functions and the ship's mission.

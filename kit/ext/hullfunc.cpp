@@ -283,14 +283,19 @@ const DefaultHullFunction DefaultHullFunctions[DefaultHullFunctionCount] = {
     {105, HF_ALCHEMY},
 };
 
-void LoadHullFunctions() {
+namespace {
+
+// Without `report` a malformed line ends the run; with it the line is
+// reported, counted and skipped.
+unsigned ReadHullFunctions(LineDefectHandler report, void* context) {
     FILE* f = OpenGameFile(kFileName, FO_EITHERDIR | FO_TEXT | FO_OPTIONAL);
     Table();
     if (!f) {
         ApplyDefaultHullFunctions();
-        return;
+        return 0;
     }
     unsigned lineNumber = 0;
+    unsigned defects = 0;
     bool active = true;
     char line[kLineBufferSize];
     while (!feof(f)) {
@@ -299,10 +304,26 @@ void LoadHullFunctions() {
             if (!feof(f)) ReportError("Can't read from %s", kFileName);
             break;
         }
-        if (!ProcessLine(line, &active))
-            FatalError("Malformed assignment in HULLFUNC.TXT line %u", lineNumber);
+        if (ProcessLine(line, &active)) continue;
+        if (!report) FatalError("Malformed assignment in HULLFUNC.TXT line %u", lineNumber);
+        char message[64];
+        snprintf(message, sizeof message, "Malformed assignment in HULLFUNC.TXT line %u",
+                 lineNumber);
+        ReportError("%s", message);
+        report(context, lineNumber, message);
+        ++defects;
     }
     fclose(f);
+    return defects;
+}
+
+}  // namespace
+
+void LoadHullFunctions() { ReadHullFunctions(nullptr, nullptr); }
+
+unsigned LoadHullFunctionsReporting(LineDefectHandler report, void* context) {
+    KIT_REQUIRE(report);
+    return ReadHullFunctions(report, context);
 }
 
 void ApplyDefaultHullFunctions() {

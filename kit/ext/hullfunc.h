@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "../core/textscan.h"
+
 namespace hostkit {
 
 /// The special abilities, as numbered in hullfunc.txt and the mask table.
@@ -58,6 +60,9 @@ extern const DefaultHullFunction DefaultHullFunctions[DefaultHullFunctionCount];
 /// assignment ends the run with its line number; a read error is reported and
 /// keeps what was assigned before it.
 void LoadHullFunctions();
+/// As LoadHullFunctions, but each malformed line is reported, handed to
+/// `report` and skipped; returns their number.
+unsigned LoadHullFunctionsReporting(LineDefectHandler report, void* context);
 /// Sets the mask of every default pair to all players; other masks stay.
 void ApplyDefaultHullFunctions();
 /// Cleanup: frees every hull's masks and the table, marks it absent and forgets

@@ -163,6 +163,23 @@ LineResult ScanWormhole(const char* text, WormholeRecord* rec) {
     return LINE_TAKEN;
 }
 
+// Where LoadWormholesReporting sends each refused line besides the message.
+LineDefectHandler LineReport = nullptr;
+void* LineReportContext = nullptr;
+
+void RefuseLine(const char* format, uint16_t lineNumber) __attribute__((format(printf, 1, 0)));
+void RefuseLine(const char* format, uint16_t lineNumber) {
+    char message[96];
+    snprintf(message, sizeof message, format, unsigned{lineNumber});
+    ReportError("%s", message);
+    if (LineReport) LineReport(LineReportContext, lineNumber, message);
+}
+
+void ForgetLineReport() {
+    LineReport = nullptr;
+    LineReportContext = nullptr;
+}
+
 bool IsEmptyOrComment(const char* line) {
     while (*line == ' ' || *line == '\t') ++line;
     return *line == '\0' || *line == '\r' || *line == '\n' || *line == '#' || *line == ';';
@@ -194,19 +211,18 @@ int LoadWormholes() {
         WormholeRecord rec;
         switch (ScanWormhole(line, &rec)) {
             case LINE_FORMAT_ERROR:
-                ReportError("Format error in wormhole file at line %u -- wormhole ignored",
-                            unsigned{lineNumber});
+                RefuseLine("Format error in wormhole file at line %u -- wormhole ignored",
+                           lineNumber);
                 result = 0;
                 continue;
             case LINE_PARAMETER_ERROR:
-                ReportError("Wormhole parameter error at line %u -- wormhole ignored",
-                            unsigned{lineNumber});
+                RefuseLine("Wormhole parameter error at line %u -- wormhole ignored", lineNumber);
                 result = 0;
                 continue;
             case LINE_TAKEN: break;
         }
         if (Count >= kMaxWormholes) {
-            ReportError("Too many wormholes at line %u -- wormhole ignored", unsigned{lineNumber});
+            RefuseLine("Too many wormholes at line %u -- wormhole ignored", lineNumber);
             result = 0;
         } else {
             slots[Count++] = rec;
@@ -215,6 +231,17 @@ int LoadWormholes() {
     bool readError = ferror(f) || !feof(f);
     fclose(f);
     if (readError) FatalError("Error in reading '%s'\n", kFileName);
+    return result;
+}
+
+int LoadWormholesReporting(LineDefectHandler report, void* context) {
+    KIT_REQUIRE(report);
+    LineReport = report;
+    LineReportContext = context;
+    // The handler must not outlive this call, a fatal end included.
+    AddRestartReset(ForgetLineReport);
+    int result = LoadWormholes();
+    ForgetLineReport();
     return result;
 }
 

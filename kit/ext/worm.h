@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "../core/textscan.h"
+
 namespace hostkit {
 
 /// One wormhole, its fields in the order of a line of wormhole.txt.
@@ -43,6 +45,8 @@ struct WormholeRecord {
 ///   X1 Y1 X2 Y2 Mass Stability [X3 [Y3 [X4 [Y4]]]]
 /// and a number outside -32768 to 32767 makes it a parameter error.
 int LoadWormholes();
+/// As LoadWormholes, and each refused line is also handed to `report`.
+int LoadWormholesReporting(LineDefectHandler report, void* context);
 /// Cleanup: frees the table, marks it absent and sets the count to 0.
 void FreeWormholes();
 

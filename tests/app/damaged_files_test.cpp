@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/damage.h"
 #include "tests/support/fixture.h"
 #include "tests/support/isolate.h"
 #include "tools/samplegame.h"
@@ -18,35 +19,6 @@ const char* const kFiles[] = {
     "beamspec.dat", "torpspec.dat", "race.nm",     "hullspec.dat", "engspec.dat", "truehull.dat",
     "xyplan.dat",   "planet.nm",    "pconfig.src", "nextturn.hst", "pdata.hst",   "ship.hst",
     "bdata.hst",    "mines.hst",    "gen.hst",     "wormhole.txt", "auxdata.hst", "hullfunc.txt"};
-
-struct Random {
-    uint64_t state;
-    uint32_t Next(uint32_t bound) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state >> 33) % bound;
-    }
-};
-
-// Three kinds of damage: bytes flipped in place, the file cut, or noise.
-Bytes Damage(const Bytes& original, Random& rnd) {
-    Bytes b = original;
-    switch (rnd.Next(3)) {
-        case 0:
-            for (uint32_t i = 0, n = 1 + rnd.Next(40); i < n && !b.empty(); ++i)
-                b[rnd.Next(static_cast<uint32_t>(b.size()))] = static_cast<uint8_t>(rnd.Next(256));
-            break;
-        case 1: b.resize(rnd.Next(static_cast<uint32_t>(b.size()) + 1)); break;
-        default: {
-            b.resize(rnd.Next(2 * static_cast<uint32_t>(original.size()) + 600));
-            // Text-like noise: digits, separators, line ends, control bytes.
-            const uint8_t alphabet[] = "0123456789 ,=#%\t\r\n\x1a-+xXyY.eE";
-            for (auto& c : b)
-                c = static_cast<uint8_t>(rnd.Next(4) ? alphabet[rnd.Next(sizeof alphabet - 1)]
-                                                     : rnd.Next(256));
-        }
-    }
-    return b;
-}
 
 TEST(DamagedFiles, EveryRunEndsWithAStatedStatus) {
     Random rnd{12345};

@@ -124,13 +124,15 @@ TEST_F(ConfigTest, SectionsDecideWhichAssignmentsCount) {
     }
 }
 
-TEST_F(ConfigTest, DefectsEndTheRunWithTheirLine) {
+struct DefectCase {
+    std::string file;
+    std::string out;
+};
+
+// One defect per file, and what the run says before it ends.
+std::vector<DefectCase> DefectCases() {
     const std::string comment300 = "#" + std::string(299, 'c') + "\n";
-    struct Case {
-        std::string file;
-        std::string out;
-    };
-    const Case cases[] = {
+    return {
         {"RecycleRate 5\n", ConfigError("expected assignment at line 1")},
         {"\n\nRecycleRate = 5\n=\n", ConfigError("expecting value to assign at line 4")},
         {"RecycleRate =  \t\r\n", ConfigError("expecting value to assign at line 1")},
@@ -163,11 +165,82 @@ TEST_F(ConfigTest, DefectsEndTheRunWithTheirLine) {
         {"ColonialFighterSweepRange = 0\n",
          ConfigError("the 'ColonialFighterSweepRange' parameter is obsolete") + ParameterError(1)},
     };
-    for (const Case& c : cases) {
+}
+
+TEST_F(ConfigTest, DefectsEndTheRunWithTheirLine) {
+    for (const DefectCase& c : DefectCases()) {
         ChildResult r = LoadInChild(c.file);
         EXPECT_EQ(r.status, 255) << c.file;
         EXPECT_EQ(r.out, c.out) << c.file;
     }
+}
+
+struct Defect {
+    unsigned line;
+    std::string message;
+};
+
+void Collect(void* context, unsigned line, const char* message) {
+    static_cast<std::vector<Defect>*>(context)->push_back({line, message});
+}
+
+std::string Handed(unsigned count, const std::vector<Defect>& defects) {
+    std::string out = "{" + std::to_string(count);
+    for (const Defect& d : defects) out += " " + std::to_string(d.line) + ":" + d.message;
+    return out + "}";
+}
+
+// Reporting and going on: the same messages as the run that ends, and that
+// defect handed over first with its line (the rest of a long line may add
+// more).
+TEST_F(ConfigTest, TheReportingModeSaysWhatTheFatalModeSaysAndGoesOn) {
+    for (const DefectCase& c : DefectCases()) {
+        ChildResult r = RunIsolated([&] {
+            game.WriteText("pconfig.src", c.file);
+            std::vector<Defect> defects;
+            unsigned count = LoadHostConfigReporting(Collect, &defects);
+            fputs(Handed(count, defects).c_str(), stdout);
+        });
+        // The fatal message is the last line; its number ends it.
+        const size_t start = c.out.rfind("Error: ") + 7;
+        const std::string last = c.out.substr(start, c.out.size() - 2 - start);
+        const std::string line = last.substr(last.rfind(' ') + 1);
+        EXPECT_EQ(r.status, 0) << c.file;
+        EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.file;
+        const size_t handed = r.out.find('{', c.out.size());
+        ASSERT_NE(handed, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.find(' ', handed), line.size() + last.size() + 2),
+                  " " + line + ":" + last)
+            << r.out;
+    }
+}
+
+TEST_F(ConfigTest, EveryDefectiveLineIsReportedAndTheOthersAreTaken) {
+    std::vector<Defect> defects;
+    game.WriteText(
+        "pconfig.src",
+        "Bogus = 1\nRecycleRate = 5\n=\nScanRange = 7\nscanrange = 8\nTerraformRate = 0\n"
+        "GameName = Taken\n");
+    EXPECT_EQ(LoadHostConfigReporting(Collect, &defects), 4u);
+    EXPECT_EQ(Handed(4, defects),
+              "{4 1:pconfig.src: parameter error at line 1 3:pconfig.src: expecting value to "
+              "assign at line 3 5:pconfig.src: parameter error at line 5 6:pconfig.src: "
+              "parameter error at line 6}");
+    EXPECT_EQ(HostConfig->RecycleRate, 5);
+    EXPECT_EQ(HostConfig->ScanRange[11], 7);
+    EXPECT_STREQ(HostConfig->GameName, "Taken");
+    // A read error is reported once and ends the reading, not the run.
+    ChildResult r = RunIsolated([&] {
+        FILE* f = OpenStream(game.File("out.cfg").c_str(), "wb");
+        std::vector<Defect> none;
+        unsigned count =
+            ParseConfigFileReporting(f, "pconfig.src", "korvan", 1, Record, Collect, &none);
+        fputs(Handed(count, none).c_str(), stdout);
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "Error: pconfig.src: unable to read file at line 1\r\n"
+              "{1 1:pconfig.src: unable to read file at line 1}");
 }
 
 TEST_F(ConfigTest, ConfigurationIsRequiredInTheGameDirectory) {

@@ -299,3 +299,64 @@ TEST_F(ConfigTest, RowsOutsideTheBlockOrOfAnotherTypeAreFaults) {
 }
 
 }  // namespace
+
+namespace {
+
+int RowOf(const char* name) {
+    for (int i = 0; i < ConfigParameterCount; ++i)
+        if (strcmp(ConfigParameterTable[static_cast<size_t>(i)].name, name) == 0) return i;
+    ADD_FAILURE() << name;
+    return -1;
+}
+
+// Each kind of value as pconfig.src would write it.
+TEST_F(ConfigTest, ValuesAreFormattedAsTheFileWritesThem) {
+    Load(
+        "WrmMassAdd = -10000\nSBQBuildChangePenalty = -2147483647\nLanguage = EStonian, "
+        "Russian, en, ge, fr, sp, it, du, ru, es, en, en\nScoringMethod = None\n"
+        "AllowMinefields = No\nGameName = Thirty-one characters in all...\n"
+        "ExtraFighterBays = -20, 20, 0, 0, 0, 0, 0, 0, 0, 0, 7\n");
+    struct Case {
+        const char* name;
+        uint32_t element;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"RecycleRate", 0, "75"},
+        {"RecycleRate", 1, ""},  // one value only
+        {"WrmMassAdd", 0, "-10000"},
+        {"SBQBuildChangePenalty", 10, "-2147483647"},
+        {"SBQBuildChangePenalty", 11, ""},
+        {"ExtraFighterBays", 0, "-20"},
+        {"ExtraFighterBays", 10, "7"},
+        {"ShipCloneCostRate", 4, "32767"},
+        {"PlayerRace", 10, "11"},
+        {"AllowMinefields", 0, "No"},
+        {"AllowAlchemy", 0, "Yes"},
+        {"AntiCloakImmunity", 2, "Yes"},
+        {"AntiCloakImmunity", 3, "No"},
+        {"Language", 0, "Estonian"},
+        {"Language", 1, "Russian"},
+        {"Language", 11, "English"},
+        {"Language", 12, ""},
+        {"ScoringMethod", 0, "None"},
+        {"GameName", 0, "Thirty-one characters in all..."},
+        {"GameName", 1, ""},
+    };
+    for (const Case& c : cases) {
+        char text[64];
+        memset(text, 'x', sizeof text);
+        EXPECT_STREQ(FormatConfigValue(RowOf(c.name), c.element, text, sizeof text), c.text)
+            << c.name << " " << c.element;
+    }
+    char text[8] = "x";
+    EXPECT_STREQ(FormatConfigValue(-1, 0, text, sizeof text), "");
+    EXPECT_STREQ(FormatConfigValue(ConfigParameterCount, 0, text, sizeof text), "");
+    // Cut to the room there is.
+    EXPECT_STREQ(FormatConfigValue(RowOf("GameName"), 0, text, sizeof text), "Thirty-");
+    EXPECT_STREQ(FormatConfigValue(RowOf("Language"), 0, text, 4), "Est");
+    Load("ScoringMethod = Compatible\n");
+    EXPECT_STREQ(FormatConfigValue(RowOf("ScoringMethod"), 0, text, sizeof text), "Compati");
+}
+
+}  // namespace

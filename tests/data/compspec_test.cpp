@@ -150,19 +150,6 @@ uint16_t LastCompleteRecord(const Module& m) {
 
 using CompSpecTest = KitTest;
 
-TEST_F(CompSpecTest, LayoutsPutEveryFieldAtItsFileOffset) {
-    BeamSpec b{};
-    FillNumbers(b, kBeamNumbers, 20, 2);
-    ExpectNumbersAtTheirOffsets(BeamSpecLayout, EncodeRecord(BeamSpecLayout, b));
-    TorpedoSpec t{};
-    FillNumbers(t, kTorpedoNumbers, 20, 2);
-    ExpectNumbersAtTheirOffsets(TorpedoSpecLayout, EncodeRecord(TorpedoSpecLayout, t));
-    EngineSpec e{};
-    FillNumbers(e, kEngineNumbers, 20, 2);
-    for (int i = 0; i < 9; ++i) e.FuelUse[i] = static_cast<uint32_t>(30 + 4 * i);
-    ExpectNumbersAtTheirOffsets(EngineSpecLayout, EncodeRecord(EngineSpecLayout, e));
-}
-
 TEST_F(CompSpecTest, GettersReadTheirOwnFields) {
     for (const Module& m : Modules()) {
         m.write(game.File(m.file));

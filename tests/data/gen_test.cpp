@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/datacheck.h"
 #include "tests/support/isolate.h"
 #include "tests/support/kittest.h"
 
@@ -39,34 +40,19 @@ std::vector<size_t> Changed(const Bytes& a, const Bytes& b) {
     return at;
 }
 
-class GameHeaderTest : public KitTest {
+class GameHeaderTest : public LoggedKitTest {
 protected:
-    void SetUp() override {
-        KitTest::SetUp();
-        captured.Start();
-    }
-    void TearDown() override {
-        KitTest::TearDown();
-        captured.Stop();
-    }
-    std::string Log() { return captured.All(); }
     void WriteHeader(const GameHeader& h, size_t extra = 0) {
         Bytes bytes = Encoded(h);
         bytes.resize(bytes.size() + extra, 0xEE);
         game.WriteBytes("gen.hst", bytes);
     }
-    CapturedLog captured;
 };
 
 void ExpectAssert(const std::function<void()>& body, const std::string& secret = "") {
-    ChildResult r = RunIsolated([&] {
-        LogFile = nullptr;
-        body();
-    });
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out.rfind("Error: Assertion failed! File: gen.cpp  Line: ", 0), 0u) << r.out;
+    std::string out = ExpectAssertIn("gen.cpp", body);
     if (!secret.empty()) {
-        EXPECT_EQ(r.out.find(secret), std::string::npos);
+        EXPECT_EQ(out.find(secret), std::string::npos);
     }
 }
 

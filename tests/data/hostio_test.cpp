@@ -41,14 +41,12 @@ protected:
     }
 };
 
-TEST_F(HostIoTest, LayoutMatchesTheFileAndTheRecord) {
+// The record is compared with its copy in auxdata.hst as its 20 bytes.
+TEST_F(HostIoTest, TheRecordInMemoryIsTheFilesBytes) {
     TurnHeader h{};
     memcpy(h.Timestamp, kStamp, 18);
     h.TurnNumber = 18;
     Bytes b = EncodeRecord(TurnHeaderLayout, h);
-    ExpectNumbersAtTheirOffsets(TurnHeaderLayout, b);
-    EXPECT_EQ(std::string(b.begin(), b.begin() + 18), kStamp);
-    // The record is compared with its copy in auxdata.hst as 20 bytes.
     EXPECT_EQ(memcmp(&h, b.data(), sizeof h), 0);
 }
 

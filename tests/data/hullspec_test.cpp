@@ -44,16 +44,7 @@ protected:
     }
 };
 
-TEST_F(HullSpecTest, LayoutPutsEveryFieldAtItsFileOffset) {
-    HullSpec h{};
-    memcpy(h.Name, "A hull name thirty chars long!", 30);
-    uint16_t* numbers = &h.Picture;
-    for (int i = 0; i < 15; ++i) numbers[i] = static_cast<uint16_t>(30 + 2 * i);
-    Bytes b = EncodeRecord(HullSpecLayout, h);
-    ASSERT_EQ(b.size(), 60u);
-    ExpectNumbersAtTheirOffsets(HullSpecLayout, b);
-    EXPECT_EQ(std::string(b.begin(), b.begin() + 30), "A hull name thirty chars long!");
-    // Each getter reads its own field.
+TEST_F(HullSpecTest, EachGetterReadsItsOwnField) {
     HullSpec g{};
     g.Picture = 1, g.Reserved = 2, g.Tritanium = 3, g.Duranium = 4, g.Molybdenum = 5,
     g.FuelCapacity = 6;
@@ -71,6 +62,7 @@ TEST_F(HullSpecTest, LayoutPutsEveryFieldAtItsFileOffset) {
         HullBayCount, HullMaxLaunchers, HullMaxBeams, HullCost};
     const uint16_t expected[] = {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     for (size_t i = 0; i < std::size(getters); ++i) EXPECT_EQ(getters[i](105), expected[i]) << i;
+    EXPECT_EQ(HullReserved(105), 2);
 }
 
 TEST_F(HullSpecTest, LoadKeepsTechLevelsAsReadAndNamesWhole) {

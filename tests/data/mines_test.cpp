@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/datacheck.h"
 #include "tests/support/isolate.h"
 #include "tests/support/kittest.h"
 
@@ -15,17 +16,8 @@ namespace {
 
 constexpr size_t kFileSize = 6000;
 
-class MinefieldTest : public KitTest {
+class MinefieldTest : public LoggedKitTest {
 protected:
-    void SetUp() override {
-        KitTest::SetUp();
-        captured.Start();
-    }
-    void TearDown() override {
-        KitTest::TearDown();
-        captured.Stop();
-    }
-    std::string Log() { return captured.All(); }
     // Slot n holds values derived from n; every third slot has no units but
     // keeps its other fields.
     static MinefieldRecord Sample(uint16_t n) {
@@ -37,17 +29,9 @@ protected:
         for (uint16_t n = 1; n <= 500; ++n) f.Record(MinefieldRecordLayout, Sample(n));
         f.Zeros(extraBytes);
     }
-    CapturedLog captured;
 };
 
-void ExpectAssert(const std::function<void()>& body) {
-    ChildResult r = RunIsolated([&] {
-        LogFile = nullptr;
-        body();
-    });
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out.rfind("Error: Assertion failed! File: mines.cpp  Line: ", 0), 0u) << r.out;
-}
+void ExpectAssert(const std::function<void()>& body) { ExpectAssertIn("mines.cpp", body); }
 
 TEST_F(MinefieldTest, LoadKeepsEveryRecordAsReadAndIgnoresTrailingBytes) {
     WriteSampleFile(40);

@@ -173,4 +173,38 @@ TEST_F(RaceNameTest, SetterBeforeLoadingCreatesTheNameAndLoadReplacesIt) {
     EXPECT_EQ(r.out, "Error: Can't read file 'race.nm'\r\n[0 Second]");
 }
 
+// Every group at the edges of its width: a name of one character, of all
+// but one, of all; no name at all; and the setters one below, at and above.
+TEST_F(RaceNameTest, EveryGroupKeepsNamesUpToItsWidthAndNoMore) {
+    using Setter = void (*)(uint16_t, const char*);
+    const Setter setters[3] = {SetRaceLongName, SetRaceShortName, SetRaceAdjective};
+    for (int g = 0; g < 3; ++g) {
+        SCOPED_TRACE(kGroupLabel[g]);
+        const size_t w = kWidth[g];
+        const std::string full(w, 'A' + static_cast<char>(g));
+        RaceFile file;
+        file.Set(g, 1, Padded("Q", w));
+        file.Set(g, 2, Padded(full.substr(0, w - 1), w));
+        file.Set(g, 3, full);
+        file.Set(g, 4, std::string(w, ' '));
+        file.Set(g, 5, " " + full.substr(1));
+        game.WriteBytes("race.nm", file.bytes);
+        ASSERT_EQ(LoadRaceNames(), 1);
+        EXPECT_EQ(kGetters[g](1, nullptr), std::string("Q"));
+        EXPECT_EQ(kGetters[g](2, nullptr), full.substr(0, w - 1));
+        EXPECT_EQ(kGetters[g](3, nullptr), full);
+        EXPECT_EQ(kGetters[g](4, nullptr), std::string("NoName"));
+        EXPECT_EQ(kGetters[g](5, nullptr), " " + full.substr(1));
+        for (size_t length : {w - 1, w, w + 1}) {
+            const std::string text(length, 'z');
+            setters[g](6, text.c_str());
+            EXPECT_EQ(kGetters[g](6, nullptr), text.substr(0, w)) << length;
+        }
+        char copy[32];
+        memset(copy, 'x', sizeof copy);
+        kGetters[g](3, copy);
+        EXPECT_EQ(std::string(copy), full);  // terminated right after the name
+    }
+}
+
 }  // namespace

@@ -102,49 +102,6 @@ protected:
     }
 };
 
-TEST_F(ShipTest, LayoutPutsEveryFieldAtItsFileOffset) {
-    ShipRecord r{};
-    r.ShipNumber = 0;
-    r.Owner = 2;
-    memcpy(r.FriendlyCode, "FCD", 3);
-    r.Warp = 7;
-    r.WaypointDx = 9;
-    r.WaypointDy = 11;
-    r.X = 13;
-    r.Y = 15;
-    r.Engine = 17;
-    r.Hull = 19;
-    r.BeamType = 21;
-    r.BeamCount = 23;
-    r.BayCount = 25;
-    r.TorpedoType = 27;
-    r.Ammo = 29;
-    r.LauncherCount = 31;
-    r.Mission = 33;
-    r.Enemy = 35;
-    r.TowTarget = 37;
-    r.Damage = 39;
-    r.Crew = 41;
-    r.Colonists = 43;
-    memcpy(r.Name, "Name at forty-five  ", 20);
-    r.Neutronium = 65;
-    r.Tritanium = 67;
-    r.Duranium = 69;
-    r.Molybdenum = 71;
-    r.Supplies = 73;
-    for (int i = 0; i < 6; ++i) r.Unload[i] = static_cast<uint16_t>(75 + 2 * i);
-    r.UnloadPlanet = 87;
-    for (int i = 0; i < 6; ++i) r.Transfer[i] = static_cast<uint16_t>(89 + 2 * i);
-    r.TransferShip = 101;
-    r.InterceptTarget = 103;
-    r.Money = 105;
-    Bytes b = EncodeRecord(ShipRecordLayout, r);
-    ASSERT_EQ(b.size(), kRecordSize);
-    ExpectNumbersAtTheirOffsets(ShipRecordLayout, b);
-    EXPECT_EQ(std::string(b.begin() + 4, b.begin() + 7), "FCD");
-    EXPECT_EQ(std::string(b.begin() + 45, b.begin() + 65), "Name at forty-five  ");
-}
-
 TEST_F(ShipTest, LoadPlacesRecordsByPositionAndKeepsOddValues) {
     ShipRecord odd = Owned(12);
     odd.ShipNumber = 7;

@@ -420,4 +420,44 @@ TEST_F(HullFunctionTest, TheGeneralQueryAnswersForEachFunctionAlone) {
     EXPECT_EQ(FailedCheck([] { ShipHasHullFunction(10, HullFunctionCount); }), badFunction);
 }
 
+struct Refused {
+    unsigned line;
+    std::string message;
+};
+
+void Note(void* context, unsigned line, const char* message) {
+    static_cast<std::vector<Refused>*>(context)->push_back({line, message});
+}
+
+// The reporting mode: each malformed line reported as the fatal mode words
+// it, handed over and skipped; the lines around it still count.
+TEST_F(HullFunctionTest, TheReportingModeReportsEveryMalformedLineAndGoesOn) {
+    game.WriteText("hullfunc.txt",
+                   "PlayersAllowed = 1\n"  // no hull yet
+                   "Hull = 1\nFunction = Cloak\nPlayersAllowed = 3\n"
+                   "Hull = 106\n"  // the hull stays 1
+                   "PlayersAllowed = 13\n"
+                   "Function = Bioscan\nPlayersAllowed = 4\n"
+                   "noequals\n");
+    ChildResult r = RunIsolated([] {
+        std::vector<Refused> refused;
+        unsigned count = LoadHullFunctionsReporting(Note, &refused);
+        printf("{%u", count);
+        for (const Refused& x : refused) printf(" %u:%s", x.line, x.message.c_str());
+        printf("} %04x %04x", unsigned{HullFunctionMask(1, HF_CLOAK)},
+               unsigned{HullFunctionMask(1, HF_BIOSCAN)});
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, Malformed(1) + Malformed(5) + Malformed(6) + Malformed(9) +
+                         "{4 1:Malformed assignment in HULLFUNC.TXT line 1 5:Malformed assignment "
+                         "in HULLFUNC.TXT line 5 6:Malformed assignment in HULLFUNC.TXT line 6 "
+                         "9:Malformed assignment in HULLFUNC.TXT line 9} 0008 0010");
+    // Without a file: the defaults, nothing refused.
+    std::remove(game.File("hullfunc.txt").c_str());
+    std::vector<Refused> none;
+    EXPECT_EQ(LoadHullFunctionsReporting(Note, &none), 0u);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(HullFunctionMask(29, HF_ADVANCED_CLOAK), 0xFFFF);
+}
+
 }  // namespace

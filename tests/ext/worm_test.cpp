@@ -10,6 +10,7 @@
 
 #include "kit/config/pconfig.h"
 #include "kit/core/testhook.h"
+#include "tests/support/datacheck.h"
 #include "tests/support/isolate.h"
 #include "tests/support/kittest.h"
 
@@ -27,19 +28,12 @@ Values Stored(uint16_t i) {
             double(WormholeY4(i))};
 }
 
-class WormholeTest : public KitTest {
+class WormholeTest : public LoggedKitTest {
 protected:
     void SetUp() override {
-        KitTest::SetUp();
+        LoggedKitTest::SetUp();
         HostConfig->AllowWormholes = 1;
-        captured.Start();
     }
-    void TearDown() override {
-        KitTest::TearDown();
-        captured.Stop();
-    }
-    // Messages written since the last call.
-    std::string NewLog() { return captured.New(); }
     int Load(const std::string& text) {
         game.WriteText("wormhole.txt", text);
         return LoadWormholes();
@@ -49,17 +43,9 @@ protected:
         SetWormholeMass(i, mass);
         return i;
     }
-    CapturedLog captured;
 };
 
-void ExpectAssert(const std::function<void()>& body) {
-    ChildResult r = RunIsolated([&] {
-        LogFile = nullptr;
-        body();
-    });
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out.rfind("Error: Assertion failed! File: worm.cpp  Line: ", 0), 0u) << r.out;
-}
+void ExpectAssert(const std::function<void()>& body) { ExpectAssertIn("worm.cpp", body); }
 
 enum Outcome { TAKEN, FORMAT, PARAMETER };
 
@@ -348,6 +334,35 @@ TEST_F(WormholeTest, CountingMakesNoTableAndAShutDownKitCountsNone) {
     HostConfig->AllowWormholes = 1;
     Load("1 2 3 4 5 6\n");
     EXPECT_EQ(WormholeCount(), 1);
+}
+
+struct Refused {
+    unsigned line;
+    std::string message;
+};
+
+void Note(void* context, unsigned line, const char* message) {
+    static_cast<std::vector<Refused>*>(context)->push_back({line, message});
+}
+
+// The reporting mode hands each refused line over as well as reporting it;
+// the next plain load hands nothing to anybody.
+TEST_F(WormholeTest, TheReportingModeHandsOverEveryRefusedLine) {
+    game.WriteText("wormhole.txt", "1 1 1 1 1\n# fine\n1 1 1 1 1 1\n1 1 1 1 0 1\n");
+    std::vector<Refused> refused;
+    EXPECT_EQ(LoadWormholesReporting(Note, &refused), 0);
+    EXPECT_EQ(NewLog(),
+              "Error: Format error in wormhole file at line 1 -- wormhole ignored\n"
+              "Error: Wormhole parameter error at line 4 -- wormhole ignored\n");
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_EQ(refused[0].line, 1u);
+    EXPECT_EQ(refused[0].message, "Format error in wormhole file at line 1 -- wormhole ignored");
+    EXPECT_EQ(refused[1].line, 4u);
+    EXPECT_EQ(refused[1].message, "Wormhole parameter error at line 4 -- wormhole ignored");
+    EXPECT_EQ(WormholeCount(), 1);
+    refused.clear();
+    EXPECT_EQ(LoadWormholes(), 0);
+    EXPECT_TRUE(refused.empty());
 }
 
 }  // namespace

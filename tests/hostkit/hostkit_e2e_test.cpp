@@ -12,6 +12,7 @@
 #include "kit/data/hostio.h"
 #include "kit/data/mines.h"
 #include "kit/data/ship.h"
+#include "tests/support/damage.h"
 #include "tests/support/fixture.h"
 #include "tests/support/hostkitrun.h"
 #include "tests/support/isolate.h"
@@ -102,7 +103,10 @@ TEST(HostkitDump, EachFileShowsTheValuesWritten) {
         Json expected;
     };
     const Case cases[] = {
-        {0, "/records/0/slot", 7},
+        {0, "/records/0/number", 7},
+        {0, "/records/0/in_use", true},
+        {0, "/records/0/owner_race", "Calvessan"},
+        {0, "/records/0/hull_name", "Courier 12"},
         {0, "/records/0/Owner", 3},
         {0, "/records/0/FriendlyCode", "a1"},
         {0, "/records/0/WaypointDx", -5},
@@ -119,13 +123,14 @@ TEST(HostkitDump, EachFileShowsTheValuesWritten) {
         {2, "/records/10/Owner", 11},
         {2, "/records/0/Tech", Json::array({1, 1, 1, 1})},
         {2, "/records/0/Build/HullSlot", 0},
-        {3, "/records/4/slot", 5},
+        {3, "/records/4/number", 5},
         {3, "/records/4/Units", 12500},
         {3, "/records/4/Type", 1},
         {4, "/records/0/PlayerActive/0", 1},
-        {4, "/records/0/HasPassword",
-         Json::array({false, true, false, false, false, false, false, false, false, false, false})},
+        {4, "/records/0/players_with_password", Json::array({2})},
+        {4, "/records/0/active_players", Json::array({1, 2, 3})},
         {5, "/records/0/Timestamp", "12-18-202612:00:00"},
+        {5, "/records/0/timestamp_iso", "2026-12-18T12:00:00"},
         {5, "/records/0/TurnNumber", 42},
         {6, "/records/0/MajorVersion", 3},
         {6, "/records/0/BuildQueue", Json::array()},
@@ -142,8 +147,11 @@ TEST(HostkitDump, EachFileShowsTheValuesWritten) {
         {13, "/records/0/X", 1044},
         {13, "/records/0/Reserved", 1},
         {14, "/records/499/Name", "Planet 500"},
-        {15, "/records/0", Json{{"name", "RecycleRate"}, {"value", 80}, {"set", true}}},
-        {15, "/records/1", Json{{"name", "RandomMeteorRate"}, {"value", 2}, {"set", false}}},
+        {15, "/records/0",
+         Json{{"number", 1}, {"name", "RecycleRate"}, {"value", 80}, {"set", true}}},
+        {15, "/records/1",
+         Json{{"number", 2}, {"name", "RandomMeteorRate"}, {"value", 2}, {"set", false}}},
+        {16, "/records/0/number", 1},
         {16, "/records/1/Mass", -20},
         {16, "/records/1/Stability", 85.5},
         {16, "/records/1/X3", 1510},
@@ -159,7 +167,11 @@ TEST(HostkitDump, EachFileShowsTheValuesWritten) {
     // hull 12: the defaults give nothing, the file gives Cloak to players 3 and 7
     bool found = false;
     for (const Json& hull : out[17]["records"])
-        if (hull["hull"] == 12) found = hull["Cloak"] == (1 << 3 | 1 << 7);
+        if (hull["number"] == 12)
+            found = hull["functions"] == Json::array({Json{{"number", 16},
+                                                           {"name", "Cloak"},
+                                                           {"mask", 1 << 3 | 1 << 7},
+                                                           {"players", Json::array({3, 7})}}});
     EXPECT_TRUE(found);
     EXPECT_EQ(r.out.find("Sekrit7"), std::string::npos);
     EXPECT_EQ(r.out.find("Hidden99"), std::string::npos);
@@ -170,7 +182,7 @@ TEST(HostkitDump, EachFileShowsTheValuesWritten) {
     ASSERT_EQ(all.status, 0) << all.err;
     Json ships = ParseOut(all)[0]["records"];
     ASSERT_EQ(ships.size(), 500u);
-    EXPECT_EQ(ships[0], Json({{"slot", 1}, {"InUse", false}}));
+    EXPECT_EQ(ships[0], Json({{"number", 1}, {"in_use", false}}));
 }
 
 struct Damage {
@@ -218,14 +230,6 @@ TEST(HostkitDump, DamagedFilesGiveTheKitsMessageAndValidJson) {
         EXPECT_EQ(out[1]["records"].size(), 9u) << c.file;
     }
 }
-
-struct Random {
-    uint64_t state;
-    uint32_t Next(uint32_t bound) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state >> 33) % bound;
-    }
-};
 
 TEST(HostkitDump, RandomDamageNeverGivesInvalidJson) {
     Random rnd{777};
@@ -292,17 +296,21 @@ TEST(HostkitCheck, EveryFaultOfADamagedGameIsListed) {
     ChildResult r = Hostkit({"check", game.path(), root.path()});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err, "");
+    // auxdata.hst's messages are one error: the loader's two lines together.
     const char* const expected[] = {
-        "hullspec.dat: hull 5: tech level 11 outside 1 to 10",
-        "gen.hst: unable to open",
-        "wormhole.txt: Format error in wormhole file at line 1",
-        "auxdata.hst: AUXDATA.HST file is from turn 41. It is stale and must be deleted.",
-        "auxdata.hst: Unable to read from file 'auxdata.hst'",
-        "ship.hst: ship 401 left out of the scores: owner 12",
-        "ship.hst: ship 402 left out of the scores: hull 300",
-        "ship.hst: ship 403 left out of the scores: hull tech level 11",
-        "mines.hst: minefield 1: owner 0 outside 1 to 11",
-        "mines.hst: minefield 1: position (5000, 1500) outside the map",
+        "hullspec.dat: warning: hull 5: tech level 11 outside 1 to 10 [hull-tech-level]\n",
+        "gen.hst: error: unable to open '",
+        "/GEN.HST' for reading [missing-file]\n",
+        "wormhole.txt: error: Format error in wormhole file at line 1 -- wormhole ignored "
+        "[bad-line]\n",
+        "auxdata.hst: error: AUXDATA.HST file is from turn 41. It is stale and must be deleted.; "
+        "Unable to read from file 'auxdata.hst' [load-failed]\n",
+        "ship.hst: warning: ship 401 left out of the scores: owner 12 [left-out]\n",
+        "ship.hst: warning: ship 402 left out of the scores: hull 300 [left-out]\n",
+        "ship.hst: warning: ship 403 left out of the scores: hull tech level 11 [left-out]\n",
+        "mines.hst: warning: minefield 1: owner 0 outside 1 to 11 [minefield-owner]\n",
+        "mines.hst: warning: minefield 1: position (5000, 1500) outside the map "
+        "[minefield-position]\n",
     };
     for (const char* line : expected)
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
@@ -313,8 +321,49 @@ TEST(HostkitCheck, EveryFaultOfADamagedGameIsListed) {
     size_t lines = 0;
     for (char ch : r.out) lines += ch == '\n';
     ASSERT_EQ(problems.size(), lines);
-    EXPECT_EQ(problems[0].size(), 2u);
-    EXPECT_TRUE(problems[0].contains("file") && problems[0].contains("problem"));
+    for (const Json& p : problems) {
+        ASSERT_EQ(p.size(), 5u) << p;
+        EXPECT_TRUE(p["severity"] == "error" || p["severity"] == "warning") << p;
+        EXPECT_TRUE(p["file"].is_string() && p["code"].is_string() && p["message"].is_string());
+        EXPECT_TRUE(p["object"].is_null() ||
+                    (p["object"].size() == 2u && p["object"]["number"].is_number_unsigned()))
+            << p;
+    }
+    // In load order, then the cross-checks.
+    EXPECT_EQ(problems[0]["code"], "missing-file");
+    EXPECT_EQ(problems[0]["object"], nullptr);
+    bool hull = false;
+    for (const Json& p : problems)
+        hull |=
+            p["code"] == "hull-tech-level" && p["object"] == Json{{"kind", "hull"}, {"number", 5}};
+    EXPECT_TRUE(hull);
+
+    // Warnings alone keep the status at 0, unless --strict.
+    game.WriteBytes("gen.hst", Bytes(288, 0));
+    std::remove(game.File("auxdata.hst").c_str());
+    std::remove(game.File("wormhole.txt").c_str());
+    EXPECT_EQ(Hostkit({"check", game.path(), root.path()}).status, 0);
+    EXPECT_EQ(Hostkit({"check", "--strict", game.path(), root.path()}).status, 1);
+}
+
+// The README's line: navrank runs exactly when check finds no error.
+TEST(HostkitCheck, CheckAndNavrankRunsNavrankOnGamesItScores) {
+    for (bool broken : {false, true}) {
+        GameDir dir;
+        SampleGame g = MakeSampleGame(30);
+        g.Ships.push_back({401, 12, 1});  // a warning only
+        ASSERT_TRUE(WriteSampleGame(dir.path(), g));
+        if (broken) dir.Resize("ship.hst", 100);
+        const std::string line = "'" + HostkitBinary() + "' check '" + dir.path() + "' '" +
+                                 dir.path() + "' && '" + NavrankBinary() + "' '" + dir.path() +
+                                 "' '" + dir.path() + "'";
+        ChildResult r = RunProgram({"/bin/sh", "-c", line});
+        EXPECT_EQ(r.status, broken ? 1 : 0) << r.out;
+        const char* said = broken ? "ship.hst: error: Can't read file 'ship.hst' [load-failed]"
+                                  : "left out of the scores: owner 12 [left-out]";
+        EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("writing scores...") != std::string::npos, !broken) << r.out;
+    }
 }
 
 TEST(HostkitCommandLine, ErrorsGoToStandardErrorWithStatusTwo) {

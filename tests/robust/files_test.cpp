@@ -17,6 +17,7 @@
 #include "kit/core/gamefile.h"
 #include "kit/core/message.h"
 #include "kit/core/testhook.h"
+#include "tests/support/damage.h"
 #include "tests/support/fixture.h"
 #include "tests/support/isolate.h"
 #include "tools/samplegame.h"
@@ -27,30 +28,6 @@ namespace {
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
-}
-
-enum Kind { FIFO, SOCKET, DEVICE, DIRECTORY };
-const char* const kKindNames[] = {"FIFO", "socket", "device", "directory"};
-
-// Puts a non-regular file of `kind` at `path` (replacing a file there).
-bool PutOddFile(const std::string& path, Kind kind) {
-    std::remove(path.c_str());
-    switch (kind) {
-        case FIFO: return mkfifo(path.c_str(), 0644) == 0;
-        case SOCKET: {
-            sockaddr_un addr{};
-            addr.sun_family = AF_UNIX;
-            if (path.size() >= sizeof addr.sun_path) return false;
-            memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-            int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-            bool ok = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-            if (fd >= 0) close(fd);  // the socket file stays
-            return ok;
-        }
-        case DEVICE: return symlink("/dev/null", path.c_str()) == 0;
-        case DIRECTORY: return mkdir(path.c_str(), 0755) == 0;
-    }
-    return false;
 }
 
 // A hang would be the fault; the alarm only turns one into a failed test.
@@ -78,14 +55,14 @@ TEST(NonRegularFiles, RefusedAtOnceInEveryPlace) {
         {"NAVRANK.LOG", "", 255, kWriting},
         {"NAVRANK.TXT", "-f", 255, kWriting},
     };
-    for (Kind kind : {FIFO, SOCKET, DEVICE, DIRECTORY}) {
+    for (OddKind kind : kOddKinds) {
         for (const Place& p : places) {
-            SCOPED_TRACE(std::string(kKindNames[kind]) + " as " + p.name);
+            SCOPED_TRACE(std::string(kOddKindNames[kind]) + " as " + p.name);
             // Outputs: a directory in the system's words, and the device
             // stands behind a link, which an output never follows.
             const char* reason = "not a regular file";
-            if (p.message == kWriting && kind == DIRECTORY) reason = "Is a directory";
-            if (p.message == kWriting && kind == DEVICE) reason = "it is a symbolic link";
+            if (p.message == kWriting && kind == ODD_DIRECTORY) reason = "Is a directory";
+            if (p.message == kWriting && kind == ODD_DEVICE) reason = "it is a symbolic link";
             GameDir dir;
             SampleGame g = MakeSampleGame(20);
             g.HullFunctions = "Hull = 1\r\nFunction = Cloak\r\n";

@@ -56,6 +56,16 @@ std::string FailedCheck(const std::function<void()>& body) {
     return file + ": " + sent.substr(cut + 1);
 }
 
+std::string ExpectAssertIn(const std::string& module, const std::function<void()>& body) {
+    ChildResult r = RunIsolated([&] {
+        LogFile = nullptr;
+        body();
+    });
+    EXPECT_EQ(r.status, 255) << module;
+    EXPECT_EQ(r.out.rfind("Error: Assertion failed! File: " + module + "  Line: ", 0), 0u) << r.out;
+    return r.out;
+}
+
 void ExpectNumbersAtTheirOffsets(const FieldDescriptor* table, size_t count, const Bytes& encoded) {
     size_t offset = 0;
     for (size_t i = 0; i < count; ++i) {

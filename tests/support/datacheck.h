@@ -19,6 +19,10 @@ using namespace hostkit;
 // comparison shows what happened.
 std::string FailedCheck(const std::function<void()>& body);
 
+// Runs `body` in a child (with no log) that must end in KitAssert of the
+// source file `module` ("mines.cpp"); returns what the child wrote.
+std::string ExpectAssertIn(const std::string& module, const std::function<void()>& body);
+
 // The checks of the ship accessors, which other modules' ship operations
 // go through: the number lies in 1..500, the slot is in use.
 inline const std::string kShipNumberCheck = "ship.cpp: n >= 1 && n <= Count";

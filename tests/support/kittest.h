@@ -65,3 +65,20 @@ private:
     FILE* fp_ = nullptr;
     long seen_ = 0;
 };
+
+// A started kit whose log goes to a temporary file from the start of each
+// test: Log() has everything reported, NewLog() what came since its last call.
+class LoggedKitTest : public KitTest {
+protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        captured.Start();
+    }
+    void TearDown() override {
+        KitTest::TearDown();
+        captured.Stop();
+    }
+    std::string Log() { return captured.All(); }
+    std::string NewLog() { return captured.New(); }
+    CapturedLog captured;
+};

@@ -1,0 +1,534 @@
+// hostkit dump in-process: a file dumped on its own reads as in the full
+// load, every stored field shows, the output follows its schema, and the
+// forms dump adds (numbers, player lists, names, time stamps) are right.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kit/config/pconfig.h"
+#include "kit/core/doscvt.h"
+#include "kit/data/beamspec.h"
+#include "kit/data/engspec.h"
+#include "kit/data/gen.h"
+#include "kit/data/hostio.h"
+#include "kit/data/hullspec.h"
+#include "kit/data/loadseq.h"
+#include "kit/data/mines.h"
+#include "kit/data/planet.h"
+#include "kit/data/ship.h"
+#include "kit/data/starbase.h"
+#include "kit/data/torpspec.h"
+#include "kit/data/xyplan.h"
+#include "tests/hostkit/cmd/cmdtest.h"
+#include "tests/support/auxfile.h"
+#include "tests/support/damage.h"
+#include "tests/support/isolate.h"
+
+using namespace hostkit;
+using Json = nlohmann::json;
+
+namespace {
+
+std::vector<std::string> AllFiles() {
+    std::vector<std::string> files;
+    for (int i = 0; i < LoadStepCount; ++i) files.push_back(LoadSteps[i].File);
+    return files;
+}
+
+Json DumpOf(const std::string& dir, const std::vector<std::string>& files, bool all = false,
+            int* status = nullptr, bool fullLoad = false) {
+    hkcmd::DumpRequest request;
+    request.GameDir = dir;
+    request.RootDir = dir;
+    request.Files = files;
+    request.All = all;
+    std::string json;
+    int s = fullLoad ? hkcmd::DumpAfterFullLoad(request, &json, nullptr)
+                     : hkcmd::Dump(request, &json, nullptr);
+    if (status) *status = s;
+    Json out = Json::parse(json, nullptr, false);
+    EXPECT_FALSE(out.is_discarded()) << json.substr(0, 300);
+    return out;
+}
+
+Json Records(const std::string& dir, const std::string& file, bool all = false) {
+    Json out = DumpOf(dir, {file}, all);
+    EXPECT_TRUE(out[0].contains("records")) << out[0].dump().substr(0, 400);
+    return out[0]["records"];
+}
+
+// Games unlike each other where it changes what a file reads as: the map,
+// the players' races, hulls named in hullfunc.txt, wormholes off, no turn.
+std::vector<SampleGame> VariedGames() {
+    SampleGame wrapping = MakeSampleGame(200, 4);
+    wrapping.Pconfig =
+        "AllowWraparoundMap = Yes\r\nWraparoundRectangle = 1200, 1200, 2600, 2600\r\n";
+    SampleGame races = MakeSampleGame(120, 8);
+    races.Pconfig = "PlayerRace = 5, 5, 1, 2, 3, 4, 6, 7, 8, 9, 11\r\n";
+    races.HullFunctions =
+        "Initialize = Defaults\r\nHull = courier\r\nFunction = cloak\r\nRacesAllowed = 5\r\n";
+    SampleGame off = MakeSampleGame(60, 2);
+    off.Pconfig = "AllowWormholes = No\r\n";
+    SampleGame noTurn = MakeSampleGame(60, 3);
+    noTurn.WithTurnHeader = 0;
+    return {MakeSmallGame(), MakeSampleGame(300), MakeFullGame(), wrapping, races, off, noTurn};
+}
+
+TEST(DumpAlone, EqualsTheFullLoadForEveryFile) {
+    int n = 0;
+    for (const SampleGame& sample : VariedGames()) {
+        TestGame g(sample);
+        for (bool all : {false, true}) {
+            for (const std::string& file : AllFiles()) {
+                if (!g.dir().Exists(file)) continue;
+                SCOPED_TRACE("game " + std::to_string(n) + " " + file + (all ? " --all" : ""));
+                int alone = -1;
+                int full = -1;
+                Json a = DumpOf(g.path(), {file}, all, &alone);
+                Json f = DumpOf(g.path(), {file}, all, &full, true);
+                EXPECT_EQ(alone, 0);
+                EXPECT_EQ(full, 0);
+                EXPECT_EQ(a, f);
+            }
+        }
+        ++n;
+    }
+}
+
+// An operator's game: a hull named in hullfunc.txt and races allowed by
+// PlayerRace read right when hullfunc.txt is dumped alone.
+TEST(DumpAlone, HullFunctionsReadTheirHullNamesAndPlayerRaces) {
+    SampleGame sample = MakeSampleGame(20);
+    sample.Pconfig = "PlayerRace = 5, 1, 5, 2, 3, 4, 6, 7, 8, 9, 11\r\n";
+    sample.HullFunctions = "hUlL=courier\r\nFunction = cloak\r\nRacesAllowed = 5\r\n";
+    TestGame g(sample);
+    Json records = Records(g.path(), "hullfunc.txt");
+    ASSERT_EQ(records.size(), 1u) << records;
+    EXPECT_EQ(records[0]["number"], 2);  // the first hull named "Courier ..."
+    EXPECT_EQ(records[0]["hull_name"], "Courier 2");
+    EXPECT_EQ(records[0]["functions"],
+              Json::parse(R"([{"number": 16, "name": "Cloak", "mask": 10, "players": [1, 3]}])"));
+    int status = -1;
+    Json out = DumpOf(g.path(), {"hullfunc.txt"}, false, &status);
+    EXPECT_EQ(out[0]["needs"], Json::parse(R"(["hullspec.dat", "pconfig.src"])"));
+    EXPECT_EQ(status, 0);
+}
+
+TEST(DumpAlone, FilesNavrankDoesNotReadSayWhy) {
+    SampleGame sample = MakeSampleGame(20);
+    sample.Pconfig = "AllowWormholes = No\r\n";
+    sample.WithTurnHeader = 0;
+    TestGame g(sample);
+    // auxdata.hst without a turn header, written by hand.
+    g.dir().WriteBytes("auxdata.hst", auxfile::AuxImage().bytes);
+    int status = -1;
+    Json out = DumpOf(g.path(), {"wormhole.txt", "auxdata.hst"}, false, &status);
+    EXPECT_EQ(status, 0);
+    for (const Json& file : out) {
+        EXPECT_EQ(file["records"], Json::array()) << file;
+        EXPECT_TRUE(file["not_read"].is_string()) << file;
+    }
+}
+
+TEST(DumpAlone, ANeedThatFailsFailsTheFile) {
+    TestGame g(MakeSampleGame(20));
+    g.dir().Resize("hullspec.dat", 100);
+    int status = -1;
+    Json out = DumpOf(g.path(), {"hullfunc.txt", "ship.hst"}, false, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out[0]["error"], Json::parse(R"(["Can't read HULLSPEC.DAT file"])")) << out[0];
+    EXPECT_FALSE(out[0].contains("records"));
+    // hullspec.dat only names the hulls of ship.hst: without it they have no name.
+    ASSERT_TRUE(out[1].contains("records")) << out[1];
+    for (const Json& ship : out[1]["records"]) EXPECT_TRUE(ship["hull_name"].is_null()) << ship;
+}
+
+// ---- Every stored field ----------------------------------------------------
+
+void CollectNumbers(const Json& j, std::multiset<long long>* out) {
+    if (j.is_number_integer()) out->insert(j.get<long long>());
+    if (j.is_array() || j.is_object())
+        for (const Json& item : j) CollectNumbers(item, out);
+}
+
+// A record whose numeric fields (and the byte fields not skipped) hold
+// distinct values, laid out through the layout table itself.
+struct Filled {
+    std::vector<uint8_t> memory;
+    std::vector<long long> values;
+};
+
+Filled FillThrough(const FieldDescriptor* table, size_t count, size_t size,
+                   const std::set<size_t>& skip, unsigned first) {
+    Filled f;
+    f.memory.assign(size, 0);
+    unsigned v = first;
+    for (size_t i = 0; i < count; ++i) {
+        const FieldDescriptor& d = table[i];
+        uint8_t* at = f.memory.data() + d.Position;
+        if (skip.count(i)) continue;
+        if (d.Kind == FIELD_BYTES) {
+            for (uint32_t b = 0; b < (d.Length & 0xFFFF); ++b, ++v) {
+                at[b] = static_cast<uint8_t>(v % 200 + 33);
+                f.values.push_back(at[b]);
+            }
+            continue;
+        }
+        uint32_t value = v++;
+        if (d.Kind == FIELD_INT16) {
+            uint16_t w = static_cast<uint16_t>(value);
+            memcpy(at, &w, sizeof w);
+        } else {
+            memcpy(at, &value, sizeof value);
+        }
+        f.values.push_back(value);
+    }
+    return f;
+}
+
+template <std::size_t N, class R>
+Filled Fill(const std::array<FieldDescriptor, N>& layout, const std::set<size_t>& skip,
+            unsigned first, void (*fix)(R&) = nullptr) {
+    Filled f = FillThrough(layout.data(), N, sizeof(R), skip, first);
+    if (fix) {
+        R r;
+        memcpy(&r, f.memory.data(), sizeof r);
+        fix(r);
+        memcpy(f.memory.data(), &r, sizeof r);
+    }
+    return f;
+}
+
+struct FieldCase {
+    const char* file;
+    std::function<Filled(const TestGame&)> write;  // returns the values written
+    std::function<Json(const Json&)> record;       // the dumped record that holds them
+};
+
+template <std::size_t N, class R>
+Filled Put(const TestGame& g, const char* file, size_t header,
+           const std::array<FieldDescriptor, N>& layout, uint16_t number, Filled f) {
+    R r;
+    memcpy(&r, f.memory.data(), sizeof r);
+    g.PutRecord(file, header, layout, number, r);
+    return f;
+}
+
+Json ByNumber(const Json& records, unsigned number) {
+    for (const Json& r : records)
+        if (r["number"] == number) return r;
+    return Json();
+}
+
+TEST(DumpFields, EveryStoredFieldShows) {
+    const FieldCase cases[] = {
+        {"ship.hst",
+         [](const TestGame& g) {
+             // The name and friendly code are texts; every number shows.
+             return Put<44, ShipRecord>(g, "ship.hst", 2, ShipRecordLayout, 9,
+                                        Fill<44, ShipRecord>(ShipRecordLayout, {2, 22}, 1000));
+         },
+         [](const Json& records) { return ByNumber(records, 9); }},
+        {"pdata.hst",
+         [](const TestGame& g) {
+             return Put<30, PlanetRecord>(g, "pdata.hst", 2, PlanetRecordLayout, 9,
+                                          Fill<30, PlanetRecord>(PlanetRecordLayout, {2}, 2000));
+         },
+         [](const Json& records) { return ByNumber(records, 9); }},
+        {"bdata.hst",
+         [](const TestGame& g) {
+             return Put<78, StarbaseRecord>(
+                 g, "bdata.hst", 2, StarbaseRecordLayout, 9,
+                 Fill<78, StarbaseRecord>(StarbaseRecordLayout, {}, 3000));
+         },
+         [](const Json& records) { return ByNumber(records, 9); }},
+        {"mines.hst",
+         [](const TestGame& g) {
+             return Put<5, MinefieldRecord>(
+                 g, "mines.hst", 0, MinefieldRecordLayout, 9,
+                 Fill<5, MinefieldRecord>(MinefieldRecordLayout, {}, 4000));
+         },
+         [](const Json& records) { return ByNumber(records, 9); }},
+        {"hullspec.dat",
+         [](const TestGame& g) {
+             return Put<16, HullSpec>(g, "hullspec.dat", 0, HullSpecLayout, 9,
+                                      Fill<16, HullSpec>(HullSpecLayout, {0}, 5000));
+         },
+         [](const Json& records) { return ByNumber(records, 9); }},
+        {"beamspec.dat",
+         [](const TestGame& g) {
+             return Put<9, BeamSpec>(g, "beamspec.dat", 0, BeamSpecLayout, 9,
+                                     Fill<9, BeamSpec>(BeamSpecLayout, {0}, 5100));
+         },
+         [](const Json& records) { return ByNumber(records, 9); }},
+        {"torpspec.dat",
+         [](const TestGame& g) {
+             return Put<10, TorpedoSpec>(g, "torpspec.dat", 0, TorpedoSpecLayout, 9,
+                                         Fill<10, TorpedoSpec>(TorpedoSpecLayout, {0}, 5200));
+         },
+         [](const Json& records) { return ByNumber(records, 9); }},
+        {"engspec.dat",
+         [](const TestGame& g) {
+             return Put<15, EngineSpec>(g, "engspec.dat", 0, EngineSpecLayout, 9,
+                                        Fill<15, EngineSpec>(EngineSpecLayout, {0}, 5300));
+         },
+         [](const Json& records) { return ByNumber(records, 9); }},
+        {"xyplan.dat",
+         [](const TestGame& g) {
+             return Put<3, PlanetLocation>(g, "xyplan.dat", 0, PlanetLocationLayout, 9,
+                                           Fill<3, PlanetLocation>(PlanetLocationLayout, {}, 5400));
+         },
+         [](const Json& records) { return ByNumber(records, 9); }},
+        {"gen.hst",
+         [](const TestGame& g) {
+             // The password areas are secret: they never show.
+             return Put<16, GameHeader>(g, "gen.hst", 0, GameHeaderLayout, 1,
+                                        Fill<16, GameHeader>(GameHeaderLayout, {14, 15}, 600));
+         },
+         [](const Json& records) { return records[0]; }},
+        {"nextturn.hst",
+         [](const TestGame& g) {
+             return Put<2, TurnHeader>(g, "nextturn.hst", 0, TurnHeaderLayout, 1,
+                                       Fill<2, TurnHeader>(TurnHeaderLayout, {0}, 700));
+         },
+         [](const Json& records) { return records[0]; }},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        TestGame g(MakeSampleGame(20));
+        Filled f = c.write(g);
+        Json record = c.record(Records(g.path(), c.file));
+        ASSERT_TRUE(record.is_object()) << record;
+        std::multiset<long long> shown;
+        CollectNumbers(record, &shown);
+        for (long long v : f.values) EXPECT_TRUE(shown.count(v)) << v << " missing in " << record;
+    }
+}
+
+TEST(DumpFields, EveryBlockOfAuxDataShows) {
+    using namespace auxfile;
+    SampleGame sample = MakeSampleGame(20);
+    TestGame g(sample);
+    // The image's turn, so the file is accepted.
+    TurnHeader turn{};
+    memcpy(turn.Timestamp, kTimestamp, 18);
+    turn.TurnNumber = kTurn;
+    g.dir().WriteBytes("nextturn.hst", EncodeRecord(TurnHeaderLayout, turn));
+    AuxImage image;
+    for (size_t i = 0; i < 16; ++i) image.bytes[kHeaderExtraAt + i] = static_cast<uint8_t>(i + 1);
+    image.bytes[kShipAuxAt + 500] = 77;
+    image.Alliance(12, 3, 0x1234);
+    image.Status(500, 0x4321);
+    image.Entry(0, 9, 70000);
+    image.Put32(kLongsAt + 4 * 12, 123456789);
+    image.Remote(500, 0x8003, 4);
+    g.dir().WriteBytes("auxdata.hst", image.bytes);
+    Json aux = Records(g.path(), "auxdata.hst")[0];
+    EXPECT_EQ(aux["MajorVersion"], 3);
+    EXPECT_EQ(aux["MinorVersion"], 11);
+    EXPECT_EQ(aux["Turn"]["TurnNumber"], kTurn);
+    EXPECT_EQ(aux["Turn"]["timestamp_iso"], "2024-03-14T12:00:00");
+    EXPECT_EQ(aux["HeaderExtra"][15], 16);
+    EXPECT_EQ(aux["ShipBytes"][500], 77);
+    EXPECT_EQ(aux["AllianceMatrix"][12][3], 0x1234);
+    EXPECT_EQ(aux["ShipStatus"][500], 0x4321);
+    EXPECT_EQ(aux["LongTable"][12], 123456789);
+    EXPECT_EQ(aux["RemoteControl"][500], 0x8003);
+    EXPECT_EQ(aux["RemoteOwner"][500], 4);
+    ASSERT_EQ(aux["BuildQueue"].size(), 1u);
+    EXPECT_EQ(aux["BuildQueue"][0]["number"], 1);
+    EXPECT_EQ(aux["BuildQueue"][0]["PlanetId"], 9);
+    EXPECT_EQ(aux["BuildQueue"][0]["Points"], 70000);
+    EXPECT_EQ(aux["BuildQueue"][0]["OrderExtra"], 0xBEEF);
+    EXPECT_EQ(aux["BuildQueue"][0]["Extra"], Json::parse("[160, 161, 162, 163]"));
+    EXPECT_EQ(aux["remote_control"],
+              Json::parse(R"([{"number": 500, "controller": 3, "owner": 4, "forbidden": true}])"));
+    // --all: every entry of the queue, queued or not.
+    Json all = Records(g.path(), "auxdata.hst", true)[0];
+    ASSERT_EQ(all["BuildQueue"].size(), 500u);
+    EXPECT_EQ(all["BuildQueue"][499]["number"], 500);
+    EXPECT_EQ(all["BuildQueue"][1]["queued"], false);
+    EXPECT_EQ(all["remote_control"].size(), 501u);
+}
+
+// ---- The forms dump adds ---------------------------------------------------
+
+TEST(DumpForms, NumbersCountFromOneInEveryFile) {
+    TestGame g(MakeSampleGame(300));
+    for (const std::string& file : AllFiles()) {
+        Json records = Records(g.path(), file);
+        ASSERT_FALSE(records.empty()) << file;
+        long previous = 0;
+        for (const Json& r : records) {
+            ASSERT_TRUE(r["number"].is_number_integer()) << file;
+            EXPECT_GT(r["number"].get<long>(), previous) << file << ": not in order";
+            previous = r["number"].get<long>();
+        }
+        // The first number is 1 in every file whose first record exists in this game.
+        if (file != "ship.hst" && file != "hullfunc.txt") {
+            EXPECT_EQ(records[0]["number"], 1) << file;
+        }
+    }
+}
+
+TEST(DumpForms, NamesTimeStampsAndPlayerLists) {
+    SampleGame sample = MakeSampleGame(0);
+    sample.Ships = {{4, 3, 12}, {5, 12, 300}};
+    sample.Pconfig = "PlayerRace = 1, 2, 7, 4, 5, 6, 3, 8, 9, 10, 11\r\n";
+    TestGame g(sample);
+    Json ships = Records(g.path(), "ship.hst");
+    ASSERT_EQ(ships.size(), 2u);
+    // Player 3 plays race 7.
+    EXPECT_EQ(ships[0]["owner_race"], sample.Adjectives[7]);
+    EXPECT_EQ(ships[0]["hull_name"], sample.HullNames[12]);
+    EXPECT_TRUE(ships[1]["owner_race"].is_null());
+    EXPECT_TRUE(ships[1]["hull_name"].is_null());
+    Json trueHulls = Records(g.path(), "truehull.dat");
+    EXPECT_EQ(trueHulls[0]["hull_names"][0], sample.HullNames[1]);
+    EXPECT_TRUE(trueHulls[0]["hull_names"][19].is_null());
+
+    struct Stamp {
+        const char* stored;
+        Json iso;
+    };
+    for (const Stamp& s :
+         {Stamp{"01-02-199903:04:05", "1999-01-02T03:04:05"}, Stamp{"1-02-1999 03:04:05", nullptr},
+          Stamp{"01-02-199903-04:05", nullptr}, Stamp{"01/02/199903:04:05", nullptr}}) {
+        TurnHeader h{};
+        memcpy(h.Timestamp, s.stored, 18);
+        h.TurnNumber = 2;
+        g.dir().WriteBytes("nextturn.hst", EncodeRecord(TurnHeaderLayout, h));
+        EXPECT_EQ(Records(g.path(), "nextturn.hst")[0]["timestamp_iso"], s.iso) << s.stored;
+    }
+
+    // The sample header: every player takes part.
+    Json gen = Records(g.path(), "gen.hst")[0];
+    EXPECT_EQ(gen["active_players"], Json::parse("[1,2,3,4,5,6,7,8,9,10,11]"));
+
+    g.Text("hullfunc.txt", "Hull = 1\r\nFunction = 0\r\nPlayersAllowed = + -3 -12\r\n");
+    Json functions = Records(g.path(), "hullfunc.txt")[0]["functions"];
+    EXPECT_EQ(functions[0]["players"], Json::parse("[0,1,2,4,5,6,7,8,9,10,11,13,14,15]"));
+    EXPECT_EQ(functions[0]["mask"], 0xFFFF & ~(1 << 3) & ~(1 << 12));
+}
+
+// --all: every slot, with the records the kit keeps of empty ones, and every
+// function of every hull.
+TEST(DumpForms, AllShowsEverySlotAndEveryFunction) {
+    TestGame g(MakeSampleGame(20));
+    MinefieldRecord kept{};
+    kept.X = 1234;
+    kept.Owner = 3;
+    g.PutRecord("mines.hst", 0, MinefieldRecordLayout, 9, kept);  // no units: empty
+    Json mines = Records(g.path(), "mines.hst", true);
+    ASSERT_EQ(mines.size(), 500u);
+    EXPECT_EQ(mines[8]["in_use"], false);
+    EXPECT_EQ(mines[8]["X"], 1234);
+    EXPECT_EQ(mines[0]["in_use"], true);
+    EXPECT_EQ(Records(g.path(), "mines.hst").size(), 5u);
+    Json hulls = Records(g.path(), "hullfunc.txt", true);
+    ASSERT_EQ(hulls.size(), 105u);
+    ASSERT_EQ(hulls[0]["functions"].size(), 20u);
+    EXPECT_EQ(hulls[0]["functions"][19]["mask"], 0);
+    EXPECT_EQ(hulls[0]["functions"][19]["players"], Json::array());
+    // Without --all only hulls that have a function, and only those functions.
+    for (const Json& hull : Records(g.path(), "hullfunc.txt"))
+        for (const Json& f : hull["functions"]) EXPECT_NE(f["mask"], 0) << hull;
+}
+
+TEST(DumpForms, ParametersInTheirTypes) {
+    TestGame g;
+    g.Text("pconfig.src",
+           "AllowMinefields = No\r\nLanguage = English, German, French, Spanish, Italian, Dutch, "
+           "Russian, Estonian, en, ge, fr, sp\r\nScoringMethod = None\r\nWrmMassAdd = -10000\r\n"
+           "GameName = Caf\x82, \"quoted\"\r\nScanRange = 5\r\n");
+    Json params = Records(g.path(), "pconfig.src");
+    ASSERT_EQ(params.size(), static_cast<size_t>(ConfigParameterCount));
+    auto named = [&](const char* name) {
+        for (const Json& p : params)
+            if (p["name"] == name) return p;
+        return Json();
+    };
+    EXPECT_EQ(named("AllowMinefields")["value"], false);
+    EXPECT_EQ(named("AllowAlchemy")["value"], true);
+    EXPECT_EQ(named("Language")["value"],
+              Json::parse(R"(["English","German","French","Spanish","Italian","Dutch","Russian",
+                              "Estonian","English","German","French","Spanish"])"));
+    EXPECT_EQ(named("ScoringMethod")["value"], "None");
+    EXPECT_EQ(named("WrmMassAdd")["value"], -10000);
+    EXPECT_EQ(named("GameName")["value"], "Caf\xC3\xA9, \"quoted\"");
+    EXPECT_EQ(named("ScanRange")["value"], Json::parse("[5,5,5,5,5,5,5,5,5,5,5]"));
+    EXPECT_EQ(named("SBQBuildChangePenalty")["value"][10], 2147483647);
+    EXPECT_EQ(named("ScanRange")["set"], true);
+    EXPECT_EQ(named("SensorRange")["set"], false);
+    EXPECT_EQ(params[0]["number"], 1);
+    EXPECT_EQ(params[0]["name"], ConfigParameterTable[0].name);
+}
+
+TEST(DumpForms, EveryRefusedLineIsInTheError) {
+    TestGame g(MakeSampleGame(10));
+    g.Text("pconfig.src", "Foo = 1\r\nScanRange = 1\r\nBar = 2\r\n");
+    g.Text("wormhole.txt", "1\r\n1 1 1 1 1 1\r\n2\r\n");
+    int status = -1;
+    Json out = DumpOf(g.path(), {"pconfig.src", "wormhole.txt"}, false, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out[0]["error"], Json::parse(R"([
+        "pconfig.src: Parameter 'Foo' is not recognized", "pconfig.src: parameter error at line 1",
+        "pconfig.src: Parameter 'Bar' is not recognized", "pconfig.src: parameter error at line 3"])"));
+    // wormhole.txt needs pconfig.src, which fails.
+    EXPECT_FALSE(out[1].contains("records"));
+    g.Text("pconfig.src", "");
+    out = DumpOf(g.path(), {"wormhole.txt"}, false, &status);
+    EXPECT_EQ(out[0]["error"], Json::parse(R"([
+        "Format error in wormhole file at line 1 -- wormhole ignored",
+        "Format error in wormhole file at line 3 -- wormhole ignored"])"));
+}
+
+// ---- The schema ------------------------------------------------------------
+
+// Every shape once: each file of a game with and without --all, files that
+// are not read, every file damaged (errors), and a name that is no file.
+TEST(DumpSchema, EveryDumpValidates) {
+    const std::string python = PYTHON_BINARY;
+    if (python.empty()) GTEST_SKIP() << "no python3";
+    GameDir out;
+    int n = 0;
+    auto keep = [&](const std::string& dir, std::vector<std::string> files, bool all) {
+        hkcmd::DumpRequest request;
+        request.GameDir = dir;
+        request.RootDir = dir;
+        request.Files = std::move(files);
+        request.All = all;
+        std::string json;
+        hkcmd::Dump(request, &json, nullptr);
+        out.WriteText("dump-" + std::to_string(n++) + ".json", json);
+    };
+    std::vector<std::string> files = AllFiles();
+    files.push_back("notes.txt");
+    SampleGame odd = MakeSampleGame(60, 5);
+    odd.Ships.push_back({401, 12, 300});
+    odd.Pconfig = "AllowWormholes = No\r\nPlayerRace = 5, 5, 1, 2, 3, 4, 6, 7, 8, 9, 11\r\n";
+    for (const SampleGame& sample : {MakeSampleGame(60), odd}) {
+        TestGame g(sample);
+        keep(g.path(), files, false);
+        keep(g.path(), files, true);
+    }
+    Random rnd{99};
+    for (int i = 0; i < LoadStepCount; ++i) {
+        TestGame g(MakeSampleGame(20, static_cast<uint32_t>(i)));
+        const std::string file = LoadSteps[i].File;
+        g.dir().WriteBytes(file, Damage(g.dir().ReadBytes(file), rnd));
+        keep(g.path(), {file}, i % 2 == 0);
+    }
+    ChildResult r = RunProgram({python, DUMP_VALIDATOR, DUMP_SCHEMA, out.path()});
+    if (r.status == 2) GTEST_SKIP() << r.out;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(std::to_string(n) + " documents, 0 invalid"), std::string::npos) << r.out;
+}
+
+}  // namespace
