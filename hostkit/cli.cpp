@@ -17,11 +17,43 @@ constexpr const char* kVersion = "hostkit 1.0 (host kit 3.2.3.2)";
 
 constexpr const char* kStatusText =
     "\nExit status:\n"
-    "  0  success (dump: every file read; check: nothing wrong; scores, history: done)\n"
+    "  0  success (dump: every file read; check: nothing wrong; scores, history, page: done)\n"
     "  1  dump: a file could not be read; check: problems were found;\n"
-    "     scores: the game could not be loaded; history: nothing recorded (the old history is "
-    "kept)\n"
+    "     scores: a game could not be loaded; history: a turn not recorded (its old history is "
+    "kept);\n"
+    "     page: the history could not be read or a file not written\n"
     "  2  command-line error\n";
+
+// GAMEDIR... and --root DIR. Without --root, two directories are GAMEDIR
+// ROOTDIR as they always were; more need --root, so that a directory is
+// never taken for the root by its place alone.
+struct GameDirs {
+    std::vector<std::string> Dirs;
+    std::string Root = ".";
+    CLI::Option* RootOption = nullptr;
+};
+
+void AddGameDirs(CLI::App* cmd, GameDirs* games) {
+    games->RootOption = cmd->add_option("--root", games->Root,
+                                        "Directory of the shared specification files (default: .)");
+    cmd->add_option("GAMEDIR", games->Dirs,
+                    "The game directories, loaded one after the other; without --root, a "
+                    "second directory alone is the ROOTDIR of the shared specification files")
+        ->required();
+}
+
+// Called from the subcommand's callback, so a mistake is a usage error.
+void ResolveGameDirs(GameDirs* games) {
+    if (games->RootOption->count() != 0) return;
+    if (games->Dirs.size() == 2) {
+        games->Root = games->Dirs[1];
+        games->Dirs.pop_back();
+    } else if (games->Dirs.size() > 2) {
+        throw CLI::ValidationError("GAMEDIR",
+                                   "several game directories need --root DIR (--root . when the "
+                                   "specification files are in each game directory)");
+    }
+}
 
 int RunDump(const DumpRequest& request) {
     std::string json;
@@ -31,24 +63,53 @@ int RunDump(const DumpRequest& request) {
     return WriteStandardOutput(json) ? status : kStatusProblems;
 }
 
-int RunCheck(const CheckRequest& request) {
-    std::vector<Problem> problems;
-    int status = Check(request, &problems);
+using OrderedJson = nlohmann::ordered_json;
+
+OrderedJson ProblemsJson(const std::vector<Problem>& problems) {
+    OrderedJson out = OrderedJson::array();
+    for (const Problem& p : problems) out.push_back({{"file", p.File}, {"problem", p.What}});
+    return out;
+}
+
+std::string ProblemsText(const std::vector<Problem>& problems) {
     std::string text;
-    if (request.Json) {
-        nlohmann::ordered_json out = nlohmann::ordered_json::array();
-        for (const Problem& p : problems) out.push_back({{"file", p.File}, {"problem", p.What}});
-        text = out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-    } else {
-        for (const Problem& p : problems) text += p.File + ": " + p.What + "\n";
+    for (const Problem& p : problems) text += p.File + ": " + p.What + "\n";
+    return text;
+}
+
+std::string JsonText(const OrderedJson& j) {
+    return j.dump(2, ' ', false, OrderedJson::error_handler_t::replace) + "\n";
+}
+
+// One game: its problems as they always were. Several: each game's under a
+// line "DIR:", or one JSON array of {"game", "problems"}.
+int RunCheck(const GameDirs& games, bool json) {
+    int status = kStatusOk;
+    std::string text;
+    OrderedJson all = OrderedJson::array();
+    for (const std::string& dir : games.Dirs) {
+        CheckRequest request;
+        request.GameDir = dir;
+        request.RootDir = games.Root;
+        request.Json = json;
+        std::vector<Problem> problems;
+        if (Check(request, &problems) != kStatusOk) status = kStatusProblems;
+        if (games.Dirs.size() == 1)
+            text = json ? JsonText(ProblemsJson(problems)) : ProblemsText(problems);
+        else if (json)
+            all.push_back({{"game", dir}, {"problems", ProblemsJson(problems)}});
+        else
+            text += (text.empty() ? "" : "\n") + dir + ":\n" + ProblemsText(problems);
     }
+    if (json && games.Dirs.size() > 1) text = JsonText(all);
     return WriteStandardOutput(text) ? status : kStatusProblems;
 }
 
-int RunScores(const ScoresRequest& request) {
+int RunScores(const GameDirs& games, ScoresRequest request) {
+    request.RootDir = games.Root;
     std::string out;
     std::string messages;
-    int status = Scores(request, &out, &messages);
+    int status = ScoresOfGames(games.Dirs, request, &out, &messages);
     fputs(messages.c_str(), stderr);
     return WriteStandardOutput(out) ? status : kStatusProblems;
 }
@@ -67,10 +128,19 @@ int RunDiff(const DiffRequest& request) {
     return WriteStandardOutput(out) ? status : kStatusProblems;
 }
 
-int RunHistory(const HistoryRequest& request) {
+int RunHistory(const GameDirs& games, HistoryRequest request) {
+    request.RootDir = games.Root;
     std::string report;
     std::string messages;
-    int status = History(request, &report, &messages);
+    int status = HistoryOfGames(games.Dirs, request, &report, &messages);
+    fputs(messages.c_str(), stderr);
+    return WriteStandardOutput(report) ? status : kStatusProblems;
+}
+
+int RunPage(const PageRequest& request) {
+    std::string report;
+    std::string messages;
+    int status = Page(request, &report, &messages);
     fputs(messages.c_str(), stderr);
     return WriteStandardOutput(report) ? status : kStatusProblems;
 }
@@ -98,16 +168,17 @@ int Main(int argc, char** argv) {
                                           : std::string();
         });
 
-    CheckRequest check;
+    GameDirs checkGames;
+    bool checkJson = false;
     CLI::App* checkCmd =
-        app.add_subcommand("check", "Load a game as navrank does and list every problem.");
+        app.add_subcommand("check", "Load games as navrank does and list every problem.");
     checkCmd->footer(kStatusText);
-    checkCmd->add_flag("--json", check.Json, "Print the problems as a JSON array");
-    checkCmd->add_option("GAMEDIR", check.GameDir, "The game directory")->required();
-    checkCmd->add_option("ROOTDIR", check.RootDir,
-                         "Directory of the shared specification files (default: .)");
+    checkCmd->add_flag("--json", checkJson, "Print the problems as a JSON array");
+    AddGameDirs(checkCmd, &checkGames);
+    checkCmd->callback([&] { ResolveGameDirs(&checkGames); });
 
     ScoresRequest scores;
+    GameDirs scoresGames;
     std::string scoresFormat = "text";
     CLI::App* scoresCmd =
         app.add_subcommand("scores", "Print navrank's counts and scores as text, JSON or CSV.");
@@ -117,25 +188,47 @@ int Main(int argc, char** argv) {
     scoresCmd
         ->add_option("--format", scoresFormat, "text (a UTF-8 table, the default), json or csv")
         ->check(CLI::IsMember({"text", "json", "csv"}));
-    scoresCmd->add_option("GAMEDIR", scores.GameDir, "The game directory")->required();
-    scoresCmd->add_option("ROOTDIR", scores.RootDir,
-                          "Directory of the shared specification files (default: .)");
+    AddGameDirs(scoresCmd, &scoresGames);
+    scoresCmd->callback([&] { ResolveGameDirs(&scoresGames); });
 
     HistoryRequest history;
+    GameDirs historyGames;
     CLI::App* historyCmd =
         app.add_subcommand("history", std::string("Record this turn's scores in ") +
                                           kHistoryFileName + " and draw the chart and page.");
     historyCmd->footer(kStatusText);
-    historyCmd->add_option("GAMEDIR", history.GameDir, "The game directory")->required();
-    historyCmd->add_option("ROOTDIR", history.RootDir,
-                           "Directory of the shared specification files (default: .)");
+    AddGameDirs(historyCmd, &historyGames);
     historyCmd
         ->add_option("--turn", history.Turn,
                      "The turn number; required when nextturn.hst is absent")
         ->check(CLI::Range(1, 65535));
-    historyCmd->add_option("--svg", history.SvgFile,
-                           "Write the scores over the turns as an SVG line chart");
-    historyCmd->add_option("--html", history.HtmlFile, "Write a self-contained standings page");
+    historyCmd->add_flag("--alt", history.Squared,
+                         "Record the squares of the hull tech levels (navrank -a); a history "
+                         "holds one formula");
+    CLI::Option* historySvg = historyCmd->add_option(
+        "--svg", history.SvgFile, "Write the scores over the turns as an SVG line chart");
+    CLI::Option* historyHtml =
+        historyCmd->add_option("--html", history.HtmlFile, "Write a self-contained standings page");
+    historyCmd->callback([&] {
+        ResolveGameDirs(&historyGames);
+        if (historyGames.Dirs.size() > 1 && (historySvg->count() || historyHtml->count()))
+            throw CLI::ValidationError("--svg, --html", "a chart or page is of one game only");
+    });
+
+    PageRequest page;
+    CLI::App* pageCmd =
+        app.add_subcommand("page", std::string("Draw the chart and page again from ") +
+                                       kHistoryFileName + " alone, recording nothing.");
+    pageCmd->footer(kStatusText);
+    pageCmd->add_option("GAMEDIR", page.GameDir, "The game directory of the history")->required();
+    CLI::Option* pageSvg = pageCmd->add_option(
+        "--svg", page.SvgFile, "Write the scores over the turns as an SVG line chart");
+    CLI::Option* pageHtml = pageCmd->add_option(
+        "--html", page.HtmlFile, "Write the standings page of the last turn recorded");
+    pageCmd->callback([&] {
+        if (!pageSvg->count() && !pageHtml->count())
+            throw CLI::ValidationError("page", "give --svg FILE, --html FILE or both");
+    });
 
     DiffRequest diff;
     std::string diffFormat = "text";
@@ -178,14 +271,15 @@ int Main(int argc, char** argv) {
         scores.Format = scoresFormat == "json"  ? SCORES_JSON
                         : scoresFormat == "csv" ? SCORES_CSV
                                                 : SCORES_TEXT;
-        return RunScores(scores);
+        return RunScores(scoresGames, scores);
     }
-    if (*historyCmd) return RunHistory(history);
+    if (*historyCmd) return RunHistory(historyGames, history);
+    if (*pageCmd) return RunPage(page);
     if (*diffCmd) {
         diff.Format = diffFormat == "json" ? DIFF_JSON : DIFF_TEXT;
         return RunDiff(diff);
     }
-    return RunCheck(check);
+    return RunCheck(checkGames, checkJson);
 }
 
 }  // namespace hkcmd
