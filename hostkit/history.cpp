@@ -331,6 +331,7 @@ int PlaceOf(const std::string& dir, const std::string& name, Place* place) {
 
 // What WriteFileAtomically would refuse or fail on, found before the
 // history is touched: not a regular file, or no directory to write it in.
+// (A file where a directory should be already fails the lstat.)
 int CheckOutputFile(const std::string& path, Place* place, std::string* error) {
     struct stat st {};
     int exists = 0;
@@ -340,8 +341,6 @@ int CheckOutputFile(const std::string& path, Place* place, std::string* error) {
     int why = 0;
     if (stat(dir.c_str(), &ds) != 0)
         why = errno;
-    else if (!S_ISDIR(ds.st_mode))
-        why = ENOTDIR;
     else if (access(dir.c_str(), W_OK) != 0)
         why = errno;
     if (why) {

@@ -151,6 +151,42 @@ TEST(HostkitHistoryFormula, TheHeaderDecidesHowScoresAddUp) {
     EXPECT_TRUE(Contains(error, "totals row")) << error;
 }
 
+// What the page shows of a turn when only the history is at hand.
+TEST(HostkitPage, TheStandingsOfARecordedTurnAreThatTurnsRows) {
+    auto row = [](int turn, int race, const char* name, uint16_t level, uint16_t ships) {
+        hkcmd::HistoryRow r;
+        r.Game = "G";
+        r.Turn = turn;
+        r.Race = race;
+        r.Adjective = name;
+        r.Ships[0] = ships;
+        r.Ships[level] = ships;
+        r.Score = static_cast<uint32_t>(level * ships);
+        return r;
+    };
+    // Turn 4 between turns 2 and 9, races out of order, a race only in turn 2.
+    const std::vector<hkcmd::HistoryRow> rows = {
+        row(9, 1, "Aurelian", 5, 1), row(4, 3, "Calvessan", 2, 3), row(2, 7, "Galmoran", 9, 4),
+        row(4, 0, "total", 2, 9),    row(4, 1, "Aurelian", 2, 3),  row(4, 2, "Bryndic", 1, 3),
+        row(2, 1, "Aurelian", 1, 1),
+    };
+    hkcmd::Standings s = hkcmd::StandingsOfTurn(rows, 4);
+    EXPECT_EQ(s.Turn, 4);
+    EXPECT_EQ(s.GameName, "G");
+    ASSERT_EQ(s.Races.size(), 3u);
+    const int races[] = {1, 2, 3}, ranks[] = {1, 3, 1};
+    const uint32_t scores[] = {6, 3, 6};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(s.Races[i].Race, races[i]);
+        EXPECT_EQ(s.Races[i].Score, scores[i]);
+        EXPECT_EQ(s.Races[i].Rank, ranks[i]);
+    }
+    EXPECT_EQ(s.Races[1].Adjective, "Bryndic");
+    EXPECT_EQ(s.Adjectives[3], "Calvessan");
+    EXPECT_EQ(s.Adjectives[7], "");
+    EXPECT_EQ(s.Totals[0], 9);
+}
+
 // The part of a document from `from` to the end of `to`; "" when absent.
 std::string Section(const std::string& text, const std::string& from, const std::string& to) {
     size_t start = text.find(from);
@@ -164,7 +200,8 @@ TEST(HostkitPage, DrawsFromTheHistoryAloneAndRecordsNothing) {
     for (uint16_t t = 1; t <= 3; ++t) {
         WriteTurn(dir, t, 100u + 60u * t);
         std::vector<std::string> args = {"history", dir.path()};
-        if (t == 3) args.insert(args.end(), {"--svg", dir.File("h.svg"), "--html", dir.File("h.html")});
+        if (t == 3)
+            args.insert(args.end(), {"--svg", dir.File("h.svg"), "--html", dir.File("h.html")});
         ChildResult r = Hostkit(args);
         ASSERT_EQ(r.status, 0) << r.err;
     }
@@ -248,22 +285,29 @@ TEST(HostkitHistoryOutputs, AnOutputThatCannotBeWrittenRecordsNothing) {
         bool NeedsNonRoot;  // root writes anywhere
     };
     const Case cases[] = {
-        {"a missing directory", {"--html", dir.File("no-such-dir/p.html")},
-         "No such file or directory", false},
-        {"a file for a directory", {"--svg", dir.File("keep.txt/c.svg")}, "Not a directory",
+        {"a missing directory",
+         {"--html", dir.File("no-such-dir/p.html")},
+         "No such file or directory",
          false},
-        {"a directory that may not be written", {"--svg", locked + "/c.svg"}, "Permission denied",
+        {"a file for a directory", {"--svg", dir.File("keep.txt/c.svg")}, "Not a directory", false},
+        {"a directory that may not be written",
+         {"--svg", locked + "/c.svg"},
+         "Permission denied",
          true},
         {"the history itself", {"--html", dir.File(kHistory)}, "it is the score history", false},
-        {"the history's lock", {"--svg", dir.File(std::string(kHistory) + ".lock")},
-         "it is the score history", false},
-        {"a file of the game", {"--html", dir.File("SHIP.HST")}, "it is a file of the game",
+        {"the history's lock",
+         {"--svg", dir.File(std::string(kHistory) + ".lock")},
+         "it is the score history",
          false},
+        {"a file of the game", {"--html", dir.File("SHIP.HST")}, "it is a file of the game", false},
         {"one file twice",
          {"--svg", dir.File("same.svg"), "--html", dir.path() + "/./same.svg"},
-         "name one file", false},
-        {"the second output bad", {"--svg", dir.File("c.svg"), "--html", dir.File("no/p.html")},
-         "No such file or directory", false},
+         "name one file",
+         false},
+        {"the second output bad",
+         {"--svg", dir.File("c.svg"), "--html", dir.File("no/p.html")},
+         "No such file or directory",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -51,7 +51,8 @@ struct League {
         SampleGame base = MakeSampleGame(0);
         EXPECT_TRUE(WriteSpecFiles(Root, base));
         SampleGame own = MakeSampleGame(200, 3);
-        for (size_t h = 1; h <= 105; ++h) own.HullTech[h] = static_cast<uint16_t>(11 - (h % 10 + 1));
+        for (size_t h = 1; h <= 105; ++h)
+            own.HullTech[h] = static_cast<uint16_t>(11 - (h % 10 + 1));
         EXPECT_TRUE(WriteSampleGame(Own, own));
         EXPECT_TRUE(WriteHostFiles(First, MakeSampleGame(90, 11)));
         EXPECT_TRUE(WriteHostFiles(Broken, MakeSampleGame(50, 12)));
@@ -134,8 +135,8 @@ TEST(HostkitManyGames, ScoresOfEachGameAreThoseOfItsOwnRun) {
     }
 
     // Every game loads: status 0.
-    ChildResult good = Hostkit(With({"scores", "--format", "json", "--root", league.Root},
-                                    league.Good()));
+    ChildResult good =
+        Hostkit(With({"scores", "--format", "json", "--root", league.Root}, league.Good()));
     EXPECT_EQ(good.status, 0) << good.err;
     EXPECT_EQ(good.err, "");
     // None loads: an empty list in JSON and an empty CSV table are still
@@ -161,18 +162,28 @@ TEST(HostkitManyGames, ARootIsNeverTakenForAGameByItsPlace) {
         {"GAMEDIR ROOTDIR as before", {"scores", league.First, league.Root}, 0, one, ""},
         {"one game and --root", {"scores", league.First, "--root", league.Root}, 0, one, ""},
         {"three directories without --root",
-         {"scores", league.First, league.Second, league.Root}, 2, "", "--root"},
+         {"scores", league.First, league.Second, league.Root},
+         2,
+         "",
+         "--root"},
         {"check: three directories without --root",
-         {"check", league.First, league.Second, league.Root}, 2, "", "--root"},
+         {"check", league.First, league.Second, league.Root},
+         2,
+         "",
+         "--root"},
         {"history: three directories without --root",
-         {"history", league.First, league.Second, league.Root}, 2, "", "--root"},
+         {"history", league.First, league.Second, league.Root},
+         2,
+         "",
+         "--root"},
         {"history: a chart of several games",
          {"history", "--root", league.Root, league.First, league.Second, "--svg",
           league.Top.File("chart.svg")},
-         2, "", "one game"},
+         2,
+         "",
+         "one game"},
         {"page: nothing to draw", {"page", league.First}, 2, "", "--svg"},
-        {"page: one game only", {"page", league.First, league.Second, "--svg", "x.svg"}, 2, "",
-         ""},
+        {"page: one game only", {"page", league.First, league.Second, "--svg", "x.svg"}, 2, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -216,8 +227,7 @@ TEST(HostkitManyGames, CheckListsEachGamesProblemsUnderIt) {
         EXPECT_EQ(all[i]["problems"].empty(), one.status == 0) << dir;
     }
     // Only the broken game has problems: without it, status 0.
-    ChildResult good =
-        Hostkit({"check", "--root", league.Root, league.First, league.Second});
+    ChildResult good = Hostkit({"check", "--root", league.Root, league.First, league.Second});
     EXPECT_EQ(good.status, 0) << good.out;
     EXPECT_EQ(good.out, league.First + ":\n\n" + league.Second + ":\n");
 }
@@ -232,8 +242,8 @@ TEST(HostkitManyGames, HistoryRecordsEachGameAndGoesOnPastOneThatFails) {
         std::filesystem::copy(dir, copy, std::filesystem::copy_options::recursive);
         ChildResult r = Hostkit({"history", "--root", league.Root, copy});
         ASSERT_EQ(r.status, 0) << r.err;
-        expected.push_back(copies.ReadText(std::filesystem::path(copy).filename().string() + "/" +
-                                           kHistory));
+        expected.push_back(
+            copies.ReadText(std::filesystem::path(copy).filename().string() + "/" + kHistory));
     }
     // A damaged history in the first game: refused there, the others recorded.
     league.Top.WriteText("own/" + std::string(kHistory), "not a history\n");
