@@ -51,12 +51,12 @@ const char* FormulaText(int squared) {
                    : "the plain sum of the hull tech levels";
 }
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
+__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
     char text[1024];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    // The analyzer of clang 14 misses the va_start just above.
+    vsnprintf(text, sizeof text, format, args);  // NOLINT(clang-analyzer-valist.Uninitialized)
     va_end(args);
     return text;
 }
@@ -338,13 +338,8 @@ int CheckOutputFile(const std::string& path, Place* place, std::string* error) {
     if (!CheckOutputPath(path, &st, &exists, error)) return 0;
     const std::string dir = DirectoryOf(path);
     struct stat ds {};
-    int why = 0;
-    if (stat(dir.c_str(), &ds) != 0)
-        why = errno;
-    else if (access(dir.c_str(), W_OK) != 0)
-        why = errno;
-    if (why) {
-        *error = Format("unable to write '%s': %s", path.c_str(), strerror(why));
+    if (stat(dir.c_str(), &ds) != 0 || access(dir.c_str(), W_OK) != 0) {
+        *error = "unable to write '" + path + "': " + strerror(errno);
         return 0;
     }
     *place = Place{ds.st_dev, ds.st_ino, path.substr(path.rfind('/') + 1)};
@@ -370,17 +365,17 @@ int CheckOutputs(const std::string& gameDir, const std::string& rootDir, const s
         const Place& p = places[i];
         if (inGame && within(p, game) &&
             (p.Name == kHistoryFileName || p.Name == std::string(kHistoryFileName) + ".lock")) {
-            *error = Format("unable to write '%s': it is the score history", path.c_str());
+            *error = "unable to write '" + path + "': it is the score history";
             return 0;
         }
         if (FindHostFile(p.Name) >= 0 &&
             ((inGame && within(p, game)) || (inRoot && within(p, root)))) {
-            *error = Format("unable to write '%s': it is a file of the game", path.c_str());
+            *error = "unable to write '" + path + "': it is a file of the game";
             return 0;
         }
     }
     if (!svg.empty() && !html.empty() && places[0] == places[1]) {
-        *error = Format("--svg and --html name one file, '%s'", html.c_str());
+        *error = "--svg and --html name one file, '" + html + "'";
         return 0;
     }
     return 1;
@@ -439,8 +434,8 @@ int History(const HistoryRequest& request, std::string* report, std::string* mes
         return kStatusProblems;
     }
     if (squared != request.Squared) {
-        *messages += Format("Error: '%s' was not changed: it holds %s; record %s\n", path.c_str(),
-                            FormulaText(squared), squared ? "with --alt" : "without --alt");
+        *messages += "Error: '" + path + "' was not changed: it holds " + FormulaText(squared) +
+                     "; record " + (squared ? "with --alt" : "without --alt") + "\n";
         return kStatusProblems;
     }
 

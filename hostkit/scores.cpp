@@ -102,7 +102,7 @@ void AppendArrayElement(const Json& element, std::string* out) {
         out->append(text, start, end + 1 - start);
         *out += "  ";
     }
-    out->append(text, start, std::string::npos);
+    out->append(text, start, text.size() - start);
 }
 
 std::string CsvHeader() {
