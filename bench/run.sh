@@ -148,7 +148,7 @@ echo "cat:     $cat_rss"
 echo "navrank / cat: $(ratio "$nav_rss" "$cat_rss" %.2f) (goal <= 1)"
 
 echo
-echo "== hostkit on the full-size game against cat of its files ($RUNS runs each, one hyperfine run)"
+echo "== hostkit on the full-size game against cat of its files ($ROUNDS rounds of $RUNS runs each)"
 # A copy, so the history and its lock stay out of navrank's game; one turn
 # recorded first, which every history run below records again.
 hgame=$work/hostkit-game
@@ -167,22 +167,32 @@ expect 0 "$hostkit" scores "$hgame"
 expect 1 "$hostkit" check "$hgame"
 expect 0 $history_cmd
 expect 0 "$hostkit" dump "$hgame" ship.hst pdata.hst
-hyperfine -N -i --warmup 100 --runs "$RUNS" --export-csv "$work/hostkit.csv" \
-    "$cat_cmd" \
-    "$hostkit scores $hgame" \
-    "$hostkit check $hgame" \
-    "$history_cmd" \
-    "$hostkit dump $hgame ship.hst pdata.hst" >/dev/null 2>&1
-mapfile -t m < <(medians "$work/hostkit.csv")
-read -r hcat _ <<<"${m[0]}"
-k=1
-for what in "scores:1.0" "check:1.0" "history --svg --html:1.5" "dump ship.hst pdata.hst:2"; do
-    read -r t _ <<<"${m[$k]}"
-    printf '%-22s %8.3f ms  / cat %s (goal <= %s)\n' "${what%:*}" "$t" \
-        "$(ratio "$t" "$hcat")" "${what##*:}"
-    k=$((k + 1))
+hnames=("scores" "check" "history --svg --html" "dump ship.hst pdata.hst")
+hgoals=(1.0 1.0 1.5 2)
+declare -a hratios
+for round in $(seq 1 "$ROUNDS"); do
+    hyperfine -N -i --warmup 100 --runs "$RUNS" --export-csv "$work/hostkit$round.csv" \
+        "$cat_cmd" \
+        "$hostkit scores $hgame" \
+        "$hostkit check $hgame" \
+        "$history_cmd" \
+        "$hostkit dump $hgame ship.hst pdata.hst" >/dev/null 2>&1
+    mapfile -t m < <(medians "$work/hostkit$round.csv")
+    read -r hcat _ <<<"${m[0]}"
+    line="round $round: cat $(printf %.3f "$hcat") ms"
+    for k in 0 1 2 3; do
+        read -r t _ <<<"${m[$((k + 1))]}"
+        r=$(ratio "$t" "$hcat")
+        hratios[$k]="${hratios[$k]:-} $r"
+        line+=", ${hnames[$k]%% *} $(printf %.3f "$t") ms ($r)"
+    done
+    echo "$line"
 done
-printf '%-22s %8.3f ms\n' cat "$hcat"
+for k in 0 1 2 3; do
+    # shellcheck disable=SC2086
+    printf '%-24s / cat %s (median of the rounds; goal <= %s)\n' "${hnames[$k]}" \
+        "$(middle ${hratios[$k]})" "${hgoals[$k]}"
+done
 
 echo
 echo "== hostkit: instructions of one run (callgrind)"
