@@ -3,10 +3,14 @@
 # project's own code and prints, each measured side by side in one run:
 #   navrank / cat of the same files, navrank / a static empty program
 #   (hyperfine), the instructions of one navrank run (callgrind), the growth
-#   with long text files, and the peak memory of navrank and cat.
+#   with long text files, and the peak memory of navrank and cat;
+#   hostkit scores, check, history --svg --html and dump / cat of the same
+#   files, the fsyncs of one history run (strace), and the games a second of
+#   hostkit scores over many games in one run.
 # Then the Google Benchmark benchmarks. Settings through the environment:
 #   RUNS (hyperfine runs per command, default 1000), ROUNDS (default 3),
-#   GROWTH_RUNS (default 100).
+#   GROWTH_RUNS (default 100), GAMES (games of the many-games run, default
+#   500), MANY_RUNS (its hyperfine runs, default 30).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,16 +18,20 @@ cd "$here"
 RUNS=${RUNS:-1000}
 ROUNDS=${ROUNDS:-3}
 GROWTH_RUNS=${GROWTH_RUNS:-100}
+GAMES=${GAMES:-500}
+MANY_RUNS=${MANY_RUNS:-30}
 
 # hyperfine, valgrind and Google Benchmark; tools/setup.sh holds the list.
 tools/setup.sh bench
 
 echo "== building the release preset"
-cmake --preset release >/dev/null
+# With hostkit, whose goals are measured here too.
+cmake --preset release -DNAVRANK_BUILD_HOSTKIT=ON >/dev/null
 cmake --build --preset release >/dev/null
 
 bin=$here/build/release
 navrank=$bin/app/navrank
+hostkit=$bin/hostkit/hostkit
 work=$here/build/bench
 rm -rf "$work"
 mkdir -p "$work"
@@ -140,11 +148,92 @@ echo "cat:     $cat_rss"
 echo "navrank / cat: $(ratio "$nav_rss" "$cat_rss" %.2f) (goal <= 1)"
 
 echo
+echo "== hostkit on the full-size game against cat of its files ($ROUNDS rounds of $RUNS runs each)"
+# A copy, so the history and its lock stay out of navrank's game; one turn
+# recorded first, which every history run below records again.
+hgame=$work/hostkit-game
+cp -r "$work/game" "$hgame"
+"$hostkit" history "$hgame" >/dev/null
+history_cmd="$hostkit history $hgame --svg $work/chart.svg --html $work/page.html"
+# The statuses first: check reports the full game's starbases on planets of
+# other owners (status 1), the rest succeed; hyperfine then ignores them.
+expect() {
+    local want=$1 got=0
+    shift
+    "$@" >/dev/null 2>&1 || got=$?
+    [ "$got" = "$want" ] || { echo "bench: '$*' gave status $got, not $want" >&2; exit 1; }
+}
+expect 0 "$hostkit" scores "$hgame"
+expect 1 "$hostkit" check "$hgame"
+expect 0 $history_cmd
+expect 0 "$hostkit" dump "$hgame" ship.hst pdata.hst
+hnames=("scores" "check" "history --svg --html" "dump ship.hst pdata.hst")
+hgoals=(1.0 1.0 1.5 2)
+declare -a hratios
+for round in $(seq 1 "$ROUNDS"); do
+    hyperfine -N -i --warmup 100 --runs "$RUNS" --export-csv "$work/hostkit$round.csv" \
+        "$cat_cmd" \
+        "$hostkit scores $hgame" \
+        "$hostkit check $hgame" \
+        "$history_cmd" \
+        "$hostkit dump $hgame ship.hst pdata.hst" >/dev/null 2>&1
+    mapfile -t m < <(medians "$work/hostkit$round.csv")
+    read -r hcat _ <<<"${m[0]}"
+    line="round $round: cat $(printf %.3f "$hcat") ms"
+    for k in 0 1 2 3; do
+        read -r t _ <<<"${m[$((k + 1))]}"
+        r=$(ratio "$t" "$hcat")
+        hratios[$k]="${hratios[$k]:-} $r"
+        line+=", ${hnames[$k]%% *} $(printf %.3f "$t") ms ($r)"
+    done
+    echo "$line"
+done
+for k in 0 1 2 3; do
+    # shellcheck disable=SC2086
+    printf '%-24s / cat %s (median of the rounds; goal <= %s)\n' "${hnames[$k]}" \
+        "$(middle ${hratios[$k]})" "${hgoals[$k]}"
+done
+
+echo
+echo "== hostkit: instructions of one run (callgrind)"
+printf 'scores:              %s\n' "$(instructions "$hostkit" scores "$hgame")"
+printf 'check:               %s\n' "$(instructions "$hostkit" check "$hgame")"
+printf 'history --svg --html %s\n' "$(instructions $history_cmd)"
+printf 'dump:                %s\n' "$(instructions "$hostkit" dump "$hgame" ship.hst pdata.hst)"
+
+echo
+echo "== hostkit history --svg --html: fsyncs of one run (strace -c -f)"
+strace -f -c -e trace=fsync,fdatasync,sync_file_range,syncfs -o "$work/strace.txt" \
+    $history_cmd >/dev/null
+awk '$NF ~ /^(fsync|fdatasync|sync_file_range|syncfs)$/ {n += $4} END {print n + 0 " (goal: the history and its directory, 2)"}' \
+    "$work/strace.txt"
+
+echo
+echo "== hostkit scores --format json over $GAMES generated games in one run ($MANY_RUNS runs)"
+mkdir -p "$work/league"
+"$bin/bench/bench_mkgames" "$work/league/root" "$work/league/games" "$GAMES"
+games=("$work"/league/games/*)
+many_cmd="$hostkit scores --format json --root $work/league/root ${games[*]}"
+expect 0 $many_cmd
+hyperfine -N --warmup 3 --runs "$MANY_RUNS" --export-csv "$work/many.csv" "$many_cmd" >/dev/null 2>&1
+read -r many_med many_mean < <(medians "$work/many.csv")
+printf 'median %.1f ms (mean %.1f): %s games a second (goal >= 2000)\n' "$many_med" "$many_mean" \
+    "$(awk -v n="$GAMES" -v t="$many_med" 'BEGIN {printf "%.0f", n / t * 1000}')"
+# The same games one process each, as a shell loop would score them.
+loop_games=("${games[@]:0:100}")
+hyperfine --warmup 1 --runs 3 --export-csv "$work/loop.csv" \
+    "for g in ${loop_games[*]}; do $hostkit scores --format json --root $work/league/root \$g; done" \
+    >/dev/null 2>&1
+read -r loop_med _ < <(medians "$work/loop.csv")
+printf 'one process a game (100 games): %s games a second\n' \
+    "$(awk -v n="${#loop_games[@]}" -v t="$loop_med" 'BEGIN {printf "%.0f", n / t * 1000}')"
+
+echo
 echo "== Google Benchmark"
 "$bin/bench/navrank_bench" --benchmark_out="$work/gbench.csv" --benchmark_out_format=csv
 awk -F, '/^"BM_FgetsPlain/ {p = $3} /^"BM_FgetsTextMode/ {t = $3}
     END {if (p && t) printf "text-mode fgets / plain fgets per byte: %.2f (goal <= 1.5)\n", t / p}' "$work/gbench.csv"
 
-rm -rf "$work"/grow-* "$work"/cg.*
+rm -rf "$work"/grow-* "$work"/cg.* "$work/league"
 echo
 echo "done; the game and the raw figures are in $work"

@@ -1,6 +1,6 @@
 // The history's CSV reader and writer. Byte 0 picks what the rest is:
 // 0, a history file: read without a crash; what was read, written and read
-//    again is the same rows and the same text;
+//    again is the same rows, formula and text;
 // 1, any CSV: every field written back and read again is the same;
 // 2, a game name and an adjective (byte 1 the name's length): written in a
 //    turn and read back byte for byte.
@@ -39,16 +39,20 @@ void SortRows(std::vector<HistoryRow>* rows) {
 void History(const std::string& text) {
     std::vector<HistoryRow> rows;
     std::string error;
-    if (!hkcmd::ParseHistory(text, &rows, &error)) {
+    int squared = -1;
+    if (!hkcmd::ParseHistory(text, &rows, &error, &squared)) {
         if (error.empty()) __builtin_trap();
         return;
     }
-    const std::string written = hkcmd::HistoryText(rows);
+    if (squared != 0 && squared != 1) __builtin_trap();
+    const std::string written = hkcmd::HistoryText(rows, squared);
     std::vector<HistoryRow> again;
-    if (!hkcmd::ParseHistory(written, &again, &error)) __builtin_trap();
+    int squaredAgain = -1;
+    if (!hkcmd::ParseHistory(written, &again, &error, &squaredAgain) || squaredAgain != squared)
+        __builtin_trap();
     SortRows(&rows);
     if (!SameRows(rows, again)) __builtin_trap();
-    if (hkcmd::HistoryText(again) != written) __builtin_trap();
+    if (hkcmd::HistoryText(again, squared) != written) __builtin_trap();
 }
 
 void Csv(const std::string& text) {

@@ -41,8 +41,9 @@ bool Put(const fs::path& path, const std::string& bytes) {
 std::string Byte(int b) { return std::string(1, static_cast<char>(b)); }
 
 // A history as hostkit history writes it: `turns` turns of the sample's races,
-// some named as a spreadsheet would take for formulas or with control bytes.
-std::string HistorySeed(int turns) {
+// some named as a spreadsheet would take for formulas or with control bytes;
+// `squared` scores them as --alt does.
+std::string HistorySeed(int turns, int squared = 0) {
     hkcmd::Standings s;
     s.GameName = "=Sample, \"Game\"";
     const char* const names[] = {"Aurelian",   "=1+2",    "@cmd",       "-x",  "\tTab",
@@ -61,8 +62,8 @@ std::string HistorySeed(int turns) {
     }
     std::vector<hkcmd::HistoryRow> rows;
     for (int t = 1; t <= turns; ++t)
-        for (const hkcmd::HistoryRow& row : hkcmd::TurnRows(s, t * 3)) rows.push_back(row);
-    return hkcmd::HistoryText(rows);
+        for (const hkcmd::HistoryRow& row : hkcmd::TurnRows(s, t * 3, squared)) rows.push_back(row);
+    return hkcmd::HistoryText(rows, squared);
 }
 
 }  // namespace
@@ -173,6 +174,7 @@ int main(int argc, char** argv) {
         ok &= Put(history / ("history" + std::to_string(turns)), Byte(0) + text);
         ok &= Put(history / ("csv" + std::to_string(turns)), Byte(1) + text);
     }
+    ok &= Put(history / "squared", Byte(0) + HistorySeed(3, 1));
     ok &= Put(history / "names", Byte(2) + Byte(6) + std::string("=Game\0", 6) + "'@\r\n\\x");
 
     // Keywords of the configuration files.

@@ -1,6 +1,7 @@
 // The command line of hostkit: subcommands, help, version and statuses.
 #include <unistd.h>
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <iostream>
@@ -23,13 +24,45 @@ std::string VersionText() {
 constexpr const char* kStatusText =
     "\nExit status:\n"
     "  0  success (dump: every file read; check: no error, navrank scores the game;\n"
-    "     scores, history, league: done)\n"
+    "     scores, history, page, league: done)\n"
     "  1  dump: a file could not be read; check: an error (navrank would not score the\n"
     "     game), or with --strict any problem;\n"
-    "     scores: the game could not be loaded; history: nothing recorded (the old history is "
-    "kept)\n"
+    "     scores: a game could not be loaded; history: a turn not recorded (its old history is "
+    "kept);\n"
+    "     page: the history could not be read or a file not written;\n"
     "     league: a game or a page failed (the other games still get their pages)\n"
     "  2  command-line error\n";
+
+// GAMEDIR... and --root DIR. Without --root, two directories are GAMEDIR
+// ROOTDIR as they always were; more need --root, so that a directory is
+// never taken for the root by its place alone.
+struct GameDirs {
+    std::vector<std::string> Dirs;
+    std::string Root = ".";
+    CLI::Option* RootOption = nullptr;
+};
+
+void AddGameDirs(CLI::App* cmd, GameDirs* games) {
+    games->RootOption = cmd->add_option("--root", games->Root,
+                                        "Directory of the shared specification files (default: .)");
+    cmd->add_option("GAMEDIR", games->Dirs,
+                    "The game directories, loaded one after the other; without --root, a "
+                    "second directory alone is the ROOTDIR of the shared specification files")
+        ->required();
+}
+
+// Called from the subcommand's callback, so a mistake is a usage error.
+void ResolveGameDirs(GameDirs* games) {
+    if (games->RootOption->count() != 0) return;
+    if (games->Dirs.size() == 2) {
+        games->Root = games->Dirs[1];
+        games->Dirs.pop_back();
+    } else if (games->Dirs.size() > 2) {
+        throw CLI::ValidationError("GAMEDIR",
+                                   "several game directories need --root DIR (--root . when the "
+                                   "specification files are in each game directory)");
+    }
+}
 
 int RunDump(const DumpRequest& request) {
     std::string json;
@@ -39,16 +72,35 @@ int RunDump(const DumpRequest& request) {
     return WriteStandardOutput(json) ? status : kStatusProblems;
 }
 
-int RunCheck(const CheckRequest& request) {
-    std::vector<Problem> problems;
-    int status = Check(request, &problems);
-    return WriteStandardOutput(FormatProblems(problems, request.Json)) ? status : kStatusProblems;
+// One game: its problems as they always were. Several: each game's under a
+// line "DIR:", or one JSON array of {"game", "problems"}.
+int RunCheck(const GameDirs& games, CheckRequest request) {
+    int status = kStatusOk;
+    std::string text;
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    for (const std::string& dir : games.Dirs) {
+        request.GameDir = dir;
+        request.RootDir = games.Root;
+        std::vector<Problem> problems;
+        if (Check(request, &problems) != kStatusOk) status = kStatusProblems;
+        std::string one = FormatProblems(problems, request.Json);
+        if (games.Dirs.size() == 1)
+            text = one;
+        else if (request.Json)
+            all.push_back({{"game", dir}, {"problems", nlohmann::ordered_json::parse(one)}});
+        else
+            text += (text.empty() ? "" : "\n") + dir + ":\n" + one;
+    }
+    if (request.Json && games.Dirs.size() > 1)
+        text = all.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    return WriteStandardOutput(text) ? status : kStatusProblems;
 }
 
-int RunScores(const ScoresRequest& request) {
+int RunScores(const GameDirs& games, ScoresRequest request) {
+    request.RootDir = games.Root;
     std::string out;
     std::string messages;
-    int status = Scores(request, &out, &messages);
+    int status = ScoresOfGames(games.Dirs, request, &out, &messages);
     fputs(messages.c_str(), stderr);
     // A race name must not drive the screen; files and pipes keep its bytes.
     if (request.Format == SCORES_TEXT && isatty(STDOUT_FILENO)) {
@@ -75,10 +127,19 @@ int RunDiff(const DiffRequest& request) {
     return WriteStandardOutput(out) ? status : kStatusProblems;
 }
 
-int RunHistory(const HistoryRequest& request) {
+int RunHistory(const GameDirs& games, HistoryRequest request) {
+    request.RootDir = games.Root;
     std::string report;
     std::string messages;
-    int status = History(request, &report, &messages);
+    int status = HistoryOfGames(games.Dirs, request, &report, &messages);
+    fputs(messages.c_str(), stderr);
+    return WriteStandardOutput(report) ? status : kStatusProblems;
+}
+
+int RunPage(const PageRequest& request) {
+    std::string report;
+    std::string messages;
+    int status = Page(request, &report, &messages);
     fputs(messages.c_str(), stderr);
     return WriteStandardOutput(report) ? status : kStatusProblems;
 }
@@ -116,18 +177,19 @@ int Main(int argc, char** argv) {
         });
 
     CheckRequest check;
+    GameDirs checkGames;
     CLI::App* checkCmd =
-        app.add_subcommand("check", "Load a game as navrank does and list every problem.");
+        app.add_subcommand("check", "Load games as navrank does and list every problem.");
     checkCmd->footer(kStatusText);
     checkCmd->add_flag("--json", check.Json, "Print the problems as a JSON array");
     checkCmd->add_flag("--strict", check.Strict, "Status 1 for warnings too");
     checkCmd->add_flag("-f,--score-file", check.ScoreFile,
                        "Check as for navrank -f: NAVRANK.TXT must be writable");
-    checkCmd->add_option("GAMEDIR", check.GameDir, "The game directory")->required();
-    checkCmd->add_option("ROOTDIR", check.RootDir,
-                         "Directory of the shared specification files (default: .)");
+    AddGameDirs(checkCmd, &checkGames);
+    checkCmd->callback([&] { ResolveGameDirs(&checkGames); });
 
     ScoresRequest scores;
+    GameDirs scoresGames;
     std::string scoresFormat = "text";
     CLI::App* scoresCmd =
         app.add_subcommand("scores", "Print navrank's counts and scores as text, JSON or CSV.");
@@ -137,25 +199,47 @@ int Main(int argc, char** argv) {
     scoresCmd
         ->add_option("--format", scoresFormat, "text (a UTF-8 table, the default), json or csv")
         ->check(CLI::IsMember({"text", "json", "csv"}));
-    scoresCmd->add_option("GAMEDIR", scores.GameDir, "The game directory")->required();
-    scoresCmd->add_option("ROOTDIR", scores.RootDir,
-                          "Directory of the shared specification files (default: .)");
+    AddGameDirs(scoresCmd, &scoresGames);
+    scoresCmd->callback([&] { ResolveGameDirs(&scoresGames); });
 
     HistoryRequest history;
+    GameDirs historyGames;
     CLI::App* historyCmd =
         app.add_subcommand("history", std::string("Record this turn's scores in ") +
                                           kHistoryFileName + " and draw the chart and page.");
     historyCmd->footer(kStatusText);
-    historyCmd->add_option("GAMEDIR", history.GameDir, "The game directory")->required();
-    historyCmd->add_option("ROOTDIR", history.RootDir,
-                           "Directory of the shared specification files (default: .)");
+    AddGameDirs(historyCmd, &historyGames);
     historyCmd
         ->add_option("--turn", history.Turn,
                      "The turn number; required when nextturn.hst is absent")
         ->check(CLI::Range(1, 65535));
-    historyCmd->add_option("--svg", history.SvgFile,
-                           "Write the scores over the turns as an SVG line chart");
-    historyCmd->add_option("--html", history.HtmlFile, "Write a self-contained standings page");
+    historyCmd->add_flag("--alt", history.Squared,
+                         "Record the squares of the hull tech levels (navrank -a); a history "
+                         "holds one formula");
+    CLI::Option* historySvg = historyCmd->add_option(
+        "--svg", history.SvgFile, "Write the scores over the turns as an SVG line chart");
+    CLI::Option* historyHtml =
+        historyCmd->add_option("--html", history.HtmlFile, "Write a self-contained standings page");
+    historyCmd->callback([&] {
+        ResolveGameDirs(&historyGames);
+        if (historyGames.Dirs.size() > 1 && (historySvg->count() || historyHtml->count()))
+            throw CLI::ValidationError("--svg, --html", "a chart or page is of one game only");
+    });
+
+    PageRequest page;
+    CLI::App* pageCmd =
+        app.add_subcommand("page", std::string("Draw the chart and page again from ") +
+                                       kHistoryFileName + " alone, recording nothing.");
+    pageCmd->footer(kStatusText);
+    pageCmd->add_option("GAMEDIR", page.GameDir, "The game directory of the history")->required();
+    CLI::Option* pageSvg = pageCmd->add_option(
+        "--svg", page.SvgFile, "Write the scores over the turns as an SVG line chart");
+    CLI::Option* pageHtml = pageCmd->add_option(
+        "--html", page.HtmlFile, "Write the standings page of the last turn recorded");
+    pageCmd->callback([&] {
+        if (!pageSvg->count() && !pageHtml->count())
+            throw CLI::ValidationError("page", "give --svg FILE, --html FILE or both");
+    });
 
     LeagueRequest league;
     CLI::App* leagueCmd = app.add_subcommand(
@@ -208,15 +292,16 @@ int Main(int argc, char** argv) {
         scores.Format = scoresFormat == "json"  ? SCORES_JSON
                         : scoresFormat == "csv" ? SCORES_CSV
                                                 : SCORES_TEXT;
-        return RunScores(scores);
+        return RunScores(scoresGames, scores);
     }
-    if (*historyCmd) return RunHistory(history);
+    if (*historyCmd) return RunHistory(historyGames, history);
+    if (*pageCmd) return RunPage(page);
     if (*diffCmd) {
         diff.Format = diffFormat == "json" ? DIFF_JSON : DIFF_TEXT;
         return RunDiff(diff);
     }
     if (*leagueCmd) return RunLeague(league);
-    return RunCheck(check);
+    return RunCheck(checkGames, check);
 }
 
 }  // namespace hkcmd

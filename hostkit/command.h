@@ -124,10 +124,22 @@ std::string FormatScores(const Standings& standings, ScoresFormat format, int sq
 // hostkit scores; the document into `out`, messages into `messages`.
 int Scores(const ScoresRequest& request, std::string* out, std::string* messages);
 
+// hostkit scores over several games in one run (request.GameDir unused), each
+// loaded on a fresh kit after the one before. One directory gives exactly
+// what Scores gives. Several: text is each game's table under a line "DIR:",
+// JSON one array of each game's object with "game" first (a game that did not
+// load: "game" and "error", its message lines), CSV one table with a "game"
+// column first. A game that does not load is left out of the text and CSV,
+// and marked in `messages`, where every line names its directory; the rest
+// go on, and the result is then kStatusProblems.
+int ScoresOfGames(const std::vector<std::string>& gameDirs, const ScoresRequest& request,
+                  std::string* out, std::string* messages);
+
 struct HistoryRequest {
     std::string GameDir;
     std::string RootDir = ".";
     int Turn = 0;          // --turn; 0 when not given
+    int Squared = 0;       // --alt: the squares of the tech levels
     std::string SvgFile;   // empty: none
     std::string HtmlFile;  // empty: none
 };
@@ -138,7 +150,25 @@ inline constexpr const char* kHistoryFileName = "navrank-history.csv";
 // hostkit history: records this turn and writes the chart and page asked
 // for. kStatusOk, else kStatusProblems with the reason in `messages`; the
 // previous history is then left as it was. `report` gets the summary line.
+// The chart and page are checked before anything is recorded: an output that
+// cannot be written records nothing.
 int History(const HistoryRequest& request, std::string* report, std::string* messages);
+
+// History for each of `gameDirs` in turn (request.GameDir unused); one
+// directory is exactly History. With several, every message line names its
+// directory, and a game that fails does not stop the rest.
+int HistoryOfGames(const std::vector<std::string>& gameDirs, const HistoryRequest& request,
+                   std::string* report, std::string* messages);
+
+struct PageRequest {
+    std::string GameDir;
+    std::string SvgFile;   // empty: none
+    std::string HtmlFile;  // empty: none
+};
+
+// hostkit page: the chart and the page of the last turn recorded, drawn from
+// the history alone (no game file is read, nothing recorded).
+int Page(const PageRequest& request, std::string* report, std::string* messages);
 
 // The whole command line; writes to standard output and standard error.
 int Main(int argc, char** argv);

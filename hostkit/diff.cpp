@@ -101,23 +101,6 @@ void Capture(TurnState* t) {
     ReportLeftOutShips(t->Tally);
 }
 
-// Each line of a load's messages, marked with the directory it came from.
-void AddMessages(const std::string& dir, const std::string& text, std::string* messages) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
-        *messages += dir;
-        *messages += ": ";
-        *messages += line;
-        *messages += '\n';
-    }
-}
-
 int LoadTurn(const std::string& dir, const std::string& root, TurnState* out,
              std::string* messages) {
     std::string text;
@@ -130,7 +113,7 @@ int LoadTurn(const std::string& dir, const std::string& root, TurnState* out,
         },
         &text);
     RestartKit(".", ".");
-    AddMessages(dir, text, messages);
+    AddMessagesOf(dir, text, messages);
     if (ok == 1) return 1;
     *messages += "Error: the game in '" + dir + "' could not be loaded; nothing compared\n";
     return 0;

@@ -48,7 +48,8 @@ int CheckOutputPath(const std::string& path, struct stat* st, int* exists, std::
     return 1;
 }
 
-int WriteFileAtomically(const std::string& path, const std::string& content, std::string* error) {
+int WriteFileAtomically(const std::string& path, const std::string& content, std::string* error,
+                        int sync) {
     IgnoreFileSizeSignal();
     struct stat old {};
     int exists = 0;
@@ -89,11 +90,12 @@ int WriteFileAtomically(const std::string& path, const std::string& content, std
         if (n <= 0) return fail(strerror(n == 0 ? ENOSPC : errno));
         done += static_cast<size_t>(n);
     }
-    if (fsync(fd) != 0) return fail(strerror(errno));
+    if (sync && fsync(fd) != 0) return fail(strerror(errno));
     int rc = close(fd);
     fd = -1;
     if (rc != 0) return fail(strerror(errno));
     if (rename(temp.c_str(), path.c_str()) != 0) return fail(strerror(errno));
+    if (!sync) return 1;
     // The rename itself reaches the disk with the directory.
     std::string dir = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/'));
     if (dir.empty()) dir = "/";

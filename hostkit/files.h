@@ -18,8 +18,11 @@ int CheckOutputPath(const std::string& path, struct stat* st, int* exists, std::
 // and renames it over `path`. An existing file keeps its mode and owner (a
 // file whose owner cannot be kept is refused); a new one gets 0666 less the
 // umask. On any failure `path` is untouched, the temporary file removed and
-// 0 returned with "unable to write 'PATH': ..." in `error`.
-int WriteFileAtomically(const std::string& path, const std::string& content, std::string* error);
+// 0 returned with "unable to write 'PATH': ..." in `error`. With `sync` 0
+// neither the file nor the rename is flushed to the disk: for files that can
+// be made again from one that was (the chart and page from the history).
+int WriteFileAtomically(const std::string& path, const std::string& content, std::string* error,
+                        int sync = 1);
 
 // Writes `text` to standard output and flushes it; 0 after "Error: unable to
 // write to standard output: ..." on standard error when any of it was lost.

@@ -109,4 +109,20 @@ std::vector<std::string> MessageLines(const std::string& messages) {
     return lines;
 }
 
+void AddMessagesOf(const std::string& dir, const std::string& text, std::string* messages) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        *messages += dir;
+        *messages += ": ";
+        *messages += line;
+        *messages += '\n';
+    }
+}
+
 }  // namespace hkcmd

@@ -19,4 +19,9 @@ int RunGuarded(const std::function<int()>& body, std::string* messages);
 // "Error: " prefix.
 std::vector<std::string> MessageLines(const std::string& messages);
 
+// Appends each line of `text` to `messages` with "DIR: " in front (empty
+// lines dropped), for runs that load several directories: the kit's messages
+// name files, not the directory they came from.
+void AddMessagesOf(const std::string& dir, const std::string& text, std::string* messages);
+
 }  // namespace hkcmd

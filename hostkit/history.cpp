@@ -15,7 +15,10 @@
 #include "hostkit/command.h"
 #include "hostkit/csv.h"
 #include "hostkit/files.h"
+#include "hostkit/game.h"
+#include "hostkit/guard.h"
 #include "hostkit/history.h"
+#include "kit/ext/tally.h"
 
 namespace hkcmd {
 namespace {
@@ -34,18 +37,26 @@ constexpr uint64_t kMaxHistoryBytes = uint64_t{256} << 20;
 // How long a second run waits for the first to finish with the history.
 constexpr int kLockSeconds = 10;
 
-std::string HeaderLine() {
-    std::string h = "game,turn,race,adjective,ships,score";
+// The score column names the formula: a history made before --alt existed
+// says "score" and holds the plain one.
+std::string HeaderLine(int squared) {
+    std::string h = squared ? "game,turn,race,adjective,ships,squared_score"
+                            : "game,turn,race,adjective,ships,score";
     for (int t = kTechLevels; t >= 1; --t) h += ",tech" + std::to_string(t);
     return h;
 }
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
+const char* FormulaText(int squared) {
+    return squared ? "the squares of the hull tech levels (--alt)"
+                   : "the plain sum of the hull tech levels";
+}
+
+__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
     char text[1024];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    // The analyzer of clang 14 misses the va_start just above.
+    vsnprintf(text, sizeof text, format, args);  // NOLINT(clang-analyzer-valist.Uninitialized)
     va_end(args);
     return text;
 }
@@ -84,7 +95,8 @@ int RowOrder(const HistoryRow& row) {
 
 }  // namespace
 
-int ParseHistory(const std::string& text, std::vector<HistoryRow>* rows, std::string* error) {
+int ParseHistory(const std::string& text, std::vector<HistoryRow>* rows, std::string* error,
+                 int* squaredOut) {
     rows->clear();
     std::vector<std::vector<std::string>> records;
     if (text.empty()) {
@@ -98,10 +110,12 @@ int ParseHistory(const std::string& text, std::vector<HistoryRow>* rows, std::st
     }
     std::string header;
     for (size_t i = 0; i < records[0].size(); ++i) header += (i ? "," : "") + records[0][i];
-    if (header != HeaderLine()) {
+    int squared = header == HeaderLine(1);
+    if (!squared && header != HeaderLine(0)) {
         *error = "it is not a navrank history (the first line is not its header)";
         return 0;
     }
+    if (squaredOut) *squaredOut = squared;
     std::set<std::pair<uint32_t, uint32_t>> seen;
     for (size_t n = 1; n < records.size(); ++n) {
         const std::vector<std::string>& f = records[n];
@@ -125,7 +139,6 @@ int ParseHistory(const std::string& text, std::vector<HistoryRow>* rows, std::st
         row.Ships[0] = static_cast<uint16_t>(ships);
         row.Score = score;
         uint32_t sum = 0;
-        uint64_t expected = 0;
         for (int t = kTechLevels; t >= 1; --t) {
             uint32_t count = 0;
             if (!ParseNumber(f[static_cast<size_t>(6 + kTechLevels - t)], kMaxShips, &count)) {
@@ -134,11 +147,15 @@ int ParseHistory(const std::string& text, std::vector<HistoryRow>* rows, std::st
             }
             row.Ships[static_cast<size_t>(t)] = static_cast<uint16_t>(count);
             sum += count;
-            expected += uint64_t{count} * static_cast<uint64_t>(t);
         }
-        if (sum != ships || expected != score) {
+        // Counts of at most 500 each keep the score far from overflowing.
+        if (sum != ships || hostkit::ShipCountScore(row.Ships, squared) != score) {
             *error = Format("line %d: the ships by tech level do not add up to its ships and score",
                             line);
+            return 0;
+        }
+        if (race == 0 && row.Adjective != kTotalName) {
+            *error = Format("line %d: the totals row is not named '%s'", line, kTotalName);
             return 0;
         }
         if (!seen.insert({turn, race}).second) {
@@ -177,16 +194,16 @@ int ParseHistory(const std::string& text, std::vector<HistoryRow>* rows, std::st
     return 1;
 }
 
-std::string HistoryText(std::vector<HistoryRow> rows) {
+std::string HistoryText(std::vector<HistoryRow> rows, int squared) {
     std::sort(rows.begin(), rows.end(), [](const HistoryRow& a, const HistoryRow& b) {
         return a.Turn != b.Turn ? a.Turn < b.Turn : RowOrder(a) < RowOrder(b);
     });
-    std::string out = HeaderLine() + "\n";
+    std::string out = HeaderLine(squared) + "\n";
     for (const HistoryRow& r : rows) out += RowLine(r) + "\n";
     return out;
 }
 
-std::vector<HistoryRow> TurnRows(const Standings& s, int turn) {
+std::vector<HistoryRow> TurnRows(const Standings& s, int turn, int squared) {
     std::vector<HistoryRow> rows;
     HistoryRow total;
     total.Game = s.GameName;
@@ -201,15 +218,39 @@ std::vector<HistoryRow> TurnRows(const Standings& s, int turn) {
         row.Race = r.Race;
         row.Adjective = r.Adjective;
         row.Ships = r.Ships;
-        // The history keeps the plain formula, whatever the table used.
-        row.Score = 0;
-        for (size_t t = 1; t <= kTechLevels; ++t)
-            row.Score += r.Ships[t] * static_cast<uint32_t>(t);
+        // From the counts, so the rows hold the history's formula whatever
+        // the standings were scored with.
+        row.Score = hostkit::ShipCountScore(r.Ships, squared);
         total.Score += row.Score;
         rows.push_back(row);
     }
     rows.push_back(total);
     return rows;
+}
+
+Standings StandingsOfTurn(const std::vector<HistoryRow>& rows, int turn) {
+    Standings s;
+    s.HasTurn = 1;
+    s.Turn = turn;
+    for (const HistoryRow& r : rows) {
+        if (r.Turn != turn) continue;
+        s.GameName = r.Game;
+        if (r.Race == 0) {
+            s.Totals = r.Ships;
+            continue;
+        }
+        RaceStanding line;
+        line.Race = r.Race;
+        line.Adjective = r.Adjective;
+        line.Ships = r.Ships;
+        line.Score = r.Score;
+        s.Races.push_back(line);
+        s.Adjectives[static_cast<size_t>(r.Race)] = r.Adjective;
+    }
+    std::sort(s.Races.begin(), s.Races.end(),
+              [](const RaceStanding& a, const RaceStanding& b) { return a.Race < b.Race; });
+    RankStandings(&s.Races);
+    return s;
 }
 
 namespace {
@@ -255,21 +296,117 @@ int ReadHistoryFile(const std::string& path, std::string* text, int* exists, std
 // Refuses a history that was written for another game: another game name,
 // or a race named differently.
 int CheckSameGame(const std::vector<HistoryRow>& rows, const Standings& s, std::string* error) {
+    const GameIdentity here{s.GameName, s.Adjectives};
     for (const HistoryRow& r : rows) {
-        if (r.Game != s.GameName) {
-            *error = Format("it belongs to another game ('%s' there, '%s' here)", r.Game.c_str(),
-                            s.GameName.c_str());
-            return 0;
-        }
-        const std::string& here =
-            r.Race == 0 ? std::string(kTotalName) : s.Adjectives[static_cast<size_t>(r.Race)];
-        if (r.Adjective != here) {
-            *error = Format("it belongs to another game (race %d is '%s' there, '%s' here)", r.Race,
-                            r.Adjective.c_str(), here.c_str());
+        std::string why = GameMismatch(here, r.Game, r.Race, r.Adjective);
+        if (!why.empty()) {
+            *error = "it belongs to another game (" + why + ")";
             return 0;
         }
     }
     return 1;
+}
+
+// A file's place: its directory's device and inode and its name, so two
+// spellings of one file are seen to be one before anything is written.
+struct Place {
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    std::string Name;
+    bool operator==(const Place& o) const { return Dev == o.Dev && Ino == o.Ino && Name == o.Name; }
+};
+
+std::string DirectoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int PlaceOf(const std::string& dir, const std::string& name, Place* place) {
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0) return 0;
+    *place = Place{st.st_dev, st.st_ino, name};
+    return 1;
+}
+
+// What WriteFileAtomically would refuse or fail on, found before the
+// history is touched: not a regular file, or no directory to write it in.
+// (A file where a directory should be already fails the lstat.)
+int CheckOutputFile(const std::string& path, Place* place, std::string* error) {
+    struct stat st {};
+    int exists = 0;
+    if (!CheckOutputPath(path, &st, &exists, error)) return 0;
+    const std::string dir = DirectoryOf(path);
+    struct stat ds {};
+    if (stat(dir.c_str(), &ds) != 0 || access(dir.c_str(), W_OK) != 0) {
+        *error = "unable to write '" + path + "': " + strerror(errno);
+        return 0;
+    }
+    *place = Place{ds.st_dev, ds.st_ino, path.substr(path.rfind('/') + 1)};
+    return 1;
+}
+
+// The --svg and --html files: each writable, neither the other, and none of
+// them the history, its lock or a file of the game.
+int CheckOutputs(const std::string& gameDir, const std::string& rootDir, const std::string& svg,
+                 const std::string& html, std::string* error) {
+    Place game, root;
+    const int inGame = PlaceOf(gameDir, kHistoryFileName, &game);
+    const int inRoot = !rootDir.empty() && PlaceOf(rootDir, "", &root);
+    auto within = [](const Place& p, const Place& dir) {
+        return p.Dev == dir.Dev && p.Ino == dir.Ino;
+    };
+    const std::string* paths[2] = {&svg, &html};
+    Place places[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string& path = *paths[i];
+        if (path.empty()) continue;
+        if (!CheckOutputFile(path, &places[i], error)) return 0;
+        const Place& p = places[i];
+        if (inGame && within(p, game) &&
+            (p.Name == kHistoryFileName || p.Name == std::string(kHistoryFileName) + ".lock")) {
+            *error = "unable to write '" + path + "': it is the score history";
+            return 0;
+        }
+        if (FindHostFile(p.Name) >= 0 &&
+            ((inGame && within(p, game)) || (inRoot && within(p, root)))) {
+            *error = "unable to write '" + path + "': it is a file of the game";
+            return 0;
+        }
+    }
+    if (!svg.empty() && !html.empty() && places[0] == places[1]) {
+        *error = "--svg and --html name one file, '" + html + "'";
+        return 0;
+    }
+    return 1;
+}
+
+// The chart and page of `turn` from `rows`. Neither is flushed to the disk:
+// both can be drawn again from the history (hostkit page).
+int WriteChartAndPage(const std::vector<HistoryRow>& rows, int turn, const std::string& svg,
+                      const std::string& html, std::string* report, std::string* messages) {
+    std::string error;
+    // Drawn once, for the file and the page. Neither is flushed to the disk:
+    // both can be drawn again from the history.
+    std::string chart;
+    if (!svg.empty() || !html.empty()) chart = HistoryChartSvg(rows);
+    if (!svg.empty()) {
+        if (!WriteFileAtomically(svg, SvgFileText(chart), &error, 0)) {
+            *messages += "Error: " + error + "\n";
+            return kStatusProblems;
+        }
+        *report += "chart written to " + svg + "\n";
+    }
+    if (!html.empty()) {
+        std::string page;
+        if (!StandingsPageHtml(rows, turn, chart, std::time(nullptr), 0, &page, &error) ||
+            !WriteFileAtomically(html, page, &error, 0)) {
+            *messages += "Error: " + error + "\n";
+            return kStatusProblems;
+        }
+        *report += "page written to " + html + "\n";
+    }
+    return kStatusOk;
 }
 
 }  // namespace
@@ -277,6 +414,11 @@ int CheckSameGame(const std::vector<HistoryRow>& rows, const Standings& s, std::
 int History(const HistoryRequest& request, std::string* report, std::string* messages) {
     const std::string path = request.GameDir + "/" + kHistoryFileName;
     std::string error;
+    if (!CheckOutputs(request.GameDir, request.RootDir, request.SvgFile, request.HtmlFile,
+                      &error)) {
+        *messages += "Error: " + error + "; nothing was recorded\n";
+        return kStatusProblems;
+    }
     // From the read to the rename the history is this run's: a second run
     // would read the old file and rename away this run's turn.
     FileLock lock;
@@ -291,13 +433,19 @@ int History(const HistoryRequest& request, std::string* report, std::string* mes
         return kStatusProblems;
     }
     std::vector<HistoryRow> rows;
-    if (exists && !ParseHistory(text, &rows, &error)) {
+    int squared = request.Squared;
+    if (exists && !ParseHistory(text, &rows, &error, &squared)) {
         *messages += "Error: '" + path + "' is damaged: " + error + "; it was left unchanged\n";
+        return kStatusProblems;
+    }
+    if (squared != request.Squared) {
+        *messages += "Error: '" + path + "' was not changed: it holds " + FormulaText(squared) +
+                     "; record " + (squared ? "with --alt" : "without --alt") + "\n";
         return kStatusProblems;
     }
 
     Standings s;
-    if (LoadStandings(request.GameDir, request.RootDir, 0, &s, messages) != kStatusOk) {
+    if (LoadStandings(request.GameDir, request.RootDir, squared, &s, messages) != kStatusOk) {
         *messages += "Error: the game could not be loaded; the history was left unchanged\n";
         return kStatusProblems;
     }
@@ -330,8 +478,8 @@ int History(const HistoryRequest& request, std::string* report, std::string* mes
         else
             kept.push_back(r);
     }
-    for (const HistoryRow& r : TurnRows(s, turn)) kept.push_back(r);
-    if (!WriteFileAtomically(path, HistoryText(kept), &error)) {
+    for (const HistoryRow& r : TurnRows(s, turn, squared)) kept.push_back(r);
+    if (!WriteFileAtomically(path, HistoryText(kept, squared), &error)) {
         *messages += "Error: " + error + "; the previous history was kept\n";
         return kStatusProblems;
     }
@@ -340,27 +488,52 @@ int History(const HistoryRequest& request, std::string* report, std::string* mes
     *report +=
         Format("turn %d %s in %s (%zu turn%s in all)\n", turn, replaced ? "replaced" : "recorded",
                path.c_str(), turns.size(), turns.size() == 1 ? "" : "s");
+    return WriteChartAndPage(kept, turn, request.SvgFile, request.HtmlFile, report, messages);
+}
 
-    // Drawn once, for the file and the page.
-    std::string chart;
-    if (!request.SvgFile.empty() || !request.HtmlFile.empty()) chart = HistoryChartSvg(kept);
-    if (!request.SvgFile.empty()) {
-        if (!WriteFileAtomically(request.SvgFile, SvgFileText(chart), &error)) {
-            *messages += "Error: " + error + "\n";
-            return kStatusProblems;
-        }
-        *report += "chart written to " + request.SvgFile + "\n";
+int HistoryOfGames(const std::vector<std::string>& gameDirs, const HistoryRequest& request,
+                   std::string* report, std::string* messages) {
+    int status = kStatusOk;
+    for (const std::string& dir : gameDirs) {
+        HistoryRequest one = request;
+        one.GameDir = dir;
+        if (gameDirs.size() == 1) return History(one, report, messages);
+        std::string text;
+        if (History(one, report, &text) != kStatusOk) status = kStatusProblems;
+        AddMessagesOf(dir, text, messages);
     }
-    if (!request.HtmlFile.empty()) {
-        std::string page;
-        if (!StandingsPageHtml(kept, turn, chart, std::time(nullptr), 0, &page, &error) ||
-            !WriteFileAtomically(request.HtmlFile, page, &error)) {
-            *messages += "Error: " + error + "\n";
-            return kStatusProblems;
-        }
-        *report += "page written to " + request.HtmlFile + "\n";
-    }
-    return kStatusOk;
+    return status;
+}
+
+int Page(const PageRequest& request, std::string* report, std::string* messages) {
+    const std::string path = request.GameDir + "/" + kHistoryFileName;
+    std::string error;
+    auto fail = [&](const std::string& why) {
+        *messages += "Error: " + why + "\n";
+        return kStatusProblems;
+    };
+    if (!CheckOutputs(request.GameDir, "", request.SvgFile, request.HtmlFile, &error))
+        return fail(error);
+    // No lock file is made where there is no history to draw.
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 && errno == ENOENT)
+        return fail("there is no history in '" + request.GameDir +
+                    "': hostkit history records one");
+    // Held until the files are written, so a page never overwrites a newer one.
+    FileLock lock;
+    if (!lock.Acquire(path + ".lock", kLockSeconds, &error)) return fail(error);
+    std::string text;
+    int exists = 0;
+    if (!ReadHistoryFile(path, &text, &exists, &error)) return fail(error);
+    if (!exists)
+        return fail("there is no history in '" + request.GameDir +
+                    "': hostkit history records one");
+    std::vector<HistoryRow> rows;
+    if (!ParseHistory(text, &rows, &error)) return fail("'" + path + "' is damaged: " + error);
+    if (rows.empty()) return fail("'" + path + "' holds no turn yet");
+    int last = 0;
+    for (const HistoryRow& r : rows) last = std::max(last, r.Turn);
+    return WriteChartAndPage(rows, last, request.SvgFile, request.HtmlFile, report, messages);
 }
 
 int ReadGameHistory(const std::string& gameDir, std::vector<HistoryRow>* rows, int* exists,

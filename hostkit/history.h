@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hostkit/command.h"
+#include "hostkit/files.h"
 
 namespace hkcmd {
 
@@ -24,12 +25,19 @@ struct HistoryRow {
 };
 
 // Reads a whole history file; 0 with `error` when it is not one of ours or
-// is damaged (fields, numbers, sums, duplicate or untotalled turns).
-int ParseHistory(const std::string& text, std::vector<HistoryRow>* rows, std::string* error);
-// The file for `rows`: the header, then by turn, races before the totals.
-std::string HistoryText(std::vector<HistoryRow> rows);
-// The rows that record `standings` as turn `turn`.
-std::vector<HistoryRow> TurnRows(const Standings& standings, int turn);
+// is damaged (fields, numbers, sums, duplicate or untotalled turns). The
+// header tells the formula its scores follow: `squared` gets 1 for the
+// squares of the tech levels, 0 for their plain sum.
+int ParseHistory(const std::string& text, std::vector<HistoryRow>* rows, std::string* error,
+                 int* squared = nullptr);
+// The file for `rows`, scored by the formula `squared` names: the header,
+// then by turn, races before the totals.
+std::string HistoryText(std::vector<HistoryRow> rows, int squared = 0);
+// The rows that record `standings` as turn `turn`, scored from the counts.
+std::vector<HistoryRow> TurnRows(const Standings& standings, int turn, int squared = 0);
+// The standings recorded for `turn`, ranked: what the page shows when the
+// game itself is not loaded.
+Standings StandingsOfTurn(const std::vector<HistoryRow>& rows, int turn);
 
 // Reads and parses the history of `gameDir`; `exists` 0 (and no rows) when
 // there is none. 0 with `error` when it cannot be read or is damaged.
@@ -38,11 +46,6 @@ int ReadGameHistory(const std::string& gameDir, std::vector<HistoryRow>* rows, i
 // 0 with `error` when `rows` were written for another game than `standings`.
 int IsHistoryOfGame(const std::vector<HistoryRow>& rows, const Standings& standings,
                     std::string* error);
-
-// Writes `content` to a temporary file beside `path`, flushes it to the disk
-// and renames it over `path`; on any failure `path` is untouched, the
-// temporary file removed and 0 returned with `error`.
-int WriteFileAtomically(const std::string& path, const std::string& content, std::string* error);
 
 // ---- The chart and the pages (chart.cpp, page.cpp) ---------------------
 

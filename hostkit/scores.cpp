@@ -51,44 +51,77 @@ std::string Cp437Table(const Standings& s) {
     return table;
 }
 
+// Built member by member and moved, never from initialiser lists, which
+// copy every value: over many games the copies cost more than the loading.
 Json TechLevels(const std::array<uint16_t, 11>& ships) {
+    static const std::array<std::string, kScoreTechLevels + 1> keys = {"",  "1", "2", "3", "4", "5",
+                                                                       "6", "7", "8", "9", "10"};
     Json levels = Json::object();
-    for (int t = 1; t <= kScoreTechLevels; ++t)
-        levels[std::to_string(t)] = ships[static_cast<size_t>(t)];
+    for (size_t t = 1; t <= kScoreTechLevels; ++t) levels.emplace(keys[t], ships[t]);
     return levels;
 }
 
-std::string JsonScores(const Standings& s, int squared) {
+// One game's object; `game`, when given, is its first member.
+Json ScoresJson(const Standings& s, int squared, const std::string* game = nullptr) {
     Json out = Json::object();
-    out["turn"] = s.HasTurn ? Json(s.Turn) : Json(nullptr);
-    out["formula"] = squared ? "squared tech levels" : "tech levels";
+    if (game) out.emplace("game", *game);
+    out.emplace("turn", s.HasTurn ? Json(s.Turn) : Json(nullptr));
+    out.emplace("formula", squared ? "squared tech levels" : "tech levels");
     Json races = Json::array();
     for (const RaceStanding& r : s.Races) {
-        races.push_back({{"race", r.Race},
-                         {"adjective", r.Adjective},
-                         {"ships", r.Ships[0]},
-                         {"ships_by_tech_level", TechLevels(r.Ships)},
-                         {"score", r.Score},
-                         {"rank", r.Rank}});
+        Json race = Json::object();
+        race.emplace("race", r.Race);
+        race.emplace("adjective", r.Adjective);
+        race.emplace("ships", r.Ships[0]);
+        race.emplace("ships_by_tech_level", TechLevels(r.Ships));
+        race.emplace("score", r.Score);
+        race.emplace("rank", r.Rank);
+        races.push_back(std::move(race));
     }
-    out["races"] = races;
-    out["total"] = {{"ships", s.Totals[0]}, {"ships_by_tech_level", TechLevels(s.Totals)}};
-    out["left_out"] = s.LeftOut;
-    return out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    out.emplace("races", std::move(races));
+    Json total = Json::object();
+    total.emplace("ships", s.Totals[0]);
+    total.emplace("ships_by_tech_level", TechLevels(s.Totals));
+    out.emplace("total", std::move(total));
+    out.emplace("left_out", s.LeftOut);
+    return out;
 }
 
-std::string CsvScores(const Standings& s) {
+std::string JsonText(const Json& j) {
+    return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+// One element of a JSON array written as the array's own dump would write
+// it, so many games need not be held as one document: a dump has no line
+// feed inside a string, so every line of the element moves in by one level.
+void AppendArrayElement(const Json& element, std::string* out) {
+    *out += out->empty() ? "[\n  " : ",\n  ";
+    const std::string text = element.dump(2, ' ', false, Json::error_handler_t::replace);
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        out->append(text, start, end + 1 - start);
+        *out += "  ";
+    }
+    out->append(text, start, text.size() - start);
+}
+
+std::string CsvHeader() {
     std::string out = "race,adjective,ships";
     for (int t = kScoreTechLevels; t >= 1; --t) out += ",tech" + std::to_string(t);
-    out += ",score,rank\n";
+    return out + ",score,rank\n";
+}
+
+// The rows of one game; with several games each row starts with `game`
+// (a CSV field).
+void AppendCsvRows(const Standings& s, const std::string* game, std::string* out) {
     for (const RaceStanding& r : s.Races) {
-        out +=
+        if (game) *out += *game + ",";
+        *out +=
             std::to_string(r.Race) + "," + CsvField(r.Adjective) + "," + std::to_string(r.Ships[0]);
         for (int t = kScoreTechLevels; t >= 1; --t)
-            out += "," + std::to_string(r.Ships[static_cast<size_t>(t)]);
-        out += "," + std::to_string(r.Score) + "," + std::to_string(r.Rank) + "\n";
+            *out += "," + std::to_string(r.Ships[static_cast<size_t>(t)]);
+        *out += "," + std::to_string(r.Score) + "," + std::to_string(r.Rank) + "\n";
     }
-    return out;
 }
 
 }  // namespace
@@ -143,8 +176,12 @@ int LoadStandings(const std::string& gameDir, const std::string& rootDir, int sq
 
 std::string FormatScores(const Standings& standings, ScoresFormat format, int squared) {
     switch (format) {
-        case SCORES_JSON: return JsonScores(standings, squared);
-        case SCORES_CSV: return CsvScores(standings);
+        case SCORES_JSON: return JsonText(ScoresJson(standings, squared));
+        case SCORES_CSV: {
+            std::string out = CsvHeader();
+            AppendCsvRows(standings, nullptr, &out);
+            return out;
+        }
         case SCORES_TEXT: break;
     }
     std::string table = Cp437Table(standings);
@@ -158,6 +195,52 @@ int Scores(const ScoresRequest& request, std::string* out, std::string* messages
     if (status != kStatusOk) return status;
     *out = FormatScores(standings, request.Format, request.Squared);
     return kStatusOk;
+}
+
+int ScoresOfGames(const std::vector<std::string>& gameDirs, const ScoresRequest& request,
+                  std::string* out, std::string* messages) {
+    if (gameDirs.size() == 1) {
+        ScoresRequest one = request;
+        one.GameDir = gameDirs[0];
+        return Scores(one, out, messages);
+    }
+    int status = kStatusOk;
+    out->clear();
+    if (request.Format == SCORES_CSV) *out += "game," + CsvHeader();
+    for (const std::string& dir : gameDirs) {
+        std::string text;
+        Standings s;
+        int loaded = LoadStandings(dir, request.RootDir, request.Squared, &s, &text);
+        AddMessagesOf(dir, text, messages);
+        if (loaded != kStatusOk) {
+            status = kStatusProblems;
+            *messages += "Error: the game in '" + dir + "' could not be loaded\n";
+            if (request.Format == SCORES_JSON) {
+                Json failed = Json::object();
+                failed.emplace("game", dir);
+                Json lines = Json::array();
+                for (const std::string& line : MessageLines(text)) lines.push_back(line);
+                failed.emplace("error", std::move(lines));
+                AppendArrayElement(failed, out);
+            }
+            continue;
+        }
+        switch (request.Format) {
+            case SCORES_JSON: AppendArrayElement(ScoresJson(s, request.Squared, &dir), out); break;
+            case SCORES_CSV: {
+                const std::string game = CsvField(dir);
+                AppendCsvRows(s, &game, out);
+                break;
+            }
+            case SCORES_TEXT:
+                // A blank line between tables, each under its directory.
+                if (!out->empty()) *out += "\n";
+                *out += dir + ":\n" + FormatScores(s, SCORES_TEXT, request.Squared);
+                break;
+        }
+    }
+    if (request.Format == SCORES_JSON) *out += out->empty() ? "[]\n" : "\n]\n";
+    return status;
 }
 
 }  // namespace hkcmd

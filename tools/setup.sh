@@ -40,8 +40,9 @@ declare -A PACKAGES=(
   [fuzz]="@hostkit clang-14 libclang-rt-14-dev"
   # make lint: include edges, formatting (of the files git knows), clang-tidy.
   [lint]="@test clang-tidy-14 clang-format-14 git"
-  # make bench: timing, instruction counts, Google Benchmark.
-  [bench]="@run hyperfine valgrind libbenchmark-dev"
+  # make bench: timing, instruction counts, system calls, Google Benchmark;
+  # hostkit's goals are measured too.
+  [bench]="@hostkit hyperfine valgrind strace libbenchmark-dev"
   # The Python module and its tests (part of make test).
   [python]="@run python3-dev pybind11-dev python3-pybind11 python3-pytest python3-jsonschema python3-setuptools"
   # .ci/run: everything above.

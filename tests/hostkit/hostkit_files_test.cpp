@@ -181,13 +181,12 @@ TEST(HostkitFiles, OutputsAreNeverWrittenThroughALinkOrIntoASpecialFile) {
         const char* File;
         const char* Option;  // null: the history's own file
         const char* Unable;
-        bool Recorded;  // the turn is recorded all the same
     };
     const Target targets[] = {
-        {"the history", kHistory, nullptr, "unable to write", false},
-        {"the lock", kLock, nullptr, "unable to lock", false},
-        {"the chart", "chart.svg", "--svg", "unable to write", true},
-        {"the page", "page.html", "--html", "unable to write", true},
+        {"the history", kHistory, nullptr, "unable to write"},
+        {"the lock", kLock, nullptr, "unable to lock"},
+        {"the chart", "chart.svg", "--svg", "unable to write"},
+        {"the page", "page.html", "--html", "unable to write"},
     };
     for (const Target& target : targets) {
         for (const Kind& kind : kinds) {
@@ -218,9 +217,10 @@ TEST(HostkitFiles, OutputsAreNeverWrittenThroughALinkOrIntoASpecialFile) {
             EXPECT_EQ(dir.ReadText("keep.txt"), "precious\n");
             EXPECT_FALSE(dir.Exists("made-through-the-link"));
             EXPECT_EQ(TemporaryFiles(dir.path()), std::vector<std::string>{});
+            // An unusable chart or page is found before the turn is recorded.
             if (target.Option) {
-                EXPECT_EQ(target.Recorded, dir.Exists(kHistory));
-                EXPECT_TRUE(Contains(r.out, "turn 1 recorded")) << r.out;
+                EXPECT_FALSE(dir.Exists(kHistory));
+                EXPECT_EQ(r.out, "");
             }
         }
     }

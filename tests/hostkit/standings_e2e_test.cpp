@@ -357,12 +357,27 @@ TEST(HostkitHistory, AFailedWriteOrLoadKeepsTheOldHistory) {
     EXPECT_EQ(damaged.status, 1);
     EXPECT_EQ(dir.ReadText(kHistory), old);
 
-    // The chart cannot be written: the history is recorded, the status says so.
+    // The chart has no directory to go to: found before anything is recorded.
     WriteTurn(dir, 2, {300, 2});
     ChildResult noChart =
         Hostkit({"history", dir.path(), "--svg", dir.File("no-such-dir/chart.svg")});
     EXPECT_EQ(noChart.status, 1);
+    EXPECT_NE(noChart.err.find("nothing was recorded"), std::string::npos) << noChart.err;
+    EXPECT_EQ(dir.ReadText(kHistory), old);
+
+    // The chart fails as it is written (a limit above the history's size, below
+    // the chart's): the history is recorded, the status says so.
+    ProgramOptions roomForTheHistory;
+    roomForTheHistory.beforeExec = [] {
+        rlimit lim{4000, 4000};
+        setrlimit(RLIMIT_FSIZE, &lim);
+    };
+    ChildResult chartFails =
+        Hostkit({"history", dir.path(), "--svg", dir.File("chart.svg")}, roomForTheHistory);
+    EXPECT_EQ(chartFails.status, 1);
+    EXPECT_NE(chartFails.out.find("turn 2 recorded"), std::string::npos) << chartFails.out;
     EXPECT_EQ(RowsByTurn(dir.ReadText(kHistory)).size(), 2u);
+    EXPECT_FALSE(dir.Exists("chart.svg"));
 }
 
 TEST(HostkitHistory, ADamagedOrForeignHistoryIsRefusedAndKept) {
