@@ -78,16 +78,16 @@ bench:
 	bash bench/run.sh
 
 # The include edges against tools/include-edges.txt, the formatting
-# (.clang-format), then clang-tidy-14 (the
-# checks of .clang-tidy) over the kit and the programs, with the compile
-# commands of the normal preset. A finding fails.
+# (.clang-format), then clang-tidy-14 (the checks of .clang-tidy) over the
+# kit, the programs and the Python module, with the compile commands of the
+# normal preset. A finding fails.
 lint:
 	$(SETUP) lint
 	tools/check-includes.py
 	tools/format.sh --check
 	cmake --preset normal >/dev/null
-	@echo "clang-tidy-14 over kit/ app/ tools/ hostkit/"
-	@status=0; nice run-clang-tidy-14 -p build/normal -quiet -extra-arg=-Wno-unknown-warning-option '^$(CURDIR)/(kit|app|tools|hostkit)/' \
+	@echo "clang-tidy-14 over kit/ app/ tools/ hostkit/ python/"
+	@status=0; nice run-clang-tidy-14 -p build/normal -quiet -extra-arg=-Wno-unknown-warning-option '^$(CURDIR)/(kit|app|tools|hostkit|python)/' \
 	  >build/normal/clang-tidy.log 2>&1 || status=$$?; \
 	  sed -e 's/\x1b\[[0-9;]*m//g' build/normal/clang-tidy.log | \
 	  grep -v -e '^clang-tidy-14 ' -e 'warnings\? generated\.$$' -e '^Suppressed [0-9]* warnings' \
