@@ -2,7 +2,7 @@
 # `make test` builds and runs every test. Both drive the CMake presets, and
 # every target first installs the Debian packages it needs (tools/setup.sh
 # holds the lists).
-.PHONY: all build run test test-sanitize install install-check docs fuzz bench lint \
+.PHONY: all build run test test-sanitize install install-check pip-check docs fuzz bench lint \
         package package-check clean
 
 PREFIX ?= /usr/local
@@ -45,6 +45,12 @@ install-check: build
 	cmake --install build/normal --prefix build/install
 	mv build/install build/install-moved
 	tools/check-installed.sh build/install-moved build/install-check build/normal/tools/mksample
+
+# pip builds and installs the Python module offline into a throwaway virtual
+# environment (build/pip-check), and the module's tests run on that copy.
+pip-check: build
+	$(SETUP) pip-check
+	tools/pip-check.sh build/pip-check build/normal
 
 # The API reference from the header comments into build/docs/html; an
 # undocumented public declaration fails it.
