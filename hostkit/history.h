@@ -39,11 +39,6 @@ int ReadGameHistory(const std::string& gameDir, std::vector<HistoryRow>* rows, i
 int IsHistoryOfGame(const std::vector<HistoryRow>& rows, const Standings& standings,
                     std::string* error);
 
-// Writes `content` to a temporary file beside `path`, flushes it to the disk
-// and renames it over `path`; on any failure `path` is untouched, the
-// temporary file removed and 0 returned with `error`.
-int WriteFileAtomically(const std::string& path, const std::string& content, std::string* error);
-
 // ---- The chart and the pages (chart.cpp, page.cpp) ---------------------
 
 // `text` as markup may carry it: valid UTF-8 of the characters XML and HTML
