@@ -2,7 +2,7 @@
 # `make test` builds and runs every test. Both drive the CMake presets, and
 # every target first installs the Debian packages it needs (tools/setup.sh
 # holds the lists).
-.PHONY: all build run test test-sanitize install install-check docs fuzz bench lint \
+.PHONY: all build run test test-sanitize install install-check pip-check docs fuzz bench lint \
         package package-check clean
 
 PREFIX ?= /usr/local
@@ -46,6 +46,12 @@ install-check: build
 	mv build/install build/install-moved
 	tools/check-installed.sh build/install-moved build/install-check build/normal/tools/mksample
 
+# pip builds and installs the Python module offline into a throwaway virtual
+# environment (build/pip-check), and the module's tests run on that copy.
+pip-check: build
+	$(SETUP) pip-check
+	tools/pip-check.sh build/pip-check build/normal
+
 # The API reference from the header comments into build/docs/html; an
 # undocumented public declaration fails it.
 docs:
@@ -78,16 +84,16 @@ bench:
 	bash bench/run.sh
 
 # The include edges against tools/include-edges.txt, the formatting
-# (.clang-format), then clang-tidy-14 (the
-# checks of .clang-tidy) over the kit and the programs, with the compile
-# commands of the normal preset. A finding fails.
+# (.clang-format), then clang-tidy-14 (the checks of .clang-tidy) over the
+# kit, the programs and the Python module, with the compile commands of the
+# normal preset. A finding fails.
 lint:
 	$(SETUP) lint
 	tools/check-includes.py
 	tools/format.sh --check
 	cmake --preset normal >/dev/null
-	@echo "clang-tidy-14 over kit/ app/ tools/ hostkit/"
-	@status=0; nice run-clang-tidy-14 -p build/normal -quiet -extra-arg=-Wno-unknown-warning-option '^$(CURDIR)/(kit|app|tools|hostkit)/' \
+	@echo "clang-tidy-14 over kit/ app/ tools/ hostkit/ python/"
+	@status=0; nice run-clang-tidy-14 -p build/normal -quiet -extra-arg=-Wno-unknown-warning-option '^$(CURDIR)/(kit|app|tools|hostkit|python)/' \
 	  >build/normal/clang-tidy.log 2>&1 || status=$$?; \
 	  sed -e 's/\x1b\[[0-9;]*m//g' build/normal/clang-tidy.log | \
 	  grep -v -e '^clang-tidy-14 ' -e 'warnings\? generated\.$$' -e '^Suppressed [0-9]* warnings' \

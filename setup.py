@@ -15,6 +15,9 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 TOP = pathlib.Path(__file__).resolve().parent
+BUILD_BASE = "build/pip"
+# egg_info wants its folder to be there already.
+(TOP / BUILD_BASE).mkdir(parents=True, exist_ok=True)
 
 
 def kit_version():
@@ -47,6 +50,7 @@ setup(
     ext_modules=[Extension("hostkit._hostkit", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
     zip_safe=False,
-    # The metadata build goes beside the other build products, not into the tree.
-    options={"egg_info": {"egg_base": "build"}},
+    # Every build product, the metadata too, in a folder of its own below
+    # build/, beside the presets' builds and out of the tree.
+    options={"build": {"build_base": BUILD_BASE}, "egg_info": {"egg_base": BUILD_BASE}},
 )

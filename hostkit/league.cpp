@@ -11,6 +11,7 @@
 #include <set>
 
 #include "hostkit/command.h"
+#include "hostkit/files.h"
 #include "hostkit/history.h"
 
 namespace hkcmd {

@@ -17,3 +17,6 @@ navrank_debian_flags(CPPFLAGS cppflags)
 navrank_debian_flags(LDFLAGS ldflags)
 string(APPEND CMAKE_CXX_FLAGS " ${cxxflags} ${cppflags}")
 string(APPEND CMAKE_EXE_LINKER_FLAGS " ${ldflags}")
+# The Python module is a shared object.
+string(APPEND CMAKE_MODULE_LINKER_FLAGS " ${ldflags}")
+string(APPEND CMAKE_SHARED_LINKER_FLAGS " ${ldflags}")

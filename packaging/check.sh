@@ -2,8 +2,9 @@
 # The packages of `make package` installed on this machine as an operator
 # installs them (apt-get install ./x.deb), then used from /usr with no path
 # given anywhere: the examples built with find_package and with pkg-config,
-# the guide's code, navrank and hostkit on the sample game. The packages are
-# removed again however the check ends. Needs root (or sudo).
+# the guide's code, navrank and hostkit on the sample game, and the Python
+# module with its example scripts. The packages are removed again however
+# the check ends. Needs root (or sudo).
 #
 #   packaging/check.sh BUILD_DIR
 set -euo pipefail
@@ -33,11 +34,16 @@ for f in $contents; do
   fi
 done
 
+# The folders the packages bring must go with them (byte-compiled Python
+# files left in one would keep it).
+newdirs=$(for deb in "${debs[@]}"; do dpkg-deb -c "$deb"; done | awk '$1 ~ /^d/ {print substr($6, 2)}' |
+  sort -u | while read -r d; do [ -e "$d" ] || echo "$d"; done)
+
 remove() {
   status=$?
   trap - EXIT
   "${apt[@]}" purge -y -qq "${packages[@]}" >/dev/null || status=1
-  for f in $contents; do
+  for f in $contents $newdirs; do
     if [ -e "$f" ]; then
       echo "check.sh: $f is left behind" >&2
       status=1

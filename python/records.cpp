@@ -747,9 +747,13 @@ void BindHostFiles(py::module_& m) {
             "empty or the default.")
         .def("__repr__", [](const GameHeaderView& v) {
             std::string players;
-            for (size_t p = 1; p <= MaxPlayers; ++p)
-                if (v.game->header.PlayerActive[p - 1])
-                    players += (players.empty() ? "" : ", ") + std::to_string(p);
+            // Appended piece by piece: with LTO, g++ 12 warns of an overflow
+            // that cannot happen in `", " + std::to_string(p)`.
+            for (size_t p = 1; p <= MaxPlayers; ++p) {
+                if (!v.game->header.PlayerActive[p - 1]) continue;
+                if (!players.empty()) players += ", ";
+                players += std::to_string(p);
+            }
             return "<GameHeader: players " + (players.empty() ? std::string("none") : players) +
                    ">";
         });

@@ -13,6 +13,10 @@
 #     through the CMake package and through pkg-config.
 #  3. The examples, navrank and hostkit on the sample game (written by
 #     MKSAMPLE), and on a copy where every player plays race 5.
+#  4. The Python module: `import hostkit` from the installed tree alone, a
+#     load, and the installed example scripts on both games (the interpreter
+#     is HOSTKIT_PYTHON, by default /usr/bin/python3, the one the module is
+#     built for).
 set -euo pipefail
 [ $# -ge 3 ] || { echo "usage: tools/check-installed.sh PREFIX WORKDIR MKSAMPLE [FILELIST]" >&2; exit 2; }
 prefix=$(cd "$1" && pwd)
@@ -176,4 +180,36 @@ players=$(awk 'NR > 1 {print $2}' "$work/fleets5.out" | sort -u | wc -l)
 "$work/examples/planets" 3 "$work/race5" >"$work/planets5.out" || fail "planets fails on the race-5 game"
 [ "$(head -1 "$work/planets5.out")" = "planets of player 3, $(race5 LongName)" ] ||
   fail "planets names '$(head -1 "$work/planets5.out")' for player 3, not race 5"
+step "the Python module"
+# From /usr (the package) the interpreter finds it on its own, from any other
+# prefix through PYTHONPATH; always from an empty folder, so that nothing of
+# the sources or the build tree is imported instead.
+python=${HOSTKIT_PYTHON:-/usr/bin/python3}
+init=$(installed | grep '/dist-packages/hostkit/__init__\.py$' || true)
+[ -n "$init" ] && [ "$(wc -l <<<"$init")" -eq 1 ] || fail "not one hostkit package installed: ${init:-none}"
+pydir=$(dirname "$(dirname "$init")")
+pyenv=(env -u PYTHONPATH)
+if [ "$prefix" = /usr ]; then
+  [ "$pydir" = /usr/lib/python3/dist-packages ] || fail "the module is in $pydir, not /usr/lib/python3/dist-packages"
+else
+  pyenv+=(PYTHONPATH="$pydir")
+fi
+mkdir -p "$work/python"
+pyrun() { (cd "$work/python" && "${pyenv[@]}" "$python" "$@"); }
+where=$(pyrun -c 'import hostkit; print(hostkit.__file__)') || fail "import hostkit fails"
+[ "$(realpath "$where")" = "$(realpath "$init")" ] || fail "import hostkit finds $where, not $init"
+pyrun -c 'import sys, hostkit; g = hostkit.load(sys.argv[1]); assert len(g.ships) > 0' "$game" ||
+  fail "hostkit.load fails on the sample game"
+pyexamples=$prefix/share/doc/python3-hostkit/examples
+pyrun "$pyexamples/player_planets.py" "$game" 3 >"$work/player_planets.out" ||
+  fail "player_planets.py ends with status $?"
+grep -q '^    starbase: ' "$work/player_planets.out" || fail "player_planets.py shows no starbase of player 3"
+pyrun "$pyexamples/player_planets.py" "$work/race5" 3 >"$work/player_planets5.out" ||
+  fail "player_planets.py fails on the race-5 game"
+[[ $(head -1 "$work/player_planets5.out") == "Player 3 ($(race5 Adjective)): "* ]] ||
+  fail "player_planets.py names '$(head -1 "$work/player_planets5.out")' for player 3, not race 5"
+pyrun "$pyexamples/minefield_ships.py" "$game" >"$work/minefield_ships.out" ||
+  fail "minefield_ships.py ends with status $?"
+tail -1 "$work/minefield_ships.out" | grep -Eq '^[1-9][0-9]* ships inside minefields' ||
+  fail "minefield_ships.py finds no ship inside a minefield"
 echo "check-installed: $prefix is usable"

@@ -15,7 +15,7 @@ case "${1:-}" in
 esac
 
 mapfile -t files < <(git ls-files -- 'app/*' 'bench/*' 'examples/*' 'fuzz/*' 'hostkit/*' \
-  'kit/*' 'tests/*' 'tools/*' | grep -E '\.(cpp|h)$')
+  'kit/*' 'python/*' 'tests/*' 'tools/*' | grep -E '\.(cpp|h)$')
 [ ${#files[@]} -gt 0 ] || { echo "format.sh: no sources found" >&2; exit 2; }
 
 if [ "$check" -eq 0 ]; then

@@ -22,8 +22,9 @@ declare -A PACKAGES=(
   # markup and the page templates.
   [hostkit]="@run libcli11-dev nlohmann-json3-dev libpugixml-dev libkainjow-mustache-dev"
   # make test: the suite, the browser test of the standings page (Chromium
-  # and a font for its text), libxml2 to read back the chart and the pages.
-  [test]="@hostkit @python libgtest-dev chromium fonts-dejavu-core python3 libxml2-dev libxml2-utils"
+  # and a font for its text), libxml2 to read back the chart and the pages,
+  # and the Python module's tests (pytest, jsonschema).
+  [test]="@hostkit @python libgtest-dev chromium fonts-dejavu-core python3 libxml2-dev libxml2-utils python3-pytest python3-jsonschema"
   # The checks of an installed kit (tools/check-installed.sh): a build of
   # the examples, pkg-config, and python3 to read hostkit's JSON.
   [installed]="@run pkgconf python3"
@@ -31,9 +32,10 @@ declare -A PACKAGES=(
   [install-check]="@test @installed"
   # make docs: the API reference.
   [docs]="doxygen"
-  # make package: the Debian packages (hostkit's libraries, the reference,
-  # dpkg-shlibdeps and file for the dependencies), and lintian.
-  [package]="@hostkit @docs dpkg-dev file lintian"
+  # make package: the Debian packages (hostkit's libraries, the Python
+  # module, the reference, dpkg-shlibdeps and file for the dependencies),
+  # and lintian.
+  [package]="@hostkit @python @docs dpkg-dev file lintian"
   # make package-check: the packages, then the checks of what they install.
   [package-check]="@package @installed"
   # make fuzz: clang with libFuzzer and the sanitizer runtimes.
@@ -43,10 +45,14 @@ declare -A PACKAGES=(
   # make bench: timing, instruction counts, system calls, Google Benchmark;
   # hostkit's goals are measured too.
   [bench]="@hostkit hyperfine valgrind strace libbenchmark-dev"
-  # The Python module and its tests (part of make test).
-  [python]="@run python3-dev pybind11-dev python3-pybind11 python3-pytest python3-jsonschema python3-setuptools"
+  # The Python module's build (part of make test and make package).
+  [python]="@run python3-dev pybind11-dev python3-pybind11"
+  # make pip-check: pip builds the module with the system's setuptools into
+  # a virtual environment, the module's tests run on it, git sees that the
+  # tree stays clean.
+  [pip-check]="@test python3-pip python3-venv python3-setuptools python3-wheel git"
   # .ci/run: everything above.
-  [ci]="@test @install-check @package-check @fuzz @lint @bench @python"
+  [ci]="@test @install-check @package-check @fuzz @lint @bench @pip-check"
 )
 
 # The Debian package behind each name a CMakeLists.txt gives find_package;
