@@ -951,7 +951,6 @@ py::object Value(const GameData& g, const ConfigParameter& row) {
     return values;
 }
 
-
 void BindConfig(py::module_& m) {
     py::class_<ConfigParameter>(m, "ConfigParameter",
                                 "How the kit reads one parameter of pconfig.src.")
