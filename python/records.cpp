@@ -36,6 +36,14 @@ py::str Text(const char (&field)[N]) {
     return py::str(FieldText(field, N));
 }
 
+// The players whose bits are set, bit 0 upward.
+py::tuple Players(uint32_t mask) {
+    py::list players;
+    for (unsigned bit = 0; bit < 32; ++bit)
+        if (mask >> bit & 1u) players.append(bit);
+    return py::tuple(players);
+}
+
 py::tuple Point(long x, long y) { return py::make_tuple(x, y); }
 
 std::string Quoted(const std::string& utf8) { return py::repr(py::str(utf8)).cast<std::string>(); }
@@ -601,6 +609,7 @@ void BindSpecifications(py::module_& m) {
         });
     HK_TEXT(hull, "name", Name, "The hull's name.");
     HK_FIELD(hull, "picture", Picture, "Picture number.");
+    HK_FIELD(hull, "reserved", Reserved, "The word after the picture, stored as read.");
     HK_FIELD(hull, "tritanium", Tritanium, "Tritanium cost.");
     HK_FIELD(hull, "duranium", Duranium, "Duranium cost.");
     HK_FIELD(hull, "molybdenum", Molybdenum, "Molybdenum cost.");
@@ -707,6 +716,15 @@ void BindSpecifications(py::module_& m) {
             return all;
         },
         "(HullFunction, mask) pairs for every function.");
+    functions.def(
+        "players",
+        [](const HullFunctions& r, const py::object& key) {
+            long long f = IndexOf(key);
+            if (f < 0 || f >= HullFunctionCount)
+                throw py::key_error("no hull function " + std::to_string(f));
+            return Players(Of(r)[static_cast<size_t>(f)]);
+        },
+        py::arg("function"), "The players whose bit is set in a HullFunction's mask, in order.");
     functions.def_property_readonly(
         "functions",
         [](const HullFunctions& r) {
@@ -745,6 +763,24 @@ void BindHostFiles(py::module_& m) {
             },
             "Per player 1 to 11: True when the player takes part and has a password other than "
             "empty or the default.")
+        .def_property_readonly(
+            "active_players",
+            [](const GameHeaderView& v) {
+                py::list players;
+                for (int p = 1; p <= MaxPlayers; ++p)
+                    if (v.game->playerActive[At(p)]) players.append(p);
+                return py::tuple(players);
+            },
+            "The players taking part, in order.")
+        .def_property_readonly(
+            "players_with_password",
+            [](const GameHeaderView& v) {
+                py::list players;
+                for (int p = 1; p <= MaxPlayers; ++p)
+                    if (v.game->hasPassword[At(p)]) players.append(p);
+                return py::tuple(players);
+            },
+            "The players whose has_password is True, in order.")
         .def("__repr__", [](const GameHeaderView& v) {
             std::string players;
             // Appended piece by piece: with LTO, g++ 12 warns of an overflow
@@ -789,10 +825,10 @@ void BindHostFiles(py::module_& m) {
             return ": controller " + std::to_string(Of(r).controller) + ", owner " +
                    std::to_string(Of(r).owner) + (Of(r).forbidden ? ", forbidden" : "");
         });
-    HK_FIELD(remote, "remote_controller", controller, "The controlling player; 0: none.");
-    HK_FIELD(remote, "remote_owner", owner, "The real owner while under control; 0: none.");
+    HK_FIELD(remote, "controller", controller, "The controlling player; 0: none.");
+    HK_FIELD(remote, "owner", owner, "The real owner while under control; 0: none.");
     remote.def_property_readonly(
-        "remote_control_forbidden", [](const RemoteControl& r) { return Of(r).forbidden != 0; },
+        "forbidden", [](const RemoteControl& r) { return Of(r).forbidden != 0; },
         "True when the real owner has forbidden remote control.");
 
     py::class_<AuxDataView>(m, "AuxData",
@@ -806,6 +842,30 @@ void BindHostFiles(py::module_& m) {
         .def_property_readonly(
             "turn_number", [](const AuxDataView& v) { return v.game->aux->turnNumber; },
             "The turn the file belongs to.")
+        .def_property_readonly(
+            "turn", [](const AuxDataView& v) { return TurnHeaderView{v.game}; },
+            "The turn header the file was accepted for (it names that turn).")
+        .def_property_readonly(
+            "header_extra", [](const AuxDataView& v) { return Tuple(v.game->aux->headerExtra); },
+            "16 bytes after the turn, kept as read.")
+        .def_property_readonly(
+            "ship_bytes", [](const AuxDataView& v) { return Tuple(v.game->aux->shipBytes); },
+            "One byte per ship 0 to 500, kept as read.")
+        .def_property_readonly(
+            "ship_status", [](const AuxDataView& v) { return Tuple(v.game->aux->shipStatus); },
+            "One word per ship 0 to 500 as stored (bit 15: cloaked).")
+        .def_property_readonly(
+            "long_table", [](const AuxDataView& v) { return Tuple(v.game->aux->longTable); },
+            "13 values kept as read.")
+        .def_property_readonly(
+            "remote_control_words",
+            [](const AuxDataView& v) { return Tuple(v.game->aux->remoteControlWords); },
+            "The stored word per ship 0 to 500: the controller, bit 15 forbidden (remote_control "
+            "reads them).")
+        .def_property_readonly(
+            "remote_owner_words",
+            [](const AuxDataView& v) { return Tuple(v.game->aux->remoteOwnerWords); },
+            "The stored word per ship 0 to 500: the real owner while controlled.")
         .def_property_readonly(
             "alliance_matrix",
             [](const AuxDataView& v) {
@@ -874,20 +934,25 @@ py::object Element(const ConfigParameter& row, const unsigned char* field, size_
     }
 }
 
+size_t RowIndex(const ConfigParameter& row) {
+    return static_cast<size_t>(&row - ConfigParameterTable.data());
+}
+
 py::object Value(const GameData& g, const ConfigParameter& row) {
     const unsigned char* field = reinterpret_cast<const unsigned char*>(g.config.get()) + row.field;
     if (row.type == ConfigString) {
         const char* text = reinterpret_cast<const char*>(field);
         return py::str(FieldText(text, strnlen(text, row.count)));
     }
-    if (row.count == 1) return Element(row, field, 0);
+    const std::vector<std::string>& names = g.configNames[RowIndex(row)];
+    auto element = [&](size_t e) -> py::object {
+        if (!names.empty()) return Utf8(names[e]);
+        return Element(row, field, e);
+    };
+    if (row.count == 1) return element(0);
     py::tuple values(row.count);
-    for (size_t e = 0; e < row.count; ++e) values[e] = Element(row, field, e);
+    for (size_t e = 0; e < row.count; ++e) values[e] = element(e);
     return values;
-}
-
-size_t RowIndex(const ConfigParameter& row) {
-    return static_cast<size_t>(&row - ConfigParameterTable.data());
 }
 
 void BindConfig(py::module_& m) {

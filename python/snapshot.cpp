@@ -1,5 +1,6 @@
 #include "python/snapshot.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -187,6 +188,7 @@ void CopySpecifications(GameData& g) {
         char name[sizeof s.Name + 1];
         memcpy(s.Name, HullName(h, name), sizeof s.Name);
         s.Picture = HullPicture(h);
+        s.Reserved = HullReserved(h);
         s.Tritanium = HullTritanium(h);
         s.Duranium = HullDuranium(h);
         s.Molybdenum = HullMolybdenum(h);
@@ -254,6 +256,7 @@ void CopyHostFiles(GameData& g) {
         // Only whether a player has a password of their own: never the text.
         const char* password = PlayerPassword(p);
         g.hasPassword[p] = password && *password && strcmp(password, DefaultPlayerPassword) != 0;
+        g.playerActive[p] = IsPlayerActive(p) != 0;
     }
     if (!TurnHeaderMissing) g.turn = *GetTurnHeader();
     uint16_t major = 0;
@@ -276,11 +279,27 @@ void CopyHostFiles(GameData& g) {
         for (uint16_t s = 0; s <= MaxShips; ++s)
             a.remote[s] =
                 RemoteControlCopy{RemoteController(s), RemoteOwner(s), IsRemoteControlForbidden(s)};
+        const AuxDataBlocks blocks = GetAuxDataBlocks();
+        std::copy_n(blocks.HeaderExtra, a.headerExtra.size(), a.headerExtra.begin());
+        std::copy_n(blocks.ShipBytes, a.shipBytes.size(), a.shipBytes.begin());
+        std::copy_n(blocks.ShipStatus, a.shipStatus.size(), a.shipStatus.begin());
+        std::copy_n(blocks.LongTable, a.longTable.size(), a.longTable.begin());
+        std::copy_n(blocks.RemoteControl, a.remoteControlWords.size(),
+                    a.remoteControlWords.begin());
+        std::copy_n(blocks.RemoteOwner, a.remoteOwnerWords.size(), a.remoteOwnerWords.begin());
         g.aux = std::move(a);
     }
     g.config = std::make_unique<HostConfigBlock>(*HostConfig);
-    for (int i = 0; i < ConfigParameterCount; ++i)
-        g.configSet[static_cast<size_t>(i)] = IsConfigParameterSet(i);
+    for (int i = 0; i < ConfigParameterCount; ++i) {
+        const size_t at = static_cast<size_t>(i);
+        g.configSet[at] = IsConfigParameterSet(i);
+        const ConfigParameter& row = ConfigParameterTable[at];
+        if (row.type != ConfigLanguage && row.type != ConfigScoring) continue;
+        for (uint32_t e = 0; e < row.count; ++e) {
+            char text[64];
+            g.configNames[at].emplace_back(FormatConfigValue(i, e, text, sizeof text));
+        }
+    }
     for (uint16_t i = 0; i < WormholeCount(); ++i) {
         WormholeCopy c{};
         WormholeRecord& w = c.record;

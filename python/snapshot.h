@@ -95,6 +95,12 @@ struct AuxCopy {
     std::array<std::array<uint16_t, kAuxPlayers>, kAuxPlayers> alliances;
     std::vector<BuildQueueEntry> queue;  // the queued entries, in queue order
     std::array<RemoteControlCopy, ShipSlots> remote;
+    // The stored blocks as read, word for word.
+    std::array<uint8_t, AuxHeaderExtraSize> headerExtra;
+    std::array<uint8_t, ShipSlots> shipBytes;
+    std::array<uint16_t, ShipSlots> shipStatus;
+    std::array<uint32_t, AuxLongTableSize> longTable;
+    std::array<uint16_t, ShipSlots> remoteControlWords, remoteOwnerWords;
 };
 
 struct GameData {
@@ -119,10 +125,14 @@ struct GameData {
 
     GameHeader header{};
     std::array<int, PlayerSlots> hasPassword{};
+    std::array<int, PlayerSlots> playerActive{};  // IsPlayerActive
     std::optional<TurnHeader> turn;
     std::optional<AuxCopy> aux;
     std::unique_ptr<HostConfigBlock> config;
     std::array<int, ConfigParameterCount> configSet{};
+    // Languages and scoring methods by name, as the kit writes them; empty for
+    // the other rows.
+    std::array<std::vector<std::string>, ConfigParameterCount> configNames;
     std::vector<WormholeCopy> wormholes;
     std::array<std::array<uint16_t, HullFunctionCount>, MaxHulls + 1> hullFunctionMasks{};
 

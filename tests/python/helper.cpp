@@ -26,6 +26,7 @@
 #include "kit/core/message.h"
 #include "kit/core/textmode.h"
 #include "kit/data/gen.h"
+#include "kit/data/hullspec.h"
 #include "kit/data/loadseq.h"
 #include "kit/data/mines.h"
 #include "kit/data/planet.h"
@@ -115,7 +116,9 @@ std::string Config(bool wrap) {
         "ScanRange = 300, 310, 320, 330, 340, 350, 360, 370, 380, 390, 400\r\n"
         "PlayerRace = 2, 1, 3, 4, 11, 6, 7, 8, 9, 10, 5\r\n"
         "RecycleRate = 80\r\n"
-        "GravityWellRange = 3\r\n";
+        "GravityWellRange = 3\r\n"
+        "Language = German, French, English, Spanish, Italian, Dutch, Russian, Estonian, "
+        "English, German, French, Dutch\r\n";
     if (wrap)
         text +=
             "AllowWraparoundMap = Yes\r\n"
@@ -162,6 +165,23 @@ int WriteVaried(const std::string& dir, bool wrap) {
     game.HullFunctions = HullFunctions(random);
     game.Wormholes = Wormholes(random);
     if (!WriteSampleGame(dir, game)) return 0;
+    {
+        // The sample's hulls with a made-up word in the field nothing reads.
+        std::vector<HullSpec> hulls(MaxHulls);
+        FILE* in = fopen((dir + "/hullspec.dat").c_str(), "rb");
+        if (!in) return 0;
+        int read = 1;
+        for (HullSpec& h : hulls)
+            read = read && ReadRecord(HullSpecLayout.data(),
+                                      static_cast<uint16_t>(HullSpecLayout.size()), &h, in);
+        fclose(in);
+        if (!read) return 0;
+        Out f(dir + "/hullspec.dat");
+        for (HullSpec& h : hulls) {
+            h.Reserved = static_cast<uint16_t>(random.Next());
+            f.Record(HullSpecLayout, h);
+        }
+    }
 
     std::array<PlanetLocation, PlanetSlots> where{};
     {

@@ -158,7 +158,7 @@ def snapshot(game):
     aux = game.aux_data
     data["aux"] = None if aux is None else [
         plain(aux.alliance_matrix), [plain(e.order) + [e.points] for e in aux.build_queue],
-        [[r.id, r.remote_controller, r.remote_owner] for r in aux.remote_control]]
+        [[r.id, r.controller, r.owner] for r in aux.remote_control]]
     data["scores"] = [[[r.race, r.score, plain(r.ship_counts)] for r in game.scores(alt)]
                       for alt in (False, True)]
     data["race_of"] = [game.race_of(p) for p in range(1, 12)]
