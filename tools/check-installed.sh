@@ -170,7 +170,7 @@ grep -q '^PlayerRace = 5' "$work/race5/pconfig.src" || fail "the sample game has
 race5() {
   "$prefix/bin/hostkit" dump "$game" race.nm | python3 -c '
 import json, sys
-print(next(r[sys.argv[1]] for r in json.load(sys.stdin)[0]["records"] if r["race"] == 5))' "$1"
+print(next(r[sys.argv[1]] for r in json.load(sys.stdin)[0]["records"] if r["number"] == 5))' "$1"
 }
 "$work/examples/fleets" "$work/race5" >"$work/fleets5.out" || fail "fleets fails on the race-5 game"
 races=$(awk 'NR > 1 {print $3}' "$work/fleets5.out" | sort -u)
