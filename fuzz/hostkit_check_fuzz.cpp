@@ -1,8 +1,9 @@
 // hostkit check on the sample game with one file changed as the run target
 // changes it: byte 0 picks the file; byte 1 removes it (0), cuts the
 // original at the length in bytes 2 and 3 (1) or replaces it with the rest.
-// Never a crash; the status says what the list says; every problem names a
-// file and a fault; the cross-checks never trip over the kit's own rules.
+// Never a crash; the status says whether the list holds an error; every
+// problem names a file, a known code and a fault; the cross-checks never trip
+// over the kit's own rules.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,11 +20,16 @@ void CheckGame() {
     request.RootDir = FuzzGameDir();
     std::vector<hkcmd::Problem> problems;
     const int status = hkcmd::Check(request, &problems);
-    if ((status == hkcmd::kStatusOk) != problems.empty()) __builtin_trap();
+    bool error = false;
     for (const hkcmd::Problem& p : problems) {
-        if (p.File.empty() || p.What.empty()) __builtin_trap();
+        if (p.File.empty() || p.Message.empty()) __builtin_trap();
         if (p.File == "hostkit") __builtin_trap();
+        bool known = false;
+        for (const hkcmd::CheckCode& c : hkcmd::CheckCodes()) known = known || p.Code == c.Code;
+        if (!known) __builtin_trap();
+        error = error || p.Level == hkcmd::SEVERITY_ERROR;
     }
+    if ((status == hkcmd::kStatusOk) == error) __builtin_trap();
 }
 
 }  // namespace
