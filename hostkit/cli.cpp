@@ -88,8 +88,12 @@ int RunCheck(const GameDirs& games, CheckRequest request) {
             text = one;
         else if (request.Json)
             all.push_back({{"game", dir}, {"problems", nlohmann::ordered_json::parse(one)}});
-        else
-            text += (text.empty() ? "" : "\n") + dir + ":\n" + one;
+        else {
+            if (!text.empty()) text += '\n';
+            text += dir;
+            text += ":\n";
+            text += one;
+        }
     }
     if (request.Json && games.Dirs.size() > 1)
         text = all.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
