@@ -159,6 +159,21 @@ void ReplaceGameFile(const char* name, const uint8_t* data, size_t size) {
     WriteFile(path, reinterpret_cast<const char*>(data), size);
 }
 
+int ChangeGameFileFromInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    const char* name = kGameFiles[data[0] % kGameFileCount];
+    if (data[1] == 0) {
+        ReplaceGameFile(name, nullptr, 0);
+    } else if (data[1] == 1) {
+        std::string cut = OriginalFile(name);
+        cut.resize(InputWord(data, size, 2) % (cut.size() + 2), '\0');
+        ReplaceGameFile(name, reinterpret_cast<const uint8_t*>(cut.data()), cut.size());
+    } else {
+        ReplaceGameFile(name, data + 2, size - 2);
+    }
+    return 1;
+}
+
 void RestoreGameFiles() {
     for (const std::string& name : Changed) {
         const std::string& bytes = OriginalFile(name.c_str());

@@ -27,6 +27,11 @@ const std::string& OriginalFile(const char* name);
 // RestoreGameFiles puts back every file changed since the last restore.
 void ReplaceGameFile(const char* name, const uint8_t* data, size_t size);
 void RestoreGameFiles();
+// One game file changed as the input says: byte 0 picks the file; byte 1
+// removes it (0), cuts the original at the length in bytes 2 and 3, up to one
+// byte past its end and zero-filled (1), or replaces it with the rest of the
+// input. 0 for an input too short to say.
+int ChangeGameFileFromInput(const uint8_t* data, size_t size);
 
 // Runs `body` between KitStartup and KitShutdown (or, with startKit 0, runs
 // it alone and shuts the kit down after it, for a body that starts the kit

@@ -15,17 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2) return 0;
-    const char* name = kGameFiles[data[0] % kGameFileCount];
-    if (data[1] == 0) {
-        ReplaceGameFile(name, nullptr, 0);
-    } else if (data[1] == 1) {
-        std::string cut = OriginalFile(name);
-        cut.resize(InputWord(data, size, 2) % (cut.size() + 2), '\0');
-        ReplaceGameFile(name, reinterpret_cast<const uint8_t*>(cut.data()), cut.size());
-    } else {
-        ReplaceGameFile(name, data + 2, size - 2);
-    }
+    if (!ChangeGameFileFromInput(data, size)) return 0;
     RunInKit(
         [] {
             // Nothing here may own memory: a fatal end leaves by longjmp.
