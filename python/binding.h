@@ -81,6 +81,17 @@ py::list MakeRecords(const GameRef& game, const std::vector<uint16_t>& ids) {
     for (uint16_t id : ids) out.append(MakeRecord<K>(game, id));
     return out;
 }
+// The numbers of a kit list that ends in 0.
+inline std::vector<uint16_t> ListOf(const uint16_t* list) {
+    std::vector<uint16_t> ids;
+    for (; *list; ++list) ids.push_back(*list);
+    return ids;
+}
+// A planet's record, or None for planet 0.
+inline py::object OptionalPlanet(const GameRef& game, uint16_t planet) {
+    if (!planet) return py::none();
+    return MakeRecord<KIND_PLANET>(game, planet);
+}
 
 // Code page 437 text as a Python string.
 py::str Utf8(const std::string& cp437);

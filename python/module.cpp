@@ -77,17 +77,6 @@ uint16_t Player(long long player) {
     return static_cast<uint16_t>(player);
 }
 
-std::vector<uint16_t> ListOf(const uint16_t* list) {
-    std::vector<uint16_t> ids;
-    for (; *list; ++list) ids.push_back(*list);
-    return ids;
-}
-
-py::object OptionalPlanet(const GameRef& game, uint16_t planet) {
-    if (!planet) return py::none();
-    return MakeRecord<KIND_PLANET>(game, planet);
-}
-
 // Runs a kit query on the game and answers with what it computed.
 template <class T, class F>
 T Ask(const GameView& v, F&& query) {

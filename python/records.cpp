@@ -330,17 +330,6 @@ using HkRecordOf = typename C::type;
     cls.def_property_readonly(            \
         pyname, [](const HkRecordOf<decltype(cls)>& r) { return Text(Of(r).member); }, doc)
 
-std::vector<uint16_t> ListOf(const uint16_t* list) {
-    std::vector<uint16_t> ids;
-    for (; *list; ++list) ids.push_back(*list);
-    return ids;
-}
-
-py::object OptionalPlanet(const GameRef& game, uint16_t planet) {
-    if (!planet) return py::none();
-    return MakeRecord<KIND_PLANET>(game, planet);
-}
-
 std::string Describe(const Ship& r) {
     const ShipRecord& s = Of(r).record;
     return " " + Quoted(FieldText(s.Name, sizeof s.Name)) + ": owner " + std::to_string(s.Owner) +
