@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +106,25 @@ int WriteFileAtomically(const std::string& path, const std::string& content, std
         close(dfd);
     }
     return 1;
+}
+
+int FileHolds(const std::string& path, const std::string& content) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat st {};
+    int same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+               static_cast<uint64_t>(st.st_size) == content.size();
+    // One byte more than expected is read, so a file that grew is not taken.
+    std::string buf(same ? content.size() + 1 : 0, '\0');
+    size_t got = 0;
+    while (same && got < buf.size()) {
+        ssize_t n = read(fd, buf.data() + got, buf.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    return same && got == content.size() && buf.compare(0, got, content) == 0;
 }
 
 int WriteStandardOutput(const std::string& text) {

@@ -24,6 +24,10 @@ int CheckOutputPath(const std::string& path, struct stat* st, int* exists, std::
 int WriteFileAtomically(const std::string& path, const std::string& content, std::string* error,
                         int sync = 1);
 
+// 1 when `path` is a regular file (not a link) that holds exactly `content`:
+// rewriting it would change nothing but its time stamps.
+int FileHolds(const std::string& path, const std::string& content);
+
 // Writes `text` to standard output and flushes it; 0 after "Error: unable to
 // write to standard output: ..." on standard error when any of it was lost.
 int WriteStandardOutput(const std::string& text);

@@ -386,25 +386,36 @@ int CheckOutputs(const std::string& gameDir, const std::string& rootDir, const s
 int WriteChartAndPage(const std::vector<HistoryRow>& rows, int turn, const std::string& svg,
                       const std::string& html, std::string* report, std::string* messages) {
     std::string error;
-    // Drawn once, for the file and the page. Neither is flushed to the disk:
-    // both can be drawn again from the history.
+    // Drawn once, for the file and the page.
     std::string chart;
     if (!svg.empty() || !html.empty()) chart = HistoryChartSvg(rows);
     if (!svg.empty()) {
-        if (!WriteFileAtomically(svg, SvgFileText(chart), &error, 0)) {
+        const std::string file = SvgFileText(chart);
+        // A chart that is already there is left alone: a rename over a file
+        // costs more than all the drawing.
+        if (FileHolds(svg, file)) {
+            *report += "chart unchanged in " + svg + "\n";
+        } else if (!WriteFileAtomically(svg, file, &error, 0)) {
             *messages += "Error: " + error + "\n";
             return kStatusProblems;
+        } else {
+            *report += "chart written to " + svg + "\n";
         }
-        *report += "chart written to " + svg + "\n";
     }
     if (!html.empty()) {
         std::string page;
-        if (!StandingsPageHtml(rows, turn, chart, std::time(nullptr), 0, &page, &error) ||
-            !WriteFileAtomically(html, page, &error, 0)) {
+        if (!StandingsPageHtml(rows, turn, chart, std::time(nullptr), 0, &page, &error)) {
             *messages += "Error: " + error + "\n";
             return kStatusProblems;
         }
-        *report += "page written to " + html + "\n";
+        if (FileHolds(html, page)) {
+            *report += "page unchanged in " + html + "\n";
+        } else if (!WriteFileAtomically(html, page, &error, 0)) {
+            *messages += "Error: " + error + "\n";
+            return kStatusProblems;
+        } else {
+            *report += "page written to " + html + "\n";
+        }
     }
     return kStatusOk;
 }
@@ -479,15 +490,19 @@ int History(const HistoryRequest& request, std::string* report, std::string* mes
             kept.push_back(r);
     }
     for (const HistoryRow& r : TurnRows(s, turn, squared)) kept.push_back(r);
-    if (!WriteFileAtomically(path, HistoryText(kept, squared), &error)) {
+    const std::string updated = HistoryText(kept, squared);
+    // A turn recorded again as it was leaves the file as it is: no rewrite,
+    // no flush, the same bytes on the disk.
+    const bool unchanged = exists && updated == text;
+    if (!unchanged && !WriteFileAtomically(path, updated, &error)) {
         *messages += "Error: " + error + "; the previous history was kept\n";
         return kStatusProblems;
     }
     std::set<int> turns;
     for (const HistoryRow& r : kept) turns.insert(r.Turn);
-    *report +=
-        Format("turn %d %s in %s (%zu turn%s in all)\n", turn, replaced ? "replaced" : "recorded",
-               path.c_str(), turns.size(), turns.size() == 1 ? "" : "s");
+    *report += Format("turn %d %s in %s (%zu turn%s in all)\n", turn,
+                      unchanged ? "unchanged" : replaced ? "replaced" : "recorded", path.c_str(),
+                      turns.size(), turns.size() == 1 ? "" : "s");
     return WriteChartAndPage(kept, turn, request.SvgFile, request.HtmlFile, report, messages);
 }
 

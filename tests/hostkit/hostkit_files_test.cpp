@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/files.h"
 #include "tests/support/fixture.h"
 #include "tests/support/hostkitrun.h"
 #include "tests/support/isolate.h"
@@ -224,6 +225,73 @@ TEST(HostkitFiles, OutputsAreNeverWrittenThroughALinkOrIntoASpecialFile) {
             }
         }
     }
+}
+
+TEST(HostkitFiles, AFileHoldsATextOnlyAsARegularFileOfExactlyItsBytes) {
+    GameDir dir;
+    const std::string text = "a,b\n1,2\n";
+    dir.WriteText("same", text);
+    dir.WriteText("other", "a,b\n1,3\n");
+    dir.WriteText("longer", text + "3");
+    dir.WriteText("shorter", text.substr(0, text.size() - 1));
+    dir.WriteText("empty", "");
+    ASSERT_EQ(symlink(dir.File("same").c_str(), dir.File("link").c_str()), 0);
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(dir.File("directory").c_str(), 0755), 0);
+    const struct {
+        const char* Name;
+        const std::string& Text;
+        int Holds;
+    } cases[] = {
+        {"same", text, 1},     {"other", text, 0},  {"longer", text, 0},
+        {"shorter", text, 0},  {"missing", text, 0}, {"empty", "", 1},
+        {"link", text, 0},     {"fifo", "", 0},      {"directory", "", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hkcmd::FileHolds(dir.File(c.Name), c.Text), c.Holds) << c.Name;
+}
+
+TEST(HostkitHistory, ATurnRecordedAgainAsItWasRewritesNothing) {
+    GameDir dir;
+    WriteGame(dir, 1);
+    ASSERT_EQ(Hostkit({"history", dir.path()}).status, 0);
+    WriteGame(dir, 2);
+    const std::vector<std::string> args = {"history", dir.path(), "--svg", dir.File("chart.svg")};
+    ASSERT_EQ(Hostkit(args).status, 0);
+    auto inode = [&](const char* name) {
+        struct stat st {};
+        EXPECT_EQ(lstat(dir.File(name).c_str(), &st), 0) << name;
+        return st.st_ino;
+    };
+    const std::string history = dir.ReadText(kHistory), chart = dir.ReadText("chart.svg");
+    const ino_t historyFile = inode(kHistory), chartFile = inode("chart.svg");
+
+    // Every rewrite is a new file renamed into place, so the same inode is
+    // the proof that neither was touched.
+    ChildResult again = Hostkit(args);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "turn 2 unchanged in " + dir.File(kHistory) +
+                             " (2 turns in all)\nchart unchanged in " + dir.File("chart.svg") +
+                             "\n");
+    EXPECT_EQ(inode(kHistory), historyFile);
+    EXPECT_EQ(inode("chart.svg"), chartFile);
+    EXPECT_EQ(dir.ReadText(kHistory), history);
+
+    // A chart that differs from the history's is drawn again.
+    dir.WriteText("chart.svg", chart + " ");
+    ChildResult redrawn = Hostkit(args);
+    ASSERT_EQ(redrawn.status, 0) << redrawn.err;
+    EXPECT_TRUE(Contains(redrawn.out, "chart written to")) << redrawn.out;
+    EXPECT_EQ(dir.ReadText("chart.svg"), chart);
+
+    // Turn 2 hosted again with other ships: its rows are replaced.
+    WriteGame(dir, 2, 55);
+    ChildResult replaced = Hostkit(args);
+    ASSERT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_TRUE(Contains(replaced.out, "turn 2 replaced")) << replaced.out;
+    EXPECT_TRUE(Contains(replaced.out, "chart written to")) << replaced.out;
+    EXPECT_NE(inode(kHistory), historyFile);
+    EXPECT_NE(dir.ReadText(kHistory), history);
 }
 
 TEST(HostkitFiles, TheHistoryKeepsItsModeAndOwner) {
