@@ -4,8 +4,9 @@
 #   navrank / cat of the same files, navrank / a static empty program
 #   (hyperfine), the instructions of one navrank run (callgrind), the growth
 #   with long text files, and the peak memory of navrank and cat;
-#   hostkit scores, check, history --svg --html and dump / cat of the same
-#   files, the fsyncs of one history run (strace), and the games a second of
+#   hostkit scores, check, history --svg --html (a turn recorded again, and
+#   a new turn) and dump / cat of the same files, the fsyncs of one history
+#   run (strace), and the games a second of
 #   hostkit scores over many games in one run.
 # Then the Google Benchmark benchmarks. Settings through the environment:
 #   RUNS (hyperfine runs per command, default 1000), ROUNDS (default 3),
@@ -155,6 +156,14 @@ hgame=$work/hostkit-game
 cp -r "$work/game" "$hgame"
 "$hostkit" history "$hgame" >/dev/null
 history_cmd="$hostkit history $hgame --svg $work/chart.svg --html $work/page.html"
+# A new turn as an operator records it after each host: the history, chart
+# and page of the turn before are put back before every run (not timed), so
+# each run writes, flushes and renames all three.
+before=$work/turn-before
+cp -r "$work/game" "$before"
+rm "$before/nextturn.hst"
+"$hostkit" history "$before" --turn 41 --svg "$before/chart.svg" --html "$before/page.html" >/dev/null
+new_turn_prep="cp $before/navrank-history.csv $hgame/; cp $before/chart.svg $before/page.html $work/"
 # The statuses first: check reports the full game's starbases on planets of
 # other owners (status 1), the rest succeed; hyperfine then ignores them.
 expect() {
@@ -195,6 +204,26 @@ for k in 0 1 2 3; do
 done
 
 echo
+echo "== hostkit history --svg --html of a new turn against cat ($ROUNDS rounds of $RUNS runs each)"
+# The turn above is recorded again with the same rows each run, which writes
+# nothing; here every run records a turn the history does not hold yet.
+new_ratios=()
+for round in $(seq 1 "$ROUNDS"); do
+    hyperfine -N -i --warmup 20 --runs "$RUNS" --export-csv "$work/newturn$round.csv" \
+        --prepare true "$cat_cmd" \
+        --prepare "sh -c '$new_turn_prep'" "$history_cmd" >/dev/null 2>&1
+    mapfile -t m < <(medians "$work/newturn$round.csv")
+    read -r hcat _ <<<"${m[0]}"
+    read -r t _ <<<"${m[1]}"
+    r=$(ratio "$t" "$hcat")
+    new_ratios+=("$r")
+    printf 'round %d: cat %.3f ms, history of a new turn %.3f ms (%s)\n' "$round" "$hcat" "$t" "$r"
+done
+echo "history --svg --html, new turn / cat $(middle "${new_ratios[@]}") (median of the rounds; the flush and three renames)"
+sh -c "$new_turn_prep"
+"$hostkit" history "$hgame" --svg "$work/chart.svg" --html "$work/page.html" >/dev/null
+
+echo
 echo "== hostkit: instructions of one run (callgrind)"
 printf 'scores:              %s\n' "$(instructions "$hostkit" scores "$hgame")"
 printf 'check:               %s\n' "$(instructions "$hostkit" check "$hgame")"
@@ -202,7 +231,8 @@ printf 'history --svg --html %s\n' "$(instructions $history_cmd)"
 printf 'dump:                %s\n' "$(instructions "$hostkit" dump "$hgame" ship.hst pdata.hst)"
 
 echo
-echo "== hostkit history --svg --html: fsyncs of one run (strace -c -f)"
+echo "== hostkit history --svg --html of a new turn: fsyncs of one run (strace -c -f)"
+sh -c "$new_turn_prep"
 strace -f -c -e trace=fsync,fdatasync,sync_file_range,syncfs -o "$work/strace.txt" \
     $history_cmd >/dev/null
 awk '$NF ~ /^(fsync|fdatasync|sync_file_range|syncfs)$/ {n += $4} END {print n + 0 " (goal: the history and its directory, 2)"}' \

@@ -228,31 +228,6 @@ std::vector<HistoryRow> TurnRows(const Standings& s, int turn, int squared) {
     return rows;
 }
 
-Standings StandingsOfTurn(const std::vector<HistoryRow>& rows, int turn) {
-    Standings s;
-    s.HasTurn = 1;
-    s.Turn = turn;
-    for (const HistoryRow& r : rows) {
-        if (r.Turn != turn) continue;
-        s.GameName = r.Game;
-        if (r.Race == 0) {
-            s.Totals = r.Ships;
-            continue;
-        }
-        RaceStanding line;
-        line.Race = r.Race;
-        line.Adjective = r.Adjective;
-        line.Ships = r.Ships;
-        line.Score = r.Score;
-        s.Races.push_back(line);
-        s.Adjectives[static_cast<size_t>(r.Race)] = r.Adjective;
-    }
-    std::sort(s.Races.begin(), s.Races.end(),
-              [](const RaceStanding& a, const RaceStanding& b) { return a.Race < b.Race; });
-    RankStandings(&s.Races);
-    return s;
-}
-
 namespace {
 
 // Reads the history, refusing at once what is not a regular file (a FIFO

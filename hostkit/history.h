@@ -35,9 +35,6 @@ int ParseHistory(const std::string& text, std::vector<HistoryRow>* rows, std::st
 std::string HistoryText(std::vector<HistoryRow> rows, int squared = 0);
 // The rows that record `standings` as turn `turn`, scored from the counts.
 std::vector<HistoryRow> TurnRows(const Standings& standings, int turn, int squared = 0);
-// The standings recorded for `turn`, ranked: what the page shows when the
-// game itself is not loaded.
-Standings StandingsOfTurn(const std::vector<HistoryRow>& rows, int turn);
 
 // Reads and parses the history of `gameDir`; `exists` 0 (and no rows) when
 // there is none. 0 with `error` when it cannot be read or is damaged.

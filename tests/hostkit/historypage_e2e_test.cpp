@@ -170,21 +170,22 @@ TEST(HostkitPage, TheStandingsOfARecordedTurnAreThatTurnsRows) {
         row(4, 0, "total", 2, 9),    row(4, 1, "Aurelian", 2, 3),  row(4, 2, "Bryndic", 1, 3),
         row(2, 1, "Aurelian", 1, 1),
     };
-    hkcmd::Standings s = hkcmd::StandingsOfTurn(rows, 4);
-    EXPECT_EQ(s.Turn, 4);
-    EXPECT_EQ(s.GameName, "G");
-    ASSERT_EQ(s.Races.size(), 3u);
-    const int races[] = {1, 2, 3}, ranks[] = {1, 3, 1};
-    const uint32_t scores[] = {6, 3, 6};
+    // Ranked by the recorded scores, equal scores by race number; nothing of
+    // turns 2 and 9 and no totals row.
+    const std::vector<hkcmd::RaceStanding> table = hkcmd::TurnStandings(rows, 4);
+    ASSERT_EQ(table.size(), 3u);
+    const int races[] = {1, 3, 2}, ranks[] = {1, 1, 3};
+    const uint32_t scores[] = {6, 6, 3};
+    const char* const names[] = {"Aurelian", "Calvessan", "Bryndic"};
+    const size_t levels[] = {2, 2, 1};
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(s.Races[i].Race, races[i]);
-        EXPECT_EQ(s.Races[i].Score, scores[i]);
-        EXPECT_EQ(s.Races[i].Rank, ranks[i]);
+        EXPECT_EQ(table[i].Race, races[i]);
+        EXPECT_EQ(table[i].Score, scores[i]);
+        EXPECT_EQ(table[i].Rank, ranks[i]);
+        EXPECT_EQ(table[i].Adjective, names[i]);
+        EXPECT_EQ(table[i].Ships[levels[i]], 3);
     }
-    EXPECT_EQ(s.Races[1].Adjective, "Bryndic");
-    EXPECT_EQ(s.Adjectives[3], "Calvessan");
-    EXPECT_EQ(s.Adjectives[7], "");
-    EXPECT_EQ(s.Totals[0], 9);
+    EXPECT_TRUE(hkcmd::TurnStandings(rows, 5).empty());
 }
 
 // The part of a document from `from` to the end of `to`; "" when absent.
