@@ -164,8 +164,8 @@ cp -r "$work/game" "$before"
 rm "$before/nextturn.hst"
 "$hostkit" history "$before" --turn 41 --svg "$before/chart.svg" --html "$before/page.html" >/dev/null
 new_turn_prep="cp $before/navrank-history.csv $hgame/; cp $before/chart.svg $before/page.html $work/"
-# The statuses first: check reports the full game's starbases on planets of
-# other owners (status 1), the rest succeed; hyperfine then ignores them.
+# The statuses first: every command succeeds (check only warns of the full
+# game's starbases on planets of other owners); hyperfine then ignores them.
 expect() {
     local want=$1 got=0
     shift
@@ -173,7 +173,7 @@ expect() {
     [ "$got" = "$want" ] || { echo "bench: '$*' gave status $got, not $want" >&2; exit 1; }
 }
 expect 0 "$hostkit" scores "$hgame"
-expect 1 "$hostkit" check "$hgame"
+expect 0 "$hostkit" check "$hgame"
 expect 0 $history_cmd
 expect 0 "$hostkit" dump "$hgame" ship.hst pdata.hst
 hnames=("scores" "check" "history --svg --html" "dump ship.hst pdata.hst")
