@@ -26,29 +26,12 @@ std::string CurrentGameDir = ".";
 std::string CurrentRootDir = ".";
 bool KitPrepared = false;
 
-// Kit messages go into a memory stream for the time of one guarded call.
-class Capture {
-public:
-    Capture() : fp_(open_memstream(&data_, &size_)) { previous_ = SetMessageConsole(fp_); }
-    ~Capture() {
-        SetMessageConsole(previous_);
-        if (fp_) fclose(fp_);
-        free(data_);
-    }
-    Capture(const Capture&) = delete;
-    Capture& operator=(const Capture&) = delete;
-    void AppendTo(std::string* out) {
-        if (!fp_) return;
-        fflush(fp_);
-        if (out && data_) out->append(data_, size_);
-    }
-
-private:
-    char* data_ = nullptr;
-    size_t size_ = 0;
-    FILE* fp_;
-    FILE* previous_ = nullptr;
-};
+// The capture's text after the call, appended to `out`.
+void AppendCaptured(MessageCapture* capture, std::string* out) {
+    size_t length = 0;
+    const char* text = capture->Text(&length);
+    if (out) out->append(text, length);
+}
 
 }  // namespace
 
@@ -74,7 +57,12 @@ void RestartKit(const std::string& gameDir, const std::string& rootDir) {
 }
 
 int RunGuarded(const std::function<int()>& body, std::string* messages) {
-    Capture capture;
+    MessageCapture capture;
+    // Uncaught, the kit's messages would land in the command's output.
+    if (!capture.Ok()) {
+        fputs("hostkit: out of memory\n", stderr);
+        exit(kStatusProblems);
+    }
     FatalHandler previous = SetFatalHandler(ThrowFatal);
     int result;
     try {
@@ -83,14 +71,14 @@ int RunGuarded(const std::function<int()>& body, std::string* messages) {
         result = -1;
         // A second out-of-memory leaves nothing to carry on with.
         if (fatal.status != 255) {
-            capture.AppendTo(messages);
+            AppendCaptured(&capture, messages);
             SetFatalHandler(previous);
             fputs("hostkit: out of memory\n", stderr);
             exit(fatal.status);
         }
     }
     SetFatalHandler(previous);
-    capture.AppendTo(messages);
+    AppendCaptured(&capture, messages);
     return result;
 }
 

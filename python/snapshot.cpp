@@ -36,43 +36,23 @@ std::string KitRootDir = ".";
 uint64_t SerialInKit = 0;
 uint64_t LastSerial = 0;
 
-// The kit's messages go to a memory stream while it runs for us.
-class Capture {
-public:
-    Capture() : fp_(open_memstream(&data_, &size_)) { previous_ = SetMessageConsole(fp_); }
-    ~Capture() {
-        SetMessageConsole(previous_);
-        if (fp_) fclose(fp_);
-        free(data_);
+// The lines of what the kit wrote, without line ends; empty lines dropped.
+std::vector<std::string> CapturedLines(MessageCapture* capture) {
+    size_t length = 0;
+    const char* data = capture->Text(&length);
+    const std::string text(data, length);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(std::move(line));
     }
-    Capture(const Capture&) = delete;
-    Capture& operator=(const Capture&) = delete;
-    bool ok() const { return fp_ != nullptr; }
-
-    // The lines written so far, without line ends; empty lines dropped.
-    std::vector<std::string> Lines() {
-        std::vector<std::string> lines;
-        if (!fp_) return lines;
-        fflush(fp_);
-        std::string text(data_ ? data_ : "", size_);
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
-            std::string line = text.substr(start, end - start);
-            start = end + 1;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!line.empty()) lines.push_back(std::move(line));
-        }
-        return lines;
-    }
-
-private:
-    char* data_ = nullptr;
-    size_t size_ = 0;
-    FILE* fp_;
-    FILE* previous_ = nullptr;
-};
+    return lines;
+}
 
 std::vector<std::string> ErrorsOf(const std::vector<std::string>& lines) {
     static const std::string prefix = "Error: ";
@@ -87,8 +67,8 @@ std::vector<std::string> ErrorsOf(const std::vector<std::string>& lines) {
 // a fresh start.
 template <class F>
 std::vector<std::string> Guarded(F&& body) {
-    Capture capture;
-    if (!capture.ok()) throw std::bad_alloc();
+    MessageCapture capture;
+    if (!capture.Ok()) throw std::bad_alloc();
     FatalHandler previous = SetFatalHandler(ThrowFatal);
     int status = 0;
     try {
@@ -101,7 +81,7 @@ std::vector<std::string> Guarded(F&& body) {
         throw;
     }
     SetFatalHandler(previous);
-    std::vector<std::string> lines = capture.Lines();
+    std::vector<std::string> lines = CapturedLines(&capture);
     if (status != 0) {
         SerialInKit = 0;
         std::vector<std::string> errors = ErrorsOf(lines);

@@ -217,4 +217,25 @@ FILE* SetMessageConsole(FILE* stream) {
     return previous;
 }
 
+MessageCapture::MessageCapture() : stream_(open_memstream(&data_, &size_)) {
+    if (stream_) previous_ = SetMessageConsole(stream_);
+}
+
+MessageCapture::~MessageCapture() {
+    if (stream_) {
+        SetMessageConsole(previous_);
+        fclose(stream_);
+    }
+    free(data_);
+}
+
+int MessageCapture::Ok() const { return stream_ != nullptr; }
+
+const char* MessageCapture::Text(size_t* length) {
+    // The stream's buffer and size are only current after a flush.
+    if (stream_) fflush(stream_);
+    *length = data_ ? size_ : 0;
+    return data_ ? data_ : "";
+}
+
 }  // namespace hostkit

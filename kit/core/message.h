@@ -64,6 +64,27 @@ int FlushConsole();
 /// another stream, such as KitStderr() for a tool whose standard output is
 /// data. Returns the previous stream (null for the default).
 FILE* SetMessageConsole(FILE* stream);
+/// The console messages kept in memory while it lives, for a tool that shows
+/// them its own way (as JSON, as an exception); the log still gets them. The
+/// console it replaced is put back when it ends, so captures may nest.
+class MessageCapture {
+public:
+    MessageCapture();
+    ~MessageCapture();
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+    /// 0 when no memory stream could be had: messages then go where they went.
+    int Ok() const;
+    /// The text captured so far, zero-terminated, `*length` bytes; valid until
+    /// the next message or the end of the capture.
+    const char* Text(size_t* length);
+
+private:
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    FILE* stream_ = nullptr;
+    FILE* previous_ = nullptr;
+};
 /// The router behind the four reporters.
 void ReportMessage(const char* prefix, const char* format, va_list args)
     __attribute__((format(printf, 2, 0)));

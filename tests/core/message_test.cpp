@@ -52,6 +52,39 @@ TEST(Messages, CarriageReturnsSplitLinesWithOnePrefix) {
     EXPECT_EQ(dir.ReadText("test.log"), r.out);
 }
 
+TEST(Messages, ACaptureKeepsWhatTheConsoleWouldShowAndNests) {
+    GameDir dir;
+    ChildResult r = WithLog(dir, [] {
+        auto text = [](MessageCapture& c) {
+            size_t length = 99;
+            const char* t = c.Text(&length);
+            EXPECT_EQ(strlen(t), length);
+            return std::string(t, length);
+        };
+        ReportInfo("before");
+        {
+            MessageCapture outer;
+            ASSERT_EQ(outer.Ok(), 1);
+            EXPECT_EQ(text(outer), "");
+            ReportError("one");
+            {
+                MessageCapture inner;
+                ReportWarning("two");
+                EXPECT_EQ(text(inner), "Warning: two\n");
+            }
+            ReportInfo("three");
+            EXPECT_EQ(text(outer), "Error: one\nthree\n");
+        }
+        ReportInfo("after");
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The console had only what no capture took (a failed expectation in the
+    // child shows here too); the log had everything.
+    EXPECT_EQ(r.out, "before\r\nafter\r\n");
+    EXPECT_EQ(dir.ReadText("test.log"),
+              "before\r\nError: one\r\nWarning: two\r\nthree\r\nafter\r\n");
+}
+
 TEST(Messages, FileTextIsQuotedNotInterpreted) {
     ChildResult r = RunIsolated([] { ReportError("bad value '%s'", "%s%n%d"); });
     EXPECT_EQ(r.out, "Error: bad value '%s%n%d'\r\n");
