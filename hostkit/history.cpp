@@ -476,8 +476,10 @@ int History(const HistoryRequest& request, std::string* report, std::string* mes
     std::set<int> turns;
     for (const HistoryRow& r : kept) turns.insert(r.Turn);
     *report += Format("turn %d %s in %s (%zu turn%s in all)\n", turn,
-                      unchanged ? "unchanged" : replaced ? "replaced" : "recorded", path.c_str(),
-                      turns.size(), turns.size() == 1 ? "" : "s");
+                      unchanged  ? "unchanged"
+                      : replaced ? "replaced"
+                                 : "recorded",
+                      path.c_str(), turns.size(), turns.size() == 1 ? "" : "s");
     return WriteChartAndPage(kept, turn, request.SvgFile, request.HtmlFile, report, messages);
 }
 

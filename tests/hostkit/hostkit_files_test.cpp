@@ -243,9 +243,9 @@ TEST(HostkitFiles, AFileHoldsATextOnlyAsARegularFileOfExactlyItsBytes) {
         const std::string& Text;
         int Holds;
     } cases[] = {
-        {"same", text, 1},     {"other", text, 0},  {"longer", text, 0},
-        {"shorter", text, 0},  {"missing", text, 0}, {"empty", "", 1},
-        {"link", text, 0},     {"fifo", "", 0},      {"directory", "", 0},
+        {"same", text, 1},    {"other", text, 0},   {"longer", text, 0},
+        {"shorter", text, 0}, {"missing", text, 0}, {"empty", "", 1},
+        {"link", text, 0},    {"fifo", "", 0},      {"directory", "", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(hkcmd::FileHolds(dir.File(c.Name), c.Text), c.Holds) << c.Name;
