@@ -84,33 +84,32 @@ int RunGuarded(const std::function<int()>& body, std::string* messages) {
 
 std::vector<std::string> MessageLines(const std::string& messages) {
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < messages.size()) {
-        size_t end = messages.find('\n', start);
-        if (end == std::string::npos) end = messages.size();
-        std::string line = messages.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("Error: ", 0) == 0) line.erase(0, 7);
-        if (!line.empty()) lines.push_back(line);
-    }
+    ForEachMessageLine(
+        messages.data(), messages.size(),
+        [](void* context, const char* line, size_t length) {
+            std::string text(line, length);
+            if (text.rfind("Error: ", 0) == 0) text.erase(0, 7);
+            if (!text.empty()) static_cast<std::vector<std::string>*>(context)->push_back(text);
+        },
+        &lines);
     return lines;
 }
 
 void AddMessagesOf(const std::string& dir, const std::string& text, std::string* messages) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
-        *messages += dir;
-        *messages += ": ";
-        *messages += line;
-        *messages += '\n';
-    }
+    struct Context {
+        const std::string& Dir;
+        std::string* Out;
+    } context{dir, messages};
+    ForEachMessageLine(
+        text.data(), text.size(),
+        [](void* c, const char* line, size_t length) {
+            const Context& to = *static_cast<Context*>(c);
+            *to.Out += to.Dir;
+            *to.Out += ": ";
+            to.Out->append(line, length);
+            *to.Out += '\n';
+        },
+        &context);
 }
 
 }  // namespace hkcmd

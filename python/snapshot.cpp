@@ -39,18 +39,14 @@ uint64_t LastSerial = 0;
 // The lines of what the kit wrote, without line ends; empty lines dropped.
 std::vector<std::string> CapturedLines(MessageCapture* capture) {
     size_t length = 0;
-    const char* data = capture->Text(&length);
-    const std::string text(data, length);
+    const char* text = capture->Text(&length);
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) lines.push_back(std::move(line));
-    }
+    ForEachMessageLine(
+        text, length,
+        [](void* context, const char* line, size_t size) {
+            static_cast<std::vector<std::string>*>(context)->emplace_back(line, size);
+        },
+        &lines);
     return lines;
 }
 

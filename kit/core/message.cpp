@@ -238,4 +238,18 @@ const char* MessageCapture::Text(size_t* length) {
     return data_ ? data_ : "";
 }
 
+void ForEachMessageLine(const char* text, size_t length,
+                        void (*each)(void* context, const char* line, size_t length),
+                        void* context) {
+    size_t start = 0;
+    while (start < length) {
+        const void* found = memchr(text + start, '\n', length - start);
+        size_t end = found ? static_cast<size_t>(static_cast<const char*>(found) - text) : length;
+        size_t size = end - start;
+        if (size > 0 && text[start + size - 1] == '\r') --size;
+        if (size > 0) each(context, text + start, size);
+        start = end + 1;
+    }
+}
+
 }  // namespace hostkit

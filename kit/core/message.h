@@ -85,6 +85,11 @@ private:
     FILE* stream_ = nullptr;
     FILE* previous_ = nullptr;
 };
+/// Calls `each` with every line of captured `text` (`length` bytes) that is not
+/// empty, without its line end ("\n" or "\r\n").
+void ForEachMessageLine(const char* text, size_t length,
+                        void (*each)(void* context, const char* line, size_t length),
+                        void* context);
 /// The router behind the four reporters.
 void ReportMessage(const char* prefix, const char* format, va_list args)
     __attribute__((format(printf, 2, 0)));

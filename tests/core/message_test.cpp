@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kit/core/testhook.h"
 #include "kit/core/textmode.h"
@@ -83,6 +84,31 @@ TEST(Messages, ACaptureKeepsWhatTheConsoleWouldShowAndNests) {
     EXPECT_EQ(r.out, "before\r\nafter\r\n");
     EXPECT_EQ(dir.ReadText("test.log"),
               "before\r\nError: one\r\nWarning: two\r\nthree\r\nafter\r\n");
+}
+
+TEST(Messages, CapturedTextIsSplitIntoItsNonEmptyLines) {
+    const struct {
+        std::string Text;
+        std::vector<std::string> Lines;
+    } cases[] = {
+        {"", {}},
+        {"one", {"one"}},
+        {"one\n", {"one"}},
+        {"one\r\ntwo\n", {"one", "two"}},
+        {"\n\r\n\nthree\r\n\n", {"three"}},
+        {"a\rb\n", {"a\rb"}},  // only a carriage return before the line feed ends a line
+        {std::string("x\0y\nz", 5), {std::string("x\0y", 3), "z"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines;
+        ForEachMessageLine(
+            c.Text.data(), c.Text.size(),
+            [](void* context, const char* line, size_t length) {
+                static_cast<std::vector<std::string>*>(context)->emplace_back(line, length);
+            },
+            &lines);
+        EXPECT_EQ(lines, c.Lines) << c.Text;
+    }
 }
 
 TEST(Messages, FileTextIsQuotedNotInterpreted) {
