@@ -1,5 +1,5 @@
 // hostkit dump over arbitrary bytes of one binary host file: never a crash,
-// and always a JSON document on the way out.
+// and always a JSON document on the way out, the file whole or as its error.
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
@@ -46,8 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.Files = {name};
     request.All = (data[0] & 0x80) != 0;
     std::string json;
-    hkcmd::Dump(request, &json, nullptr);
-    if (!nlohmann::json::accept(json)) abort();
+    const int status = hkcmd::Dump(request, &json, nullptr);
+    // The file's object is whole or its error form, never both.
+    const nlohmann::json out = nlohmann::json::parse(json, nullptr, false);
+    if (out.is_discarded() || !out.is_array() || out.size() != 1) abort();
+    if (out[0].contains("records") == out[0].contains("error")) abort();
+    if ((status == hkcmd::kStatusOk) != out[0].contains("records")) abort();
     remove(path.c_str());
     return 0;
 }

@@ -64,12 +64,21 @@ void ResolveGameDirs(GameDirs* games) {
     }
 }
 
+// The document goes out as it is written, a file at a time, each file's
+// messages first: the whole of it is never held.
 int RunDump(const DumpRequest& request) {
-    std::string json;
     std::string messages;
-    int status = Dump(request, &json, &messages);
+    StandardOutput out;
+    int status = DumpTo(
+        request,
+        [&](std::string_view part) {
+            fputs(messages.c_str(), stderr);
+            messages.clear();
+            return WriteStandardOutputPart(&out, part);
+        },
+        &messages);
     fputs(messages.c_str(), stderr);
-    return WriteStandardOutput(json) ? status : kStatusProblems;
+    return FinishStandardOutput(&out) ? status : kStatusProblems;
 }
 
 // One game: its problems as they always were. Several: each game's under a

@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hkcmd {
@@ -59,10 +61,19 @@ const std::vector<CheckCode>& CheckCodes();
 // Index into the table of known files, or -1.
 int FindHostFile(const std::string& name);
 
-// Decodes the requested files into `json` (always a complete JSON document)
-// and the kit's messages into `messages`. kStatusOk when every file was read.
-// Each file is read with what it needs to decode loaded first, and nothing
-// else of the game.
+// Takes the next part of dump's document; 1 when it took it.
+using DumpOutput = std::function<int(std::string_view part)>;
+
+// Decodes the requested files into one JSON document, handed to `output` as
+// it is written: each part ends with a file's whole object (a file is never
+// shown in part), the last one with the document. The kit's messages go to
+// `messages`, each file's before its part. kStatusOk when every file was read
+// and every part taken; after a part is refused nothing more is written, and
+// the result is kStatusProblems. Each file is read with what it needs to
+// decode loaded first, and nothing else of the game.
+int DumpTo(const DumpRequest& request, const DumpOutput& output, std::string* messages);
+
+// DumpTo into `json`, always a complete JSON document.
 int Dump(const DumpRequest& request, std::string* json, std::string* messages);
 
 // The same document for a kit that loaded the whole game as navrank does; for

@@ -4,14 +4,29 @@
 // files that name owners and hulls, so that it reads exactly as in a full
 // load. Members the kit names keep the kit's names; what dump adds is in
 // lower case: the record's number, in_use, names looked up, player lists.
+//
+// The document is written as it goes through a SAX writer, never held as a
+// tree: a tree of every record cost several times the time of the loading.
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <cmath>
+#include <concepts>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <type_traits>
 
 #include "hostkit/command.h"
 #include "hostkit/guard.h"
+#ifdef HOSTKIT_TESTING
+#include "hostkit/testhook.h"
+#endif
 #include "kit/config/pconfig.h"
 #include "kit/core/cp437.h"
 #include "kit/core/gamefile.h"
@@ -40,268 +55,395 @@ using namespace hostkit;
 namespace hkcmd {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Buffer = rapidjson::StringBuffer;
+using Writer = rapidjson::PrettyWriter<Buffer>;
+using rapidjson::SizeType;
 
-// A member named exactly as the record names it.
-#define HK_MEMBER(object, record, member) (object)[#member] = (record).member
+// The layout nlohmann's dump(2) gave, which scripts may diff against: two
+// spaces a level, every array element on a line of its own.
+void UseDocumentLayout(Writer* w) { w->SetIndent(' ', 2); }
 
-// A fixed-width field without its padding (trailing blanks and zero bytes),
-// as UTF-8.
-std::string Text(const char* field, size_t width) {
-    while (width > 0 && (field[width - 1] == ' ' || field[width - 1] == '\0')) --width;
-    std::string out(Cp437Utf8Size(width), '\0');
-    Cp437ToUtf8(field, width, out.data(), out.size());
-    out.resize(strlen(out.c_str()));
-    return out;
+// ---- Values ----------------------------------------------------------------
+
+// Every string written through here is UTF-8 already: the kit's own names,
+// and texts of the files through the code page conversion.
+void Put(Writer& w, std::string_view text) {
+    w.String(text.data(), static_cast<SizeType>(text.size()));
 }
 
-std::string Text(const char* terminated) { return Text(terminated, strlen(terminated)); }
+// Exactly bool: a pointer must not turn into one.
+template <std::same_as<bool> T>
+void Put(Writer& w, T value) {
+    w.Bool(value);
+}
 
-template <class T, size_t N>
-Json Array(const T (&values)[N]) {
-    Json a = Json::array();
-    for (const T& v : values) a.push_back(v);
-    return a;
+// A number of a record; a char is part of a text and goes through Text.
+template <class T>
+concept Integer = std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>;
+
+template <Integer T>
+void Put(Writer& w, T value) {
+    if constexpr (std::is_signed_v<T> && sizeof(T) <= sizeof(int)) {
+        w.Int(value);
+    } else if constexpr (std::is_signed_v<T>) {
+        w.Int64(value);
+    } else if constexpr (sizeof(T) <= sizeof(unsigned)) {
+        w.Uint(value);
+    } else {
+        w.Uint64(value);
+    }
+}
+
+// The few values whose text RapidJSON would write otherwise than nlohmann,
+// which wrote the whole document before, go through nlohmann's serialiser.
+// A text that may not be UTF-8 at all (a name the caller gave that is no
+// host file): each invalid sequence becomes U+FFFD.
+void PutUnchecked(Writer& w, const std::string& text) {
+    const std::string token =
+        nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    w.RawValue(token.data(), token.size(), rapidjson::kStringType);
+}
+
+// A real number: nlohmann writes 1e-05 and RapidJSON 0.00001, and the last
+// digit may differ; null where JSON has no number for it.
+template <std::floating_point T>
+void Put(Writer& w, T value) {
+    const std::string token = nlohmann::json(value).dump();
+    w.RawValue(token.data(), token.size(),
+               std::isfinite(value) ? rapidjson::kNumberType : rapidjson::kNullType);
 }
 
 template <class T>
-Json Array(const T* values, size_t count) {
-    Json a = Json::array();
-    for (size_t i = 0; i < count; ++i) a.push_back(values[i]);
-    return a;
+void Put(Writer& w, const std::optional<T>& value) {
+    if (value)
+        Put(w, *value);
+    else
+        w.Null();
 }
 
+template <class T>
+void Put(Writer& w, std::span<const T> values) {
+    w.StartArray();
+    for (const T& v : values) Put(w, v);
+    w.EndArray();
+}
+
+template <Integer T, size_t N>
+void Put(Writer& w, const T (&values)[N]) {
+    Put(w, std::span<const T>(values));
+}
+
+template <size_t N, class T>
+void Member(Writer& w, const char (&key)[N], const T& value) {
+    w.Key(key, N - 1);
+    Put(w, value);
+}
+
+// A member named exactly as the record names it.
+#define HK_MEMBER(writer, record, member) Member((writer), #member, (record).member)
+
+// A fixed-width field without its padding (trailing blanks and zero bytes),
+// as UTF-8; the fields of the records fit the buffer on the stack.
+class Text {
+public:
+    Text(const char* field, size_t width) {
+        while (width > 0 && (field[width - 1] == ' ' || field[width - 1] == '\0')) --width;
+        char* out = small_;
+        size_t room = sizeof small_;
+        if (Cp437Utf8Size(width) > room) {
+            large_.resize(Cp437Utf8Size(width));
+            out = large_.data();
+            room = large_.size();
+        }
+        Cp437ToUtf8(field, width, out, room);
+        text_ = std::string_view(out, strlen(out));
+    }
+    explicit Text(const char* terminated) : Text(terminated, strlen(terminated)) {}
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+
+    std::string_view View() const { return text_; }
+
+private:
+    char small_[Cp437Utf8Size(64)];
+    std::string large_;
+    std::string_view text_;
+};
+
+void Put(Writer& w, const Text& text) { Put(w, text.View()); }
+
 // The players whose bits are set, bit 0 upward.
-Json Players(uint32_t mask) {
-    Json list = Json::array();
+void PutPlayers(Writer& w, uint32_t mask) {
+    w.StartArray();
     for (unsigned bit = 0; bit < 32; ++bit)
-        if (mask & (1u << bit)) list.push_back(bit);
-    return list;
+        if (mask & (1u << bit)) w.Uint(bit);
+    w.EndArray();
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The host's time stamp "MM-DD-YYYYhh:mm:ss" as ISO 8601, or null when it is
 // not in that form.
-Json IsoTimestamp(const char* stamp) {
+void PutIsoTimestamp(Writer& w, const char* stamp) {
     static const char kForm[] = "99-99-999999:99:99";
     for (size_t i = 0; i + 1 < sizeof kForm; ++i) {
-        if (kForm[i] == '9' ? !IsDigit(stamp[i]) : stamp[i] != kForm[i]) return nullptr;
+        if (kForm[i] == '9' ? !IsDigit(stamp[i]) : stamp[i] != kForm[i]) {
+            w.Null();
+            return;
+        }
     }
     std::string s(stamp, sizeof kForm - 1);
-    return s.substr(6, 4) + "-" + s.substr(0, 2) + "-" + s.substr(3, 2) + "T" + s.substr(10, 8);
+    Put(w, s.substr(6, 4) + "-" + s.substr(0, 2) + "-" + s.substr(3, 2) + "T" + s.substr(10, 8));
 }
 
-Json TurnOf(const TurnHeader& h) {
-    Json o;
-    o["Timestamp"] = Text(h.Timestamp, sizeof h.Timestamp);
-    o["timestamp_iso"] = IsoTimestamp(h.Timestamp);
-    HK_MEMBER(o, h, TurnNumber);
-    return o;
+void TurnMembers(Writer& w, const TurnHeader& h) {
+    Member(w, "Timestamp", Text(h.Timestamp, sizeof h.Timestamp));
+    w.Key("timestamp_iso");
+    PutIsoTimestamp(w, h.Timestamp);
+    HK_MEMBER(w, h, TurnNumber);
+}
+
+// ---- Records ---------------------------------------------------------------
+
+// The names that owners and hulls are shown with, converted once a file.
+struct ShownNames {
+    std::array<std::optional<std::string>, MaxPlayers + 1> Owners;  // by owner; none: null
+    std::array<std::optional<std::string>, MaxHulls + 1> Hulls;
+};
+
+// raceNames: race.nm (and PlayerRace) are there to name owners; hullNames:
+// hullspec.dat is there to name hulls.
+void ReadNames(bool raceNames, bool hullNames, ShownNames* names) {
+    for (uint16_t owner = 1; raceNames && owner <= MaxPlayers; ++owner) {
+        const char* name = RaceAdjective(GetPlayerRace(owner), nullptr);
+        if (*name) names->Owners[owner] = std::string(Text(name).View());
+    }
+    for (uint16_t hull = 1; hullNames && hull <= MaxHulls; ++hull)
+        names->Hulls[hull] = std::string(Text(HullName(hull, nullptr)).View());
 }
 
 struct DumpContext {
     bool All;
-    bool RaceNames;  // race.nm (and PlayerRace) are there to name owners
-    bool HullNames;  // hullspec.dat is there to name hulls
-    Json* File;      // the file's object; loaders add their header members
-    Json* Records;   // one object per record
+    const ShownNames* Names;
+    Writer* W;  // inside the file's records array
 };
 
 // The adjective of the race that plays `owner`, or null.
-Json OwnerRace(const DumpContext& c, uint32_t owner) {
-    if (!c.RaceNames || owner < 1 || owner > MaxPlayers) return nullptr;
-    uint16_t race = GetPlayerRace(static_cast<uint16_t>(owner));
-    const char* name = RaceAdjective(race, nullptr);
-    if (!*name) return nullptr;
-    return Text(name);
+const std::optional<std::string>& OwnerRace(const DumpContext& c, uint32_t owner) {
+    static const std::optional<std::string> kNone;
+    return owner < c.Names->Owners.size() ? c.Names->Owners[owner] : kNone;
 }
 
-Json HullNameOf(const DumpContext& c, uint32_t hull) {
-    if (!c.HullNames || hull < 1 || hull > MaxHulls) return nullptr;
-    return Text(HullName(static_cast<uint16_t>(hull), nullptr));
+const std::optional<std::string>& HullNameOf(const DumpContext& c, uint32_t hull) {
+    static const std::optional<std::string> kNone;
+    return hull < c.Names->Hulls.size() ? c.Names->Hulls[hull] : kNone;
+}
+
+#ifdef HOSTKIT_TESTING
+std::string FailingFile;
+unsigned long FailingRecord = 0;
+unsigned long RecordsToFailure = 0;  // counting down in the failing file's decoder
+#endif
+
+// A record's object opens with its number.
+void BeginRecord(Writer& w, uint32_t number) {
+#ifdef HOSTKIT_TESTING
+    if (RecordsToFailure && --RecordsToFailure == 0)
+        FatalError("record %u failed for testing", static_cast<unsigned>(number));
+#endif
+    w.StartObject();
+    Member(w, "number", number);
 }
 
 // A slot that holds nothing, shown only with --all.
-Json EmptySlot(uint16_t number) {
-    Json o;
-    o["number"] = number;
-    o["in_use"] = false;
-    return o;
-}
-
-Json Numbered(uint32_t number) {
-    Json o;
-    o["number"] = number;
-    return o;
+void EmptySlot(Writer& w, uint16_t number) {
+    BeginRecord(w, number);
+    Member(w, "in_use", false);
+    w.EndObject();
 }
 
 // ---- Binary host files -----------------------------------------------------
 
+void ShipsHeader(Writer& w) { Member(w, "LeadingWord", ShipsLeadingWord); }
+
 int DumpShips(const DumpContext& c) {
-    (*c.File)["LeadingWord"] = ShipsLeadingWord;
+    Writer& w = *c.W;
     for (uint16_t s = 1; s <= MaxShips; ++s) {
         if (!IsShipInUse(s)) {
-            if (c.All) c.Records->push_back(EmptySlot(s));
+            if (c.All) EmptySlot(w, s);
             continue;
         }
         const ShipRecord& r = *ShipRecordOf(s);
-        Json o = Numbered(s);
-        o["in_use"] = true;
-        HK_MEMBER(o, r, ShipNumber);
-        HK_MEMBER(o, r, Owner);
-        o["owner_race"] = OwnerRace(c, r.Owner);
-        o["FriendlyCode"] = Text(r.FriendlyCode, sizeof r.FriendlyCode);
-        HK_MEMBER(o, r, Warp);
-        HK_MEMBER(o, r, WaypointDx);
-        HK_MEMBER(o, r, WaypointDy);
-        HK_MEMBER(o, r, X);
-        HK_MEMBER(o, r, Y);
-        HK_MEMBER(o, r, Engine);
-        HK_MEMBER(o, r, Hull);
-        o["hull_name"] = HullNameOf(c, r.Hull);
-        HK_MEMBER(o, r, BeamType);
-        HK_MEMBER(o, r, BeamCount);
-        HK_MEMBER(o, r, BayCount);
-        HK_MEMBER(o, r, TorpedoType);
-        HK_MEMBER(o, r, Ammo);
-        HK_MEMBER(o, r, LauncherCount);
-        HK_MEMBER(o, r, Mission);
-        HK_MEMBER(o, r, Enemy);
-        HK_MEMBER(o, r, TowTarget);
-        HK_MEMBER(o, r, Damage);
-        HK_MEMBER(o, r, Crew);
-        HK_MEMBER(o, r, Colonists);
-        o["Name"] = Text(r.Name, sizeof r.Name);
-        HK_MEMBER(o, r, Neutronium);
-        HK_MEMBER(o, r, Tritanium);
-        HK_MEMBER(o, r, Duranium);
-        HK_MEMBER(o, r, Molybdenum);
-        HK_MEMBER(o, r, Supplies);
-        o["Unload"] = Array(r.Unload);
-        HK_MEMBER(o, r, UnloadPlanet);
-        o["Transfer"] = Array(r.Transfer);
-        HK_MEMBER(o, r, TransferShip);
-        HK_MEMBER(o, r, InterceptTarget);
-        HK_MEMBER(o, r, Money);
-        c.Records->push_back(std::move(o));
+        BeginRecord(w, s);
+        Member(w, "in_use", true);
+        HK_MEMBER(w, r, ShipNumber);
+        HK_MEMBER(w, r, Owner);
+        Member(w, "owner_race", OwnerRace(c, r.Owner));
+        Member(w, "FriendlyCode", Text(r.FriendlyCode, sizeof r.FriendlyCode));
+        HK_MEMBER(w, r, Warp);
+        HK_MEMBER(w, r, WaypointDx);
+        HK_MEMBER(w, r, WaypointDy);
+        HK_MEMBER(w, r, X);
+        HK_MEMBER(w, r, Y);
+        HK_MEMBER(w, r, Engine);
+        HK_MEMBER(w, r, Hull);
+        Member(w, "hull_name", HullNameOf(c, r.Hull));
+        HK_MEMBER(w, r, BeamType);
+        HK_MEMBER(w, r, BeamCount);
+        HK_MEMBER(w, r, BayCount);
+        HK_MEMBER(w, r, TorpedoType);
+        HK_MEMBER(w, r, Ammo);
+        HK_MEMBER(w, r, LauncherCount);
+        HK_MEMBER(w, r, Mission);
+        HK_MEMBER(w, r, Enemy);
+        HK_MEMBER(w, r, TowTarget);
+        HK_MEMBER(w, r, Damage);
+        HK_MEMBER(w, r, Crew);
+        HK_MEMBER(w, r, Colonists);
+        Member(w, "Name", Text(r.Name, sizeof r.Name));
+        HK_MEMBER(w, r, Neutronium);
+        HK_MEMBER(w, r, Tritanium);
+        HK_MEMBER(w, r, Duranium);
+        HK_MEMBER(w, r, Molybdenum);
+        HK_MEMBER(w, r, Supplies);
+        HK_MEMBER(w, r, Unload);
+        HK_MEMBER(w, r, UnloadPlanet);
+        HK_MEMBER(w, r, Transfer);
+        HK_MEMBER(w, r, TransferShip);
+        HK_MEMBER(w, r, InterceptTarget);
+        HK_MEMBER(w, r, Money);
+        w.EndObject();
     }
     return 1;
 }
 
+void PlanetsHeader(Writer& w) { Member(w, "LeadingWord", PlanetsLeadingWord); }
+
 int DumpPlanets(const DumpContext& c) {
-    (*c.File)["LeadingWord"] = PlanetsLeadingWord;
+    Writer& w = *c.W;
     for (uint16_t p = 1; p <= MaxPlanets; ++p) {
         // Present: held, and inside the map where the map wraps.
         if (!IsPlanetPresent(p)) {
-            if (c.All) c.Records->push_back(EmptySlot(p));
+            if (c.All) EmptySlot(w, p);
             continue;
         }
         const PlanetRecord& r = *PlanetRecordOf(p);
-        Json o = Numbered(p);
-        o["in_use"] = true;
-        HK_MEMBER(o, r, Owner);
-        o["owner_race"] = OwnerRace(c, r.Owner);
-        HK_MEMBER(o, r, Number);
-        o["FriendlyCode"] = Text(r.FriendlyCode, sizeof r.FriendlyCode);
-        HK_MEMBER(o, r, Mines);
-        HK_MEMBER(o, r, Factories);
-        HK_MEMBER(o, r, Defense);
-        o["Cargo"] = Array(r.Cargo);
-        o["Core"] = Array(r.Core);
-        o["Density"] = Array(r.Density);
-        HK_MEMBER(o, r, ColonistTax);
-        HK_MEMBER(o, r, NativeTax);
-        HK_MEMBER(o, r, ColonistHappiness);
-        HK_MEMBER(o, r, NativeHappiness);
-        HK_MEMBER(o, r, NativeGovernment);
-        HK_MEMBER(o, r, NativeClans);
-        HK_MEMBER(o, r, NativeRace);
-        HK_MEMBER(o, r, TemperatureCode);
-        HK_MEMBER(o, r, BuildBase);
-        c.Records->push_back(std::move(o));
+        BeginRecord(w, p);
+        Member(w, "in_use", true);
+        HK_MEMBER(w, r, Owner);
+        Member(w, "owner_race", OwnerRace(c, r.Owner));
+        HK_MEMBER(w, r, Number);
+        Member(w, "FriendlyCode", Text(r.FriendlyCode, sizeof r.FriendlyCode));
+        HK_MEMBER(w, r, Mines);
+        HK_MEMBER(w, r, Factories);
+        HK_MEMBER(w, r, Defense);
+        HK_MEMBER(w, r, Cargo);
+        HK_MEMBER(w, r, Core);
+        HK_MEMBER(w, r, Density);
+        HK_MEMBER(w, r, ColonistTax);
+        HK_MEMBER(w, r, NativeTax);
+        HK_MEMBER(w, r, ColonistHappiness);
+        HK_MEMBER(w, r, NativeHappiness);
+        HK_MEMBER(w, r, NativeGovernment);
+        HK_MEMBER(w, r, NativeClans);
+        HK_MEMBER(w, r, NativeRace);
+        HK_MEMBER(w, r, TemperatureCode);
+        HK_MEMBER(w, r, BuildBase);
+        w.EndObject();
     }
     return 1;
 }
 
+void StarbasesHeader(Writer& w) {
+    Member(w, "LeadingWord", StarbasesLeadingWord);
+    Member(w, "TrailingWord", StarbasesTrailingWord);
+}
+
 int DumpStarbases(const DumpContext& c) {
-    (*c.File)["LeadingWord"] = StarbasesLeadingWord;
-    (*c.File)["TrailingWord"] = StarbasesTrailingWord;
+    Writer& w = *c.W;
     for (uint16_t p = 1; p <= MaxStarbases; ++p) {
         if (!HasStarbase(p)) {
-            if (c.All) c.Records->push_back(EmptySlot(p));
+            if (c.All) EmptySlot(w, p);
             continue;
         }
         const StarbaseRecord& r = *StarbaseRecordOf(p);
-        Json o = Numbered(p);
-        o["in_use"] = true;
-        HK_MEMBER(o, r, Planet);
-        HK_MEMBER(o, r, Owner);
-        o["owner_race"] = OwnerRace(c, r.Owner);
-        HK_MEMBER(o, r, Defense);
-        HK_MEMBER(o, r, Damage);
-        o["Tech"] = Array(r.Tech);
-        o["EngineStock"] = Array(r.EngineStock);
-        o["HullStock"] = Array(r.HullStock);
-        o["BeamStock"] = Array(r.BeamStock);
-        o["LauncherStock"] = Array(r.LauncherStock);
-        o["TorpedoStock"] = Array(r.TorpedoStock);
-        HK_MEMBER(o, r, Fighters);
-        HK_MEMBER(o, r, ShipyardShip);
-        HK_MEMBER(o, r, ShipyardAction);
-        HK_MEMBER(o, r, Mission);
-        Json b;
-        HK_MEMBER(b, r.Build, HullSlot);
-        HK_MEMBER(b, r.Build, EngineType);
-        HK_MEMBER(b, r.Build, BeamType);
-        HK_MEMBER(b, r.Build, BeamCount);
-        HK_MEMBER(b, r.Build, TorpedoType);
-        HK_MEMBER(b, r.Build, LauncherCount);
-        o["Build"] = std::move(b);
-        HK_MEMBER(o, r, BuildOrderExtra);
-        c.Records->push_back(std::move(o));
+        BeginRecord(w, p);
+        Member(w, "in_use", true);
+        HK_MEMBER(w, r, Planet);
+        HK_MEMBER(w, r, Owner);
+        Member(w, "owner_race", OwnerRace(c, r.Owner));
+        HK_MEMBER(w, r, Defense);
+        HK_MEMBER(w, r, Damage);
+        HK_MEMBER(w, r, Tech);
+        HK_MEMBER(w, r, EngineStock);
+        HK_MEMBER(w, r, HullStock);
+        HK_MEMBER(w, r, BeamStock);
+        HK_MEMBER(w, r, LauncherStock);
+        HK_MEMBER(w, r, TorpedoStock);
+        HK_MEMBER(w, r, Fighters);
+        HK_MEMBER(w, r, ShipyardShip);
+        HK_MEMBER(w, r, ShipyardAction);
+        HK_MEMBER(w, r, Mission);
+        w.Key("Build");
+        w.StartObject();
+        HK_MEMBER(w, r.Build, HullSlot);
+        HK_MEMBER(w, r.Build, EngineType);
+        HK_MEMBER(w, r.Build, BeamType);
+        HK_MEMBER(w, r.Build, BeamCount);
+        HK_MEMBER(w, r.Build, TorpedoType);
+        HK_MEMBER(w, r.Build, LauncherCount);
+        w.EndObject();
+        HK_MEMBER(w, r, BuildOrderExtra);
+        w.EndObject();
     }
     return 1;
 }
 
 // Every slot keeps its record, so --all shows the records of empty slots.
 int DumpMinefields(const DumpContext& c) {
+    Writer& w = *c.W;
     for (uint16_t m = 1; m <= MaxMinefields; ++m) {
         const bool present = IsMinefieldPresent(m) != 0;
         if (!present && !c.All) continue;
         const MinefieldRecord& r = *MinefieldRecordOf(m);
-        Json o = Numbered(m);
-        o["in_use"] = present;
-        HK_MEMBER(o, r, X);
-        HK_MEMBER(o, r, Y);
-        HK_MEMBER(o, r, Owner);
-        o["owner_race"] = OwnerRace(c, r.Owner);
-        HK_MEMBER(o, r, Units);
-        HK_MEMBER(o, r, Type);
-        c.Records->push_back(std::move(o));
+        BeginRecord(w, m);
+        Member(w, "in_use", present);
+        HK_MEMBER(w, r, X);
+        HK_MEMBER(w, r, Y);
+        HK_MEMBER(w, r, Owner);
+        Member(w, "owner_race", OwnerRace(c, r.Owner));
+        HK_MEMBER(w, r, Units);
+        HK_MEMBER(w, r, Type);
+        w.EndObject();
     }
     return 1;
 }
 
+bool HasOwnPassword(uint16_t player) {
+    const char* password = PlayerPassword(player);
+    return password && *password && strcmp(password, DefaultPlayerPassword) != 0;
+}
+
 // Passwords are secrets: only which players have one of their own.
 int DumpGameHeader(const DumpContext& c) {
+    Writer& w = *c.W;
     const GameHeader& r = *GetGameHeader();
-    Json o = Numbered(1);
-    o["KeptBytes1"] = Array(r.KeptBytes1);
-    o["KeptBytes2"] = Array(r.KeptBytes2);
-    o["KeptBytes3"] = Array(r.KeptBytes3);
-    o["PlayerActive"] = Array(r.PlayerActive);
-    Json active = Json::array();
-    Json withPassword = Json::array();
-    for (uint16_t p = 1; p <= MaxPlayers; ++p) {
-        if (IsPlayerActive(p)) active.push_back(p);
-        const char* password = PlayerPassword(p);
-        if (password && *password && strcmp(password, DefaultPlayerPassword) != 0)
-            withPassword.push_back(p);
-    }
-    o["active_players"] = std::move(active);
-    o["players_with_password"] = std::move(withPassword);
-    c.Records->push_back(std::move(o));
+    BeginRecord(w, 1);
+    HK_MEMBER(w, r, KeptBytes1);
+    HK_MEMBER(w, r, KeptBytes2);
+    HK_MEMBER(w, r, KeptBytes3);
+    HK_MEMBER(w, r, PlayerActive);
+    w.Key("active_players");
+    w.StartArray();
+    for (uint16_t p = 1; p <= MaxPlayers; ++p)
+        if (IsPlayerActive(p)) Put(w, p);
+    w.EndArray();
+    w.Key("players_with_password");
+    w.StartArray();
+    for (uint16_t p = 1; p <= MaxPlayers; ++p)
+        if (HasOwnPassword(p)) Put(w, p);
+    w.EndArray();
+    w.EndObject();
     return 1;
 }
 
@@ -311,194 +453,210 @@ int DumpTurnHeader(const DumpContext& c) {
         ReportError("Can't read file '%s'", "nextturn.hst");
         return 0;
     }
-    Json o = Numbered(1);
-    o.update(TurnOf(*GetTurnHeader()));
-    c.Records->push_back(std::move(o));
+    Writer& w = *c.W;
+    BeginRecord(w, 1);
+    TurnMembers(w, *GetTurnHeader());
+    w.EndObject();
     return 1;
 }
 
 int DumpAuxData(const DumpContext& c) {
+    Writer& w = *c.W;
     const AuxDataBlocks blocks = GetAuxDataBlocks();
-    Json o = Numbered(1);
+    BeginRecord(w, 1);
     uint16_t major = 0;
     uint16_t minor = 0;
     AuxDataVersion(&major, &minor);
-    o["MajorVersion"] = major;
-    o["MinorVersion"] = minor;
+    Member(w, "MajorVersion", major);
+    Member(w, "MinorVersion", minor);
     // Accepted only when it names the turn of nextturn.hst.
-    o["Turn"] = TurnOf(*GetTurnHeader());
-    o["HeaderExtra"] = Array(blocks.HeaderExtra, AuxHeaderExtraSize);
-    o["ShipBytes"] = Array(blocks.ShipBytes, ShipSlots);
-    Json matrix = Json::array();
+    w.Key("Turn");
+    w.StartObject();
+    TurnMembers(w, *GetTurnHeader());
+    w.EndObject();
+    Member(w, "HeaderExtra", std::span(blocks.HeaderExtra, AuxHeaderExtraSize));
+    Member(w, "ShipBytes", std::span(blocks.ShipBytes, ShipSlots));
+    w.Key("AllianceMatrix");
+    w.StartArray();
     for (uint16_t a = 0; a < AuxMatrixPlayers; ++a)
-        matrix.push_back(Array(blocks.AllianceMatrix + a * AuxMatrixPlayers, AuxMatrixPlayers));
-    o["AllianceMatrix"] = std::move(matrix);
-    o["ShipStatus"] = Array(blocks.ShipStatus, ShipSlots);
-    Json queue = Json::array();
+        Put(w, std::span(blocks.AllianceMatrix + a * AuxMatrixPlayers, AuxMatrixPlayers));
+    w.EndArray();
+    Member(w, "ShipStatus", std::span(blocks.ShipStatus, ShipSlots));
+    w.Key("BuildQueue");
+    w.StartArray();
     const uint16_t queued = BuildQueueCount();
     for (uint16_t i = 0; i < (c.All ? BuildQueueSize : queued); ++i) {
         BuildQueueEntry e{};
         BuildQueueEntryAt(i, &e);
-        Json q = Numbered(i + 1u);
-        q["queued"] = i < queued;
-        HK_MEMBER(q, e, PlanetId);
-        q["Order"] = Array(e.Order);
-        HK_MEMBER(q, e, OrderExtra);
-        HK_MEMBER(q, e, Owner);
-        q["owner_race"] = OwnerRace(c, e.Owner);
-        HK_MEMBER(q, e, Points);
-        q["Extra"] = Array(e.Extra);
-        queue.push_back(std::move(q));
+        BeginRecord(w, i + 1u);
+        Member(w, "queued", i < queued);
+        HK_MEMBER(w, e, PlanetId);
+        HK_MEMBER(w, e, Order);
+        HK_MEMBER(w, e, OrderExtra);
+        HK_MEMBER(w, e, Owner);
+        Member(w, "owner_race", OwnerRace(c, e.Owner));
+        HK_MEMBER(w, e, Points);
+        HK_MEMBER(w, e, Extra);
+        w.EndObject();
     }
-    o["BuildQueue"] = std::move(queue);
-    o["LongTable"] = Array(blocks.LongTable, AuxLongTableSize);
-    o["RemoteControl"] = Array(blocks.RemoteControl, ShipSlots);
-    o["RemoteOwner"] = Array(blocks.RemoteOwner, ShipSlots);
+    w.EndArray();
+    Member(w, "LongTable", std::span(blocks.LongTable, AuxLongTableSize));
+    Member(w, "RemoteControl", std::span(blocks.RemoteControl, ShipSlots));
+    Member(w, "RemoteOwner", std::span(blocks.RemoteOwner, ShipSlots));
     // The same words as the kit reads them, by ship (0 to 500).
-    Json remote = Json::array();
+    w.Key("remote_control");
+    w.StartArray();
     for (uint16_t s = 0; s <= MaxShips; ++s) {
         uint16_t controller = RemoteController(s);
         uint16_t owner = RemoteOwner(s);
         int forbidden = IsRemoteControlForbidden(s);
         if (!c.All && !controller && !owner && !forbidden) continue;
-        Json r = Numbered(s);
-        r["controller"] = controller;
-        r["owner"] = owner;
-        r["forbidden"] = forbidden != 0;
-        remote.push_back(std::move(r));
+        BeginRecord(w, s);
+        Member(w, "controller", controller);
+        Member(w, "owner", owner);
+        Member(w, "forbidden", forbidden != 0);
+        w.EndObject();
     }
-    o["remote_control"] = std::move(remote);
-    c.Records->push_back(std::move(o));
+    w.EndArray();
+    w.EndObject();
     return 1;
 }
 
 // ---- Specification files ---------------------------------------------------
 
 int DumpHulls(const DumpContext& c) {
+    Writer& w = *c.W;
     for (uint16_t h = 1; h <= MaxHulls; ++h) {
-        Json o = Numbered(h);
-        o["Name"] = Text(HullName(h, nullptr));
-        o["Picture"] = HullPicture(h);
-        o["Reserved"] = HullReserved(h);
-        o["Tritanium"] = HullTritanium(h);
-        o["Duranium"] = HullDuranium(h);
-        o["Molybdenum"] = HullMolybdenum(h);
-        o["FuelCapacity"] = HullFuelCapacity(h);
-        o["Crew"] = HullCrew(h);
-        o["EngineCount"] = HullEngineCount(h);
-        o["Mass"] = HullMass(h);
-        o["TechLevel"] = TechLevelOfHull(h);
-        o["CargoCapacity"] = HullCargoCapacity(h);
-        o["BayCount"] = HullBayCount(h);
-        o["MaxLaunchers"] = HullMaxLaunchers(h);
-        o["MaxBeams"] = HullMaxBeams(h);
-        o["Cost"] = HullCost(h);
-        c.Records->push_back(std::move(o));
+        BeginRecord(w, h);
+        Member(w, "Name", Text(HullName(h, nullptr)));
+        Member(w, "Picture", HullPicture(h));
+        Member(w, "Reserved", HullReserved(h));
+        Member(w, "Tritanium", HullTritanium(h));
+        Member(w, "Duranium", HullDuranium(h));
+        Member(w, "Molybdenum", HullMolybdenum(h));
+        Member(w, "FuelCapacity", HullFuelCapacity(h));
+        Member(w, "Crew", HullCrew(h));
+        Member(w, "EngineCount", HullEngineCount(h));
+        Member(w, "Mass", HullMass(h));
+        Member(w, "TechLevel", TechLevelOfHull(h));
+        Member(w, "CargoCapacity", HullCargoCapacity(h));
+        Member(w, "BayCount", HullBayCount(h));
+        Member(w, "MaxLaunchers", HullMaxLaunchers(h));
+        Member(w, "MaxBeams", HullMaxBeams(h));
+        Member(w, "Cost", HullCost(h));
+        w.EndObject();
     }
     return 1;
 }
 
 int DumpEngines(const DumpContext& c) {
+    Writer& w = *c.W;
     for (uint16_t e = 1; e <= MaxEngines; ++e) {
         char name[sizeof(EngineSpec::Name) + 1];
-        Json o = Numbered(e);
-        o["Name"] = Text(EngineName(e, name));
-        o["Cost"] = EngineCost(e);
-        o["Tritanium"] = EngineTritanium(e);
-        o["Duranium"] = EngineDuranium(e);
-        o["Molybdenum"] = EngineMolybdenum(e);
-        o["TechLevel"] = EngineTechLevel(e);
-        Json fuel = Json::array();
-        for (uint16_t w = 1; w <= MaxWarp; ++w) fuel.push_back(EngineFuelUse(e, w));
-        o["FuelUse"] = std::move(fuel);
-        c.Records->push_back(std::move(o));
+        BeginRecord(w, e);
+        Member(w, "Name", Text(EngineName(e, name)));
+        Member(w, "Cost", EngineCost(e));
+        Member(w, "Tritanium", EngineTritanium(e));
+        Member(w, "Duranium", EngineDuranium(e));
+        Member(w, "Molybdenum", EngineMolybdenum(e));
+        Member(w, "TechLevel", EngineTechLevel(e));
+        w.Key("FuelUse");
+        w.StartArray();
+        for (uint16_t warp = 1; warp <= MaxWarp; ++warp) Put(w, EngineFuelUse(e, warp));
+        w.EndArray();
+        w.EndObject();
     }
     return 1;
 }
 
 int DumpBeams(const DumpContext& c) {
+    Writer& w = *c.W;
     for (uint16_t b = 1; b <= MaxBeamTypes; ++b) {
         char name[sizeof(BeamSpec::Name) + 1];
-        Json o = Numbered(b);
-        o["Name"] = Text(BeamName(b, name));
-        o["Cost"] = BeamCost(b);
-        o["Tritanium"] = BeamTritanium(b);
-        o["Duranium"] = BeamDuranium(b);
-        o["Molybdenum"] = BeamMolybdenum(b);
-        o["Mass"] = BeamMass(b);
-        o["TechLevel"] = BeamTechLevel(b);
-        o["KillPower"] = BeamKillPower(b);
-        o["DamagePower"] = BeamDamagePower(b);
-        c.Records->push_back(std::move(o));
+        BeginRecord(w, b);
+        Member(w, "Name", Text(BeamName(b, name)));
+        Member(w, "Cost", BeamCost(b));
+        Member(w, "Tritanium", BeamTritanium(b));
+        Member(w, "Duranium", BeamDuranium(b));
+        Member(w, "Molybdenum", BeamMolybdenum(b));
+        Member(w, "Mass", BeamMass(b));
+        Member(w, "TechLevel", BeamTechLevel(b));
+        Member(w, "KillPower", BeamKillPower(b));
+        Member(w, "DamagePower", BeamDamagePower(b));
+        w.EndObject();
     }
     return 1;
 }
 
 int DumpTorpedoes(const DumpContext& c) {
+    Writer& w = *c.W;
     for (uint16_t t = 1; t <= MaxTorpedoTypes; ++t) {
         char name[sizeof(TorpedoSpec::Name) + 1];
-        Json o = Numbered(t);
-        o["Name"] = Text(TorpedoName(t, name));
-        o["TorpedoCost"] = TorpedoCost(t);
-        o["LauncherCost"] = LauncherCost(t);
-        o["Tritanium"] = TorpedoTritanium(t);
-        o["Duranium"] = TorpedoDuranium(t);
-        o["Molybdenum"] = TorpedoMolybdenum(t);
-        o["Mass"] = TorpedoMass(t);
-        o["TechLevel"] = TorpedoTechLevel(t);
-        o["KillPower"] = TorpedoKillPower(t);
-        o["DamagePower"] = TorpedoDamagePower(t);
-        c.Records->push_back(std::move(o));
+        BeginRecord(w, t);
+        Member(w, "Name", Text(TorpedoName(t, name)));
+        Member(w, "TorpedoCost", TorpedoCost(t));
+        Member(w, "LauncherCost", LauncherCost(t));
+        Member(w, "Tritanium", TorpedoTritanium(t));
+        Member(w, "Duranium", TorpedoDuranium(t));
+        Member(w, "Molybdenum", TorpedoMolybdenum(t));
+        Member(w, "Mass", TorpedoMass(t));
+        Member(w, "TechLevel", TorpedoTechLevel(t));
+        Member(w, "KillPower", TorpedoKillPower(t));
+        Member(w, "DamagePower", TorpedoDamagePower(t));
+        w.EndObject();
     }
     return 1;
 }
 
 int DumpTrueHulls(const DumpContext& c) {
+    Writer& w = *c.W;
     for (uint16_t r = 1; r <= MaxPlayers; ++r) {
-        Json hulls = Json::array();
-        Json names = Json::array();
-        for (uint16_t pos = 1; pos <= HullsPerRace; ++pos) {
-            uint16_t hull = TrueHull(r, pos);
-            hulls.push_back(hull);
-            names.push_back(HullNameOf(c, hull));
-        }
-        Json o = Numbered(r);
-        o["TrueHulls"] = std::move(hulls);
-        o["hull_names"] = std::move(names);
-        c.Records->push_back(std::move(o));
+        BeginRecord(w, r);
+        w.Key("TrueHulls");
+        w.StartArray();
+        for (uint16_t pos = 1; pos <= HullsPerRace; ++pos) Put(w, TrueHull(r, pos));
+        w.EndArray();
+        w.Key("hull_names");
+        w.StartArray();
+        for (uint16_t pos = 1; pos <= HullsPerRace; ++pos) Put(w, HullNameOf(c, TrueHull(r, pos)));
+        w.EndArray();
+        w.EndObject();
     }
     return 1;
 }
 
 int DumpRaceNames(const DumpContext& c) {
+    Writer& w = *c.W;
     for (uint16_t r = 1; r <= MaxPlayers; ++r) {
-        Json o = Numbered(r);
-        o["LongName"] = Text(RaceLongName(r, nullptr));
-        o["ShortName"] = Text(RaceShortName(r, nullptr));
-        o["Adjective"] = Text(RaceAdjective(r, nullptr));
-        c.Records->push_back(std::move(o));
+        BeginRecord(w, r);
+        Member(w, "LongName", Text(RaceLongName(r, nullptr)));
+        Member(w, "ShortName", Text(RaceShortName(r, nullptr)));
+        Member(w, "Adjective", Text(RaceAdjective(r, nullptr)));
+        w.EndObject();
     }
     return 1;
 }
 
 int DumpCoordinates(const DumpContext& c) {
+    Writer& w = *c.W;
     const PlanetLocation* table = PlanetLocationTable();
     for (uint16_t p = 1; p <= MaxPlanets; ++p) {
-        Json o = Numbered(p);
-        HK_MEMBER(o, table[p], X);
-        HK_MEMBER(o, table[p], Y);
-        HK_MEMBER(o, table[p], Reserved);
-        c.Records->push_back(std::move(o));
+        BeginRecord(w, p);
+        HK_MEMBER(w, table[p], X);
+        HK_MEMBER(w, table[p], Y);
+        HK_MEMBER(w, table[p], Reserved);
+        w.EndObject();
     }
     return 1;
 }
 
 int DumpPlanetNames(const DumpContext& c) {
+    Writer& w = *c.W;
     const PlanetNameField* table = PlanetNameTable();
     for (uint16_t p = 1; p <= MaxPlanets; ++p) {
-        Json o = Numbered(p);
-        o["Name"] = Text(table[p], PlanetNameLength);
-        c.Records->push_back(std::move(o));
+        BeginRecord(w, p);
+        Member(w, "Name", Text(table[p], PlanetNameLength));
+        w.EndObject();
     }
     return 1;
 }
@@ -506,74 +664,84 @@ int DumpPlanetNames(const DumpContext& c) {
 // ---- Text files ------------------------------------------------------------
 
 // One value as the kit writes it, in the JSON type of the parameter.
-Json ConfigValue(int index, const ConfigParameter& row, uint32_t element) {
+void PutConfigValue(Writer& w, int index, const ConfigParameter& row, uint32_t element) {
     char text[64];
     FormatConfigValue(index, element, text, sizeof text);
     switch (row.type) {
-        case ConfigBool: return strcmp(text, "Yes") == 0;
+        case ConfigBool: Put(w, strcmp(text, "Yes") == 0); return;
         case ConfigLanguage:
-        case ConfigScoring: return text;
-        default: return strtoll(text, nullptr, 10);
+        case ConfigScoring: Put(w, std::string_view(text)); return;
+        default: Put(w, strtoll(text, nullptr, 10)); return;
     }
 }
 
 int DumpHostConfig(const DumpContext& c) {
+    Writer& w = *c.W;
     for (int i = 0; i < ConfigParameterCount; ++i) {
         const ConfigParameter& row = ConfigParameterTable[static_cast<size_t>(i)];
-        Json o = Numbered(static_cast<uint32_t>(i) + 1);
-        o["name"] = row.name;
+        BeginRecord(w, static_cast<uint32_t>(i) + 1);
+        Member(w, "name", std::string_view(row.name));
+        w.Key("value");
         if (row.type == ConfigString) {
             char text[128];
-            o["value"] = Text(FormatConfigValue(i, 0, text, sizeof text));
+            Put(w, Text(FormatConfigValue(i, 0, text, sizeof text)));
         } else if (row.count == 1) {
-            o["value"] = ConfigValue(i, row, 0);
+            PutConfigValue(w, i, row, 0);
         } else {
-            Json values = Json::array();
-            for (uint32_t e = 0; e < row.count; ++e) values.push_back(ConfigValue(i, row, e));
-            o["value"] = std::move(values);
+            w.StartArray();
+            for (uint32_t e = 0; e < row.count; ++e) PutConfigValue(w, i, row, e);
+            w.EndArray();
         }
-        o["set"] = IsConfigParameterSet(i) != 0;
-        c.Records->push_back(std::move(o));
+        Member(w, "set", IsConfigParameterSet(i) != 0);
+        w.EndObject();
     }
     return 1;
 }
 
 int DumpWormholes(const DumpContext& c) {
+    Writer& w = *c.W;
     // The loader takes no line with a mass of 0, so every slot is in use.
     for (uint16_t i = 0; i < WormholeCount(); ++i) {
-        Json o = Numbered(i + 1u);
-        o["X1"] = WormholeX1(i);
-        o["Y1"] = WormholeY1(i);
-        o["X2"] = WormholeX2(i);
-        o["Y2"] = WormholeY2(i);
-        o["Mass"] = WormholeMass(i);
-        o["Stability"] = WormholeStability(i);
-        o["X3"] = WormholeX3(i);
-        o["Y3"] = WormholeY3(i);
-        o["X4"] = WormholeX4(i);
-        o["Y4"] = WormholeY4(i);
-        c.Records->push_back(std::move(o));
+        BeginRecord(w, i + 1u);
+        Member(w, "X1", WormholeX1(i));
+        Member(w, "Y1", WormholeY1(i));
+        Member(w, "X2", WormholeX2(i));
+        Member(w, "Y2", WormholeY2(i));
+        Member(w, "Mass", WormholeMass(i));
+        Member(w, "Stability", WormholeStability(i));
+        Member(w, "X3", WormholeX3(i));
+        Member(w, "Y3", WormholeY3(i));
+        Member(w, "X4", WormholeX4(i));
+        Member(w, "Y4", WormholeY4(i));
+        w.EndObject();
     }
     return 1;
 }
 
 int DumpHullFunctions(const DumpContext& c) {
+    Writer& w = *c.W;
     for (uint16_t h = 1; h <= MaxHulls; ++h) {
-        Json functions = Json::array();
+        // A hull shows when it has a function to show.
+        bool shown = false;
+        for (uint16_t f = 0; f < HullFunctionCount; ++f)
+            if (c.All || HullFunctionMask(h, f)) shown = true;
+        if (!shown) continue;
+        BeginRecord(w, h);
+        Member(w, "hull_name", HullNameOf(c, h));
+        w.Key("functions");
+        w.StartArray();
         for (uint16_t f = 0; f < HullFunctionCount; ++f) {
             uint16_t mask = HullFunctionMask(h, f);
             if (!mask && !c.All) continue;
-            Json fo = Numbered(f);
-            fo["name"] = HullFunctionName(f);
-            fo["mask"] = mask;
-            fo["players"] = Players(mask);
-            functions.push_back(std::move(fo));
+            BeginRecord(w, f);
+            Member(w, "name", std::string_view(HullFunctionName(f)));
+            Member(w, "mask", mask);
+            w.Key("players");
+            PutPlayers(w, mask);
+            w.EndObject();
         }
-        if (functions.empty()) continue;
-        Json o = Numbered(h);
-        o["hull_name"] = HullNameOf(c, h);
-        o["functions"] = std::move(functions);
-        c.Records->push_back(std::move(o));
+        w.EndArray();
+        w.EndObject();
     }
     return 1;
 }
@@ -582,19 +750,20 @@ int DumpHullFunctions(const DumpContext& c) {
 
 struct Decoder {
     const char* File;
+    void (*Header)(Writer&);          // members before the records; may be null
     int (*Show)(const DumpContext&);  // 0 after a message: the data is not usable
 };
 
 constexpr Decoder kDecoders[] = {
-    {"beamspec.dat", DumpBeams},     {"torpspec.dat", DumpTorpedoes},
-    {"race.nm", DumpRaceNames},      {"hullspec.dat", DumpHulls},
-    {"engspec.dat", DumpEngines},    {"truehull.dat", DumpTrueHulls},
-    {"xyplan.dat", DumpCoordinates}, {"planet.nm", DumpPlanetNames},
-    {"pconfig.src", DumpHostConfig}, {"nextturn.hst", DumpTurnHeader},
-    {"pdata.hst", DumpPlanets},      {"ship.hst", DumpShips},
-    {"bdata.hst", DumpStarbases},    {"mines.hst", DumpMinefields},
-    {"gen.hst", DumpGameHeader},     {"wormhole.txt", DumpWormholes},
-    {"auxdata.hst", DumpAuxData},    {"hullfunc.txt", DumpHullFunctions},
+    {"beamspec.dat", nullptr, DumpBeams},          {"torpspec.dat", nullptr, DumpTorpedoes},
+    {"race.nm", nullptr, DumpRaceNames},           {"hullspec.dat", nullptr, DumpHulls},
+    {"engspec.dat", nullptr, DumpEngines},         {"truehull.dat", nullptr, DumpTrueHulls},
+    {"xyplan.dat", nullptr, DumpCoordinates},      {"planet.nm", nullptr, DumpPlanetNames},
+    {"pconfig.src", nullptr, DumpHostConfig},      {"nextturn.hst", nullptr, DumpTurnHeader},
+    {"pdata.hst", PlanetsHeader, DumpPlanets},     {"ship.hst", ShipsHeader, DumpShips},
+    {"bdata.hst", StarbasesHeader, DumpStarbases}, {"mines.hst", nullptr, DumpMinefields},
+    {"gen.hst", nullptr, DumpGameHeader},          {"wormhole.txt", nullptr, DumpWormholes},
+    {"auxdata.hst", nullptr, DumpAuxData},         {"hullfunc.txt", nullptr, DumpHullFunctions},
 };
 
 const Decoder* DecoderFor(const LoadStep& step) {
@@ -611,14 +780,6 @@ struct NameSources {
 };
 
 void IgnoreDefect(void*, unsigned, const char*) {}
-
-Json NeedsOf(int index) {
-    Json needs = Json::array();
-    uint32_t mask = LoadStepNeeds(index);
-    for (int i = 0; i < LoadStepCount; ++i)
-        if (mask & (1u << i)) needs.push_back(LoadSteps[i].File);
-    return needs;
-}
 
 struct Loaded {
     enum { READ, NOT_READ, FAILED } Outcome = FAILED;
@@ -704,85 +865,202 @@ const char* NotReadReason(const LoadStep& step) {
     return "";
 }
 
-// The file's object from the kit as loaded.
-// The decoder's own messages are added to `messages`.
-Json Shown(int index, const Loaded& loaded, bool all, const std::string& text,
-           std::string* messages) {
+// ---- The document ----------------------------------------------------------
+
+// The document, an array of the files' objects in the order asked, written
+// straight into a buffer that is handed on after each file: it never holds
+// more than one file's object. The object of a file whose decoder fails
+// half-way is taken back: the buffer is cut where the object began and the
+// writer put back in the state it had there.
+class Document {
+public:
+    explicit Document(const DumpOutput* output)
+        : output_(output), buffer_(nullptr, kFirstCapacity), writer_(buffer_) {
+        UseDocumentLayout(&writer_);
+        writer_.StartArray();
+    }
+
+    Writer& W() { return writer_; }
+
+    void BeginFile() { fileStart_ = buffer_.GetSize(); }
+
+    void EndFile() {
+        ++files_;
+        Hand();
+    }
+
+    void TakeBackFile() {
+        // Inside the array, with a value before when there was a file before
+        // (for the comma); what that writes is cut off with the object.
+        writer_.Reset(buffer_);
+        writer_.StartArray();
+        if (files_ > 0) writer_.RawValue("", 0, rapidjson::kObjectType);
+        buffer_.Pop(buffer_.GetSize() - fileStart_);
+    }
+
+    // 0 when a part was refused (and nothing after it written).
+    int Finish() {
+        writer_.EndArray();
+        buffer_.Put('\n');
+        Hand();
+        return !refused_;
+    }
+
+    bool Refused() const { return refused_; }
+
+private:
+    void Hand() {
+        if (!refused_ && (*output_)(std::string_view(buffer_.GetString(), buffer_.GetSize())) != 1)
+            refused_ = true;
+        buffer_.Clear();
+    }
+
+    // Above the C library's threshold for a block of its own, which then
+    // grows in place: the smaller steps before would each copy the buffer.
+    static constexpr size_t kFirstCapacity = 256 * 1024;
+
+    const DumpOutput* output_;
+    Buffer buffer_;
+    Writer writer_;
+    size_t fileStart_ = 0;
+    size_t files_ = 0;
+    bool refused_ = false;
+};
+
+void FileAndNeeds(Writer& w, std::string_view file, uint32_t needs) {
+    w.StartObject();
+    Member(w, "file", file);
+    w.Key("needs");
+    w.StartArray();
+    for (int i = 0; i < LoadStepCount; ++i)
+        if (needs & (1u << i)) Put(w, std::string_view(LoadSteps[i].File));
+    w.EndArray();
+}
+
+void ErrorMember(Writer& w, const std::string& text, const char* more) {
+    w.Key("error");
+    w.StartArray();
+    for (const std::string& line : MessageLines(text)) Put(w, Text(line.c_str()));
+    if (more) Put(w, std::string_view(more));
+    w.EndArray();
+}
+
+// Writes the file's object from the kit as loaded; 0 when it is the error
+// form. The decoder's own messages are added to `messages`.
+int Shown(Document* document, int index, const Loaded& loaded, bool all, const std::string& text,
+          std::string* messages) {
     const LoadStep& step = LoadSteps[index];
-    Json file;
-    file["file"] = step.File;
-    file["needs"] = NeedsOf(index);
+    const std::string_view file = step.File;
+    const uint32_t needs = LoadStepNeeds(index);
+    Writer& w = document->W();
+    FileAndNeeds(w, file, needs);
     const Decoder* decoder = DecoderFor(step);
     if (loaded.Outcome == Loaded::READ && decoder) {
-        Json records = Json::array();
-        DumpContext context{all, loaded.RaceNames, loaded.HullNames, &file, &records};
+        ShownNames names;
+        DumpContext context{all, &names, &w};
         std::string more;
-        const int shown = RunGuarded([&] { return decoder->Show(context); }, &more);
+#ifdef HOSTKIT_TESTING
+        RecordsToFailure = FailingFile == step.File ? FailingRecord : 0;
+#endif
+        const int shown = RunGuarded(
+            [&] {
+                ReadNames(loaded.RaceNames, loaded.HullNames, &names);
+                if (decoder->Header) decoder->Header(w);
+                w.Key("records");
+                w.StartArray();
+                if (decoder->Show(context) != 1) return 0;
+                w.EndArray();
+                return 1;
+            },
+            &more);
         if (messages) messages->append(more);
         if (shown == 1) {
-            file["records"] = std::move(records);
-            return file;
+            w.EndObject();
+            return 1;
         }
-        Json again;
-        again["file"] = step.File;
-        again["needs"] = NeedsOf(index);
-        file = std::move(again);
-        Json lines = Json::array();
-        for (const std::string& line : MessageLines(text + more))
-            lines.push_back(Text(line.c_str()));
-        file["error"] = std::move(lines);
-        return file;
+        document->TakeBackFile();
+        FileAndNeeds(w, file, needs);
+        ErrorMember(w, text + more, nullptr);
+        w.EndObject();
+        return 0;
     }
     if (loaded.Outcome == Loaded::NOT_READ) {
-        file["not_read"] = NotReadReason(step);
-        file["records"] = Json::array();
-        return file;
+        Member(w, "not_read", std::string_view(NotReadReason(step)));
+        w.Key("records");
+        w.StartArray();
+        w.EndArray();
+        w.EndObject();
+        return 1;
     }
-    Json lines = Json::array();
-    for (const std::string& line : MessageLines(text)) lines.push_back(Text(line.c_str()));
-    if (!decoder) lines.push_back("no decoder for this file");
-    file["error"] = std::move(lines);
-    return file;
+    ErrorMember(w, text, decoder ? nullptr : "no decoder for this file");
+    w.EndObject();
+    return 0;
 }
 
-std::string Document(const Json& files) {
-    return files.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-}
-
-Json UnknownFile(const std::string& name) {
-    Json file;
-    file["file"] = name;
-    file["needs"] = Json::array();
-    file["error"] = Json::array({"not a host file"});
-    return file;
+void UnknownFile(Writer& w, const std::string& name) {
+    w.StartObject();
+    w.Key("file");
+    PutUnchecked(w, name);
+    w.Key("needs");
+    w.StartArray();
+    w.EndArray();
+    w.Key("error");
+    w.StartArray();
+    Put(w, std::string_view("not a host file"));
+    w.EndArray();
+    w.EndObject();
 }
 
 }  // namespace
 
 int FindHostFile(const std::string& name) { return FindLoadStep(name.c_str()); }
 
-int Dump(const DumpRequest& request, std::string* json, std::string* messages) {
+#ifdef HOSTKIT_TESTING
+void SetRecordFailureForTesting(const std::string& file, unsigned long nth) {
+    FailingFile = file;
+    FailingRecord = nth;
+}
+#endif
+
+int DumpTo(const DumpRequest& request, const DumpOutput& output, std::string* messages) {
     int status = kStatusOk;
-    Json out = Json::array();
+    Document document(&output);
     for (const std::string& name : request.Files) {
+        document.BeginFile();
         int index = FindLoadStep(name.c_str());
         if (index < 0) {
-            out.push_back(UnknownFile(name));
+            UnknownFile(document.W(), name);
             status = kStatusProblems;
-            continue;
+        } else {
+            // Each file on a kit of its own, so no file's data colours another's.
+            RestartKit(request.GameDir, request.RootDir);
+            std::string text;
+            Loaded loaded = LoadFile(request.GameDir, request.RootDir, index, &text);
+            if (messages) messages->append(text);
+            if (!Shown(&document, index, loaded, request.All, text, messages))
+                status = kStatusProblems;
         }
-        // Each file on a kit of its own, so no file's data colours another's.
-        RestartKit(request.GameDir, request.RootDir);
-        std::string text;
-        Loaded loaded = LoadFile(request.GameDir, request.RootDir, index, &text);
-        if (messages) messages->append(text);
-        Json file = Shown(index, loaded, request.All, text, messages);
-        if (file.contains("error")) status = kStatusProblems;
-        out.push_back(std::move(file));
+        document.EndFile();
+        if (document.Refused()) break;
     }
     RestartKit(".", ".");
-    if (json) *json = Document(out);
-    return status;
+    return document.Finish() ? status : kStatusProblems;
+}
+
+namespace {
+
+DumpOutput IntoString(std::string* json) {
+    if (json) json->clear();
+    return [json](std::string_view part) {
+        if (json) json->append(part);
+        return 1;
+    };
+}
+
+}  // namespace
+
+int Dump(const DumpRequest& request, std::string* json, std::string* messages) {
+    return DumpTo(request, IntoString(json), messages);
 }
 
 int DumpAfterFullLoad(const DumpRequest& request, std::string* json, std::string* messages) {
@@ -791,24 +1069,27 @@ int DumpAfterFullLoad(const DumpRequest& request, std::string* json, std::string
     int r = RunGuarded([] { return LoadGlobalData() == 1 && LoadGameData() == 1 ? 1 : 0; }, &text);
     if (messages) messages->append(text);
     int status = kStatusOk;
-    Json out = Json::array();
+    const DumpOutput output = IntoString(json);
+    Document document(&output);
     for (const std::string& name : request.Files) {
+        document.BeginFile();
         int index = FindLoadStep(name.c_str());
         if (index < 0) {
-            out.push_back(UnknownFile(name));
+            UnknownFile(document.W(), name);
             status = kStatusProblems;
-            continue;
+        } else {
+            Loaded loaded;
+            loaded.RaceNames = loaded.HullNames = true;
+            if (r == 1)
+                loaded.Outcome =
+                    LoadStepApplies(LoadSteps[index]) ? Loaded::READ : Loaded::NOT_READ;
+            if (!Shown(&document, index, loaded, request.All, text, messages))
+                status = kStatusProblems;
         }
-        Loaded loaded;
-        loaded.RaceNames = loaded.HullNames = true;
-        if (r == 1)
-            loaded.Outcome = LoadStepApplies(LoadSteps[index]) ? Loaded::READ : Loaded::NOT_READ;
-        Json file = Shown(index, loaded, request.All, text, messages);
-        if (file.contains("error")) status = kStatusProblems;
-        out.push_back(std::move(file));
+        document.EndFile();
     }
     RestartKit(".", ".");
-    if (json) *json = Document(out);
+    document.Finish();
     return status;
 }
 

@@ -128,14 +128,32 @@ int FileHolds(const std::string& path, const std::string& content) {
 }
 
 int WriteStandardOutput(const std::string& text) {
+    StandardOutput out;
+    WriteStandardOutputPart(&out, text);
+    return FinishStandardOutput(&out);
+}
+
+int WriteStandardOutputPart(StandardOutput* out, std::string_view part) {
+    if (out->Lost) return 0;
     IgnoreFileSizeSignal();
-    int error = 0;
-    if (!text.empty() && fwrite(text.data(), 1, text.size(), stdout) != text.size()) error = errno;
-    if (fflush(stdout) != 0 && !error) error = errno;
-    if (!error && !ferror(stdout)) return 1;
-    // An earlier automatic flush may have failed and left no errno.
+    if (!part.empty() && fwrite(part.data(), 1, part.size(), stdout) != part.size()) {
+        out->Lost = 1;
+        out->Error = errno;
+    }
+    // An automatic flush may have failed and left no errno.
+    if (ferror(stdout)) out->Lost = 1;
+    return !out->Lost;
+}
+
+int FinishStandardOutput(StandardOutput* out) {
+    IgnoreFileSizeSignal();
+    if (fflush(stdout) != 0 && !out->Lost) {
+        out->Lost = 1;
+        out->Error = errno;
+    }
+    if (!out->Lost && !ferror(stdout)) return 1;
     fprintf(stderr, "Error: unable to write to standard output: %s\n",
-            strerror(error ? error : EIO));
+            strerror(out->Error ? out->Error : EIO));
     fflush(stderr);
     return 0;
 }

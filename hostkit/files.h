@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
 
 namespace hkcmd {
 
@@ -31,6 +32,18 @@ int FileHolds(const std::string& path, const std::string& content);
 // Writes `text` to standard output and flushes it; 0 after "Error: unable to
 // write to standard output: ..." on standard error when any of it was lost.
 int WriteStandardOutput(const std::string& text);
+
+// Standard output written a part at a time, for output that is not held
+// whole: after a loss nothing more is written, and the finish reports as
+// WriteStandardOutput does.
+struct StandardOutput {
+    int Lost = 0;
+    int Error = 0;  // errno of the loss, 0 when none was left
+};
+// 1 while nothing of this or an earlier part was lost.
+int WriteStandardOutputPart(StandardOutput* out, std::string_view part);
+// Flushes; 0 after the message when anything was lost.
+int FinishStandardOutput(StandardOutput* out);
 
 // An exclusive advisory lock on a file of its own (created if absent, never
 // removed, so it stays the same file while others are renamed beside it),

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/testhook.h"
 #include "kit/config/pconfig.h"
 #include "kit/core/doscvt.h"
 #include "kit/data/beamspec.h"
@@ -487,6 +488,228 @@ TEST(DumpForms, EveryRefusedLineIsInTheError) {
     EXPECT_EQ(out[0]["error"], Json::parse(R"([
         "Format error in wormhole file at line 1 -- wormhole ignored",
         "Format error in wormhole file at line 3 -- wormhole ignored"])"));
+}
+
+// ---- The document as it is written ---------------------------------------
+
+std::string DumpText(const std::string& dir, const std::vector<std::string>& files,
+                     bool all = false, int* status = nullptr) {
+    hkcmd::DumpRequest request;
+    request.GameDir = dir;
+    request.RootDir = dir;
+    request.Files = files;
+    request.All = all;
+    std::string json;
+    int s = hkcmd::Dump(request, &json, nullptr);
+    if (status) *status = s;
+    return json;
+}
+
+// The layout scripts may compare against: two spaces a level, a line for
+// each value, members in their order, a line feed at the end. Here the text
+// must be exactly what nlohmann's dump(2) makes of it, with no escape whose
+// hex case the two could write otherwise (no control bytes in these games).
+void ExpectDocumentLayout(const std::string& json) {
+    nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(json, nullptr, false);
+    ASSERT_FALSE(parsed.is_discarded()) << json.substr(0, 300);
+    const std::string again = parsed.dump(2) + "\n";
+    if (again == json) return;
+    size_t at = 0;
+    while (at < json.size() && at < again.size() && json[at] == again[at]) ++at;
+    ADD_FAILURE() << "layout differs at byte " << at << ": "
+                  << json.substr(at < 80 ? 0 : at - 80, 160);
+}
+
+TEST(DumpDocument, EveryShapeInTheLayoutOfDump2) {
+    std::vector<std::string> files = AllFiles();
+    files.push_back("notes.txt");
+    for (const SampleGame& sample : {MakeSampleGame(60), MakeFullGame()}) {
+        TestGame g(sample);
+        // Real numbers of every form the file may give.
+        g.Text("wormhole.txt",
+               "1000 1100 2900 2800 10 0.5\r\n1000 1100 2900 2800 10 0.00001\r\n"
+               "1000 1100 2900 2800 10 33.333\r\n1000 1100 2900 2800 10 1e-40\r\n");
+        for (bool all : {false, true}) {
+            SCOPED_TRACE(all ? "--all" : "");
+            ExpectDocumentLayout(DumpText(g.path(), files, all));
+            ExpectDocumentLayout(DumpText(g.path(), {"ship.hst"}, all));
+        }
+    }
+    TestGame g(MakeSampleGame(20));
+    g.dir().Resize("ship.hst", 1000);
+    ExpectDocumentLayout(DumpText(g.path(), {"ship.hst", "pdata.hst", "ship.hst"}));
+    EXPECT_EQ(DumpText(g.path(), {}), "[]\n");
+}
+
+// A decoder that fails after it began to write leaves only the error form
+// of its file, and every other file reads as when dumped alone: a turn
+// header too short to hold a turn (the decoder reports it), and a kit fatal
+// error at a record (the first, one in the middle, one nested in another).
+TEST(DumpDocument, AFileWhoseDecoderFailsShowsOnlyItsError) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        const char* failing;
+        unsigned long record;  // 0: the short turn header
+        const char* error;     // part of the file's one error line
+    };
+    const Case cases[] = {
+        {"short turn header first",
+         {"nextturn.hst", "gen.hst"},
+         "nextturn.hst",
+         0,
+         "Can't read file 'nextturn.hst'"},
+        {"short turn header between",
+         {"race.nm", "nextturn.hst", "gen.hst"},
+         "nextturn.hst",
+         0,
+         "Can't read file 'nextturn.hst'"},
+        {"short turn header last",
+         {"race.nm", "gen.hst", "nextturn.hst"},
+         "nextturn.hst",
+         0,
+         "Can't read file 'nextturn.hst'"},
+        {"first ship", {"ship.hst", "race.nm"}, "ship.hst", 1, "failed for testing"},
+        {"a ship in the middle",
+         {"race.nm", "ship.hst", "gen.hst"},
+         "ship.hst",
+         7,
+         "failed for testing"},
+        {"the last file's last planet",
+         {"race.nm", "pdata.hst"},
+         "pdata.hst",
+         500,
+         "record 500 failed for testing"},
+        {"a queue entry inside the record",
+         {"gen.hst", "auxdata.hst", "race.nm"},
+         "auxdata.hst",
+         3,
+         "record 2 failed for testing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestGame g(MakeSampleGame(60));
+        g.dir().Resize("nextturn.hst", 10);
+        if (c.record) {
+            // A whole turn header again, and two queued builds for auxdata.hst.
+            TurnHeader turn{};
+            memcpy(turn.Timestamp, auxfile::kTimestamp, 18);
+            turn.TurnNumber = auxfile::kTurn;
+            g.dir().WriteBytes("nextturn.hst", EncodeRecord(TurnHeaderLayout, turn));
+            auxfile::AuxImage image;
+            image.Entry(0, 9, 70000);
+            image.Entry(1, 10, 60000);
+            g.dir().WriteBytes("auxdata.hst", image.bytes);
+        }
+        std::vector<Json> alone;
+        for (const std::string& file : c.files) alone.push_back(DumpOf(g.path(), {file})[0]);
+        hkcmd::SetRecordFailureForTesting(c.failing, c.record);
+        int status = -1;
+        const std::string json = DumpText(g.path(), c.files, false, &status);
+        hkcmd::SetRecordFailureForTesting("", 0);
+        EXPECT_EQ(status, 1);
+        ExpectDocumentLayout(json);
+        const Json out = Json::parse(json, nullptr, false);
+        ASSERT_TRUE(out.is_array() && out.size() == c.files.size()) << json.substr(0, 300);
+        for (size_t i = 0; i < c.files.size(); ++i) {
+            if (c.files[i] != c.failing) {
+                EXPECT_EQ(out[i], alone[i]) << c.files[i];
+                continue;
+            }
+            const Json& failed = out[i];
+            EXPECT_EQ(failed.size(), 3u) << failed;
+            EXPECT_EQ(failed["file"], c.failing);
+            EXPECT_EQ(failed["needs"], alone[i]["needs"]);
+            ASSERT_EQ(failed["error"].size(), 1u) << failed;
+            EXPECT_NE(failed["error"][0].get<std::string>().find(c.error), std::string::npos)
+                << failed;
+        }
+    }
+}
+
+// The document goes out a file at a time, each part ending with a whole
+// file's object, and once a part is refused nothing more is written.
+TEST(DumpDocument, PartsEndWithWholeFilesAndStopWhenRefused) {
+    TestGame g(MakeSampleGame(60));
+    const std::vector<std::string> files = {"ship.hst", "race.nm", "gen.hst"};
+    const std::string whole = DumpText(g.path(), files);
+    for (int refuse = -1; refuse < 4; ++refuse) {
+        SCOPED_TRACE("refused part " + std::to_string(refuse));
+        hkcmd::DumpRequest request;
+        request.GameDir = g.path();
+        request.RootDir = g.path();
+        request.Files = files;
+        std::vector<std::string> parts;
+        const int status = hkcmd::DumpTo(
+            request,
+            [&](std::string_view part) {
+                parts.emplace_back(part);
+                return static_cast<int>(parts.size()) - 1 == refuse ? 0 : 1;
+            },
+            nullptr);
+        EXPECT_EQ(status, refuse < 0 ? 0 : 1);
+        if (refuse < 0) {
+            ASSERT_EQ(parts.size(), 4u);
+            std::string joined;
+            for (const std::string& part : parts) joined += part;
+            EXPECT_EQ(joined, whole);
+            // Each file's part closes its object at the document's first level.
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(parts[i].substr(parts[i].size() - 4), "\n  }") << i;
+            EXPECT_EQ(parts[3], "\n]\n");
+        } else {
+            EXPECT_EQ(parts.size(), static_cast<size_t>(refuse) + 1);
+        }
+    }
+}
+
+// A name that is no host file comes back as given, made valid UTF-8: each
+// byte that starts no valid sequence, and a sequence cut short, become U+FFFD.
+TEST(DumpDocument, AnUnknownNameIsValidUtf8) {
+    TestGame g(MakeSampleGame(10));
+    const std::string kReplacement = "\xEF\xBF\xBD";
+    struct Case {
+        std::string given;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"notes.txt", "notes.txt"},
+        {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"},
+        {"bad\xFF.hst", "bad" + kReplacement + ".hst"},
+        {"\xFF\xFE", kReplacement + kReplacement},
+        {"cut\xE2\x82", "cut" + kReplacement},
+        {"cut\xE2\x82 short", "cut" + kReplacement + " short"},
+        {"tab\tquote\"back\\slash\x01", "tab\tquote\"back\\slash\x01"},
+    };
+    std::vector<std::string> names;
+    for (const Case& c : cases) names.push_back(c.given);
+    int status = -1;
+    const std::string json = DumpText(g.path(), names, false, &status);
+    EXPECT_EQ(status, 1);
+    const Json out = Json::parse(json, nullptr, false);
+    ASSERT_TRUE(out.is_array()) << json;
+    ASSERT_EQ(out.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(out[i]["file"], cases[i].shown) << i;
+        EXPECT_EQ(out[i]["error"], Json::parse(R"(["not a host file"])")) << i;
+    }
+}
+
+// A text longer than any field of a record is still shown whole.
+TEST(DumpDocument, ALongMessageLineIsWhole) {
+    TestGame g(MakeSampleGame(10));
+    // 100 characters of code page 437 that take two bytes each in UTF-8.
+    std::string name;
+    std::string shown;
+    for (int i = 0; i < 50; ++i) {
+        name += "Q\x82";
+        shown += "Q\xC3\xA9";
+    }
+    g.Text("pconfig.src", name + name + " = 1\r\n");
+    const Json out = DumpOf(g.path(), {"pconfig.src"});
+    ASSERT_TRUE(out[0].contains("error")) << out[0];
+    EXPECT_EQ(out[0]["error"][0],
+              "pconfig.src: Parameter '" + shown + shown + "' is not recognized");
 }
 
 // ---- The schema ------------------------------------------------------------
