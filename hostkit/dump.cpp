@@ -8,7 +8,6 @@
 // The document is written as it goes through a SAX writer, never held as a
 // tree: a tree of every record cost several times the time of the loading.
 #include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -55,7 +54,61 @@ using namespace hostkit;
 namespace hkcmd {
 namespace {
 
-using Buffer = rapidjson::StringBuffer;
+// The writer's output stream: a growing buffer of char8_t. A store of a char
+// may change any object, so through a char buffer the compiler reloads the
+// buffer's own pointer after each byte; a char8_t store changes no pointer.
+class Buffer {
+public:
+    using Ch = char;
+
+    explicit Buffer(size_t capacity) { Grow(capacity); }
+    ~Buffer() { free(begin_); }
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+
+    void Put(char c) {
+        if (top_ == end_) Grow(1);
+        *top_++ = static_cast<char8_t>(c);
+    }
+    void PutUnsafe(char c) { *top_++ = static_cast<char8_t>(c); }
+    void Reserve(size_t count) {
+        if (static_cast<size_t>(end_ - top_) < count) Grow(count);
+    }
+    void PutN(char c, size_t count) {
+        Reserve(count);
+        memset(top_, c, count);
+        top_ += count;
+    }
+    void Flush() {}
+
+    size_t Size() const { return static_cast<size_t>(top_ - begin_); }
+    void Cut(size_t size) { top_ = begin_ + size; }
+    std::string_view View() const { return {reinterpret_cast<const char*>(begin_), Size()}; }
+
+private:
+    void Grow(size_t count) {
+        const size_t size = Size();
+        size_t capacity = static_cast<size_t>(end_ - begin_);
+        capacity += capacity / 2;
+        if (capacity < size + count) capacity = size + count;
+        auto* grown = static_cast<char8_t*>(realloc(begin_, capacity));
+        if (!grown) throw std::bad_alloc();
+        begin_ = grown;
+        top_ = grown + size;
+        end_ = grown + capacity;
+    }
+
+    char8_t* begin_ = nullptr;
+    char8_t* top_ = nullptr;
+    char8_t* end_ = nullptr;
+};
+
+// RapidJSON's writers reserve, then put without checks; found by lookup
+// through the stream's type.
+void PutReserve(Buffer& b, size_t count) { b.Reserve(count); }
+void PutUnsafe(Buffer& b, char c) { b.PutUnsafe(c); }
+void PutN(Buffer& b, char c, size_t count) { b.PutN(c, count); }
+
 using Writer = rapidjson::PrettyWriter<Buffer>;
 using rapidjson::SizeType;
 
@@ -875,14 +928,14 @@ const char* NotReadReason(const LoadStep& step) {
 class Document {
 public:
     explicit Document(const DumpOutput* output)
-        : output_(output), buffer_(nullptr, kFirstCapacity), writer_(buffer_) {
+        : output_(output), buffer_(kFirstCapacity), writer_(buffer_) {
         UseDocumentLayout(&writer_);
         writer_.StartArray();
     }
 
     Writer& W() { return writer_; }
 
-    void BeginFile() { fileStart_ = buffer_.GetSize(); }
+    void BeginFile() { fileStart_ = buffer_.Size(); }
 
     void EndFile() {
         ++files_;
@@ -895,7 +948,7 @@ public:
         writer_.Reset(buffer_);
         writer_.StartArray();
         if (files_ > 0) writer_.RawValue("", 0, rapidjson::kObjectType);
-        buffer_.Pop(buffer_.GetSize() - fileStart_);
+        buffer_.Cut(fileStart_);
     }
 
     // 0 when a part was refused (and nothing after it written).
@@ -910,9 +963,8 @@ public:
 
 private:
     void Hand() {
-        if (!refused_ && (*output_)(std::string_view(buffer_.GetString(), buffer_.GetSize())) != 1)
-            refused_ = true;
-        buffer_.Clear();
+        if (!refused_ && (*output_)(buffer_.View()) != 1) refused_ = true;
+        buffer_.Cut(0);
     }
 
     // Above the C library's threshold for a block of its own, which then
