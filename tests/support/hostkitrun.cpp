@@ -33,11 +33,7 @@ StartedProgram StartCapturedProgram(const std::vector<std::string>& argv,
     close(out);
     close(err);
     if (beforeExec) beforeExec();
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(97);
+    ExecProgram(argv);
 }
 
 int HasEnded(const StartedProgram& program) {

@@ -166,6 +166,14 @@ ChildResult RunInFreshProcess(const std::function<void()>& body) {
     return r;
 }
 
+void ExecProgram(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    if (!argv.empty()) execv(args[0], args.data());
+    _exit(97);
+}
+
 ChildResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd) {
     return RunProgramWith(argv, cwd, ProgramOptions{});
 }
@@ -180,11 +188,7 @@ ChildResult RunProgramWith(const std::vector<std::string>& argv, const std::stri
             close(fd);
         }
         if (options.beforeExec) options.beforeExec();
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(97);
+        ExecProgram(argv);
     });
 }
 
@@ -199,11 +203,7 @@ int StartProgram(const std::vector<std::string>& argv, const std::string& cwd,
     close(sink);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(98);
     if (beforeExec) beforeExec();
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(97);
+    ExecProgram(argv);
 }
 
 int WaitForProgram(int pid) {

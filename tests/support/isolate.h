@@ -23,6 +23,10 @@ ChildResult RunIsolated(const std::function<void()>& body);
 // whole process (the banner, the message buffer).
 ChildResult RunInFreshProcess(const std::function<void()>& body);
 
+// In a child: becomes the program argv (argv[0] is its path); ends with
+// status 97 when it cannot.
+[[noreturn]] void ExecProgram(const std::vector<std::string>& argv);
+
 // Runs a program (argv[0] is its path) with `cwd` as working directory.
 ChildResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd = "");
 
