@@ -578,26 +578,65 @@ int DumpAuxData(const DumpContext& c) {
 
 // ---- Specification files ---------------------------------------------------
 
+// The numbers of a specification record, each by its kit accessor, in the
+// record's order.
+struct SpecNumber {
+    std::string_view Key;
+    uint16_t (*Get)(uint16_t index);
+};
+
+constexpr SpecNumber kHullNumbers[] = {
+    {"Picture", HullPicture},
+    {"Reserved", HullReserved},
+    {"Tritanium", HullTritanium},
+    {"Duranium", HullDuranium},
+    {"Molybdenum", HullMolybdenum},
+    {"FuelCapacity", HullFuelCapacity},
+    {"Crew", HullCrew},
+    {"EngineCount", HullEngineCount},
+    {"Mass", HullMass},
+    {"TechLevel", TechLevelOfHull},
+    {"CargoCapacity", HullCargoCapacity},
+    {"BayCount", HullBayCount},
+    {"MaxLaunchers", HullMaxLaunchers},
+    {"MaxBeams", HullMaxBeams},
+    {"Cost", HullCost},
+};
+
+constexpr SpecNumber kEngineNumbers[] = {
+    {"Cost", EngineCost},           {"Tritanium", EngineTritanium},
+    {"Duranium", EngineDuranium},   {"Molybdenum", EngineMolybdenum},
+    {"TechLevel", EngineTechLevel},
+};
+
+constexpr SpecNumber kBeamNumbers[] = {
+    {"Cost", BeamCost},           {"Tritanium", BeamTritanium},
+    {"Duranium", BeamDuranium},   {"Molybdenum", BeamMolybdenum},
+    {"Mass", BeamMass},           {"TechLevel", BeamTechLevel},
+    {"KillPower", BeamKillPower}, {"DamagePower", BeamDamagePower},
+};
+
+constexpr SpecNumber kTorpedoNumbers[] = {
+    {"TorpedoCost", TorpedoCost},        {"LauncherCost", LauncherCost},
+    {"Tritanium", TorpedoTritanium},     {"Duranium", TorpedoDuranium},
+    {"Molybdenum", TorpedoMolybdenum},   {"Mass", TorpedoMass},
+    {"TechLevel", TorpedoTechLevel},     {"KillPower", TorpedoKillPower},
+    {"DamagePower", TorpedoDamagePower},
+};
+
+void PutNumbers(Writer& w, std::span<const SpecNumber> numbers, uint16_t index) {
+    for (const SpecNumber& n : numbers) {
+        w.Key(n.Key.data(), static_cast<SizeType>(n.Key.size()));
+        Put(w, n.Get(index));
+    }
+}
+
 int DumpHulls(const DumpContext& c) {
     Writer& w = *c.W;
     for (uint16_t h = 1; h <= MaxHulls; ++h) {
         BeginRecord(w, h);
         Member(w, "Name", Text(HullName(h, nullptr)));
-        Member(w, "Picture", HullPicture(h));
-        Member(w, "Reserved", HullReserved(h));
-        Member(w, "Tritanium", HullTritanium(h));
-        Member(w, "Duranium", HullDuranium(h));
-        Member(w, "Molybdenum", HullMolybdenum(h));
-        Member(w, "FuelCapacity", HullFuelCapacity(h));
-        Member(w, "Crew", HullCrew(h));
-        Member(w, "EngineCount", HullEngineCount(h));
-        Member(w, "Mass", HullMass(h));
-        Member(w, "TechLevel", TechLevelOfHull(h));
-        Member(w, "CargoCapacity", HullCargoCapacity(h));
-        Member(w, "BayCount", HullBayCount(h));
-        Member(w, "MaxLaunchers", HullMaxLaunchers(h));
-        Member(w, "MaxBeams", HullMaxBeams(h));
-        Member(w, "Cost", HullCost(h));
+        PutNumbers(w, kHullNumbers, h);
         w.EndObject();
     }
     return 1;
@@ -609,11 +648,7 @@ int DumpEngines(const DumpContext& c) {
         char name[sizeof(EngineSpec::Name) + 1];
         BeginRecord(w, e);
         Member(w, "Name", Text(EngineName(e, name)));
-        Member(w, "Cost", EngineCost(e));
-        Member(w, "Tritanium", EngineTritanium(e));
-        Member(w, "Duranium", EngineDuranium(e));
-        Member(w, "Molybdenum", EngineMolybdenum(e));
-        Member(w, "TechLevel", EngineTechLevel(e));
+        PutNumbers(w, kEngineNumbers, e);
         w.Key("FuelUse");
         w.StartArray();
         for (uint16_t warp = 1; warp <= MaxWarp; ++warp) Put(w, EngineFuelUse(e, warp));
@@ -629,14 +664,7 @@ int DumpBeams(const DumpContext& c) {
         char name[sizeof(BeamSpec::Name) + 1];
         BeginRecord(w, b);
         Member(w, "Name", Text(BeamName(b, name)));
-        Member(w, "Cost", BeamCost(b));
-        Member(w, "Tritanium", BeamTritanium(b));
-        Member(w, "Duranium", BeamDuranium(b));
-        Member(w, "Molybdenum", BeamMolybdenum(b));
-        Member(w, "Mass", BeamMass(b));
-        Member(w, "TechLevel", BeamTechLevel(b));
-        Member(w, "KillPower", BeamKillPower(b));
-        Member(w, "DamagePower", BeamDamagePower(b));
+        PutNumbers(w, kBeamNumbers, b);
         w.EndObject();
     }
     return 1;
@@ -648,15 +676,7 @@ int DumpTorpedoes(const DumpContext& c) {
         char name[sizeof(TorpedoSpec::Name) + 1];
         BeginRecord(w, t);
         Member(w, "Name", Text(TorpedoName(t, name)));
-        Member(w, "TorpedoCost", TorpedoCost(t));
-        Member(w, "LauncherCost", LauncherCost(t));
-        Member(w, "Tritanium", TorpedoTritanium(t));
-        Member(w, "Duranium", TorpedoDuranium(t));
-        Member(w, "Molybdenum", TorpedoMolybdenum(t));
-        Member(w, "Mass", TorpedoMass(t));
-        Member(w, "TechLevel", TorpedoTechLevel(t));
-        Member(w, "KillPower", TorpedoKillPower(t));
-        Member(w, "DamagePower", TorpedoDamagePower(t));
+        PutNumbers(w, kTorpedoNumbers, t);
         w.EndObject();
     }
     return 1;

@@ -42,13 +42,19 @@ std::vector<std::string> AllFiles() {
     return files;
 }
 
-Json DumpOf(const std::string& dir, const std::vector<std::string>& files, bool all = false,
-            int* status = nullptr, bool fullLoad = false) {
+hkcmd::DumpRequest RequestFor(const std::string& dir, const std::vector<std::string>& files,
+                              bool all) {
     hkcmd::DumpRequest request;
     request.GameDir = dir;
     request.RootDir = dir;
     request.Files = files;
     request.All = all;
+    return request;
+}
+
+Json DumpOf(const std::string& dir, const std::vector<std::string>& files, bool all = false,
+            int* status = nullptr, bool fullLoad = false) {
+    const hkcmd::DumpRequest request = RequestFor(dir, files, all);
     std::string json;
     int s = fullLoad ? hkcmd::DumpAfterFullLoad(request, &json, nullptr)
                      : hkcmd::Dump(request, &json, nullptr);
@@ -494,13 +500,8 @@ TEST(DumpForms, EveryRefusedLineIsInTheError) {
 
 std::string DumpText(const std::string& dir, const std::vector<std::string>& files,
                      bool all = false, int* status = nullptr) {
-    hkcmd::DumpRequest request;
-    request.GameDir = dir;
-    request.RootDir = dir;
-    request.Files = files;
-    request.All = all;
     std::string json;
-    int s = hkcmd::Dump(request, &json, nullptr);
+    int s = hkcmd::Dump(RequestFor(dir, files, all), &json, nullptr);
     if (status) *status = s;
     return json;
 }
@@ -635,13 +636,9 @@ TEST(DumpDocument, PartsEndWithWholeFilesAndStopWhenRefused) {
     const std::string whole = DumpText(g.path(), files);
     for (int refuse = -1; refuse < 4; ++refuse) {
         SCOPED_TRACE("refused part " + std::to_string(refuse));
-        hkcmd::DumpRequest request;
-        request.GameDir = g.path();
-        request.RootDir = g.path();
-        request.Files = files;
         std::vector<std::string> parts;
         const int status = hkcmd::DumpTo(
-            request,
+            RequestFor(g.path(), files, false),
             [&](std::string_view part) {
                 parts.emplace_back(part);
                 return static_cast<int>(parts.size()) - 1 == refuse ? 0 : 1;
@@ -722,13 +719,8 @@ TEST(DumpSchema, EveryDumpValidates) {
     GameDir out;
     int n = 0;
     auto keep = [&](const std::string& dir, std::vector<std::string> files, bool all) {
-        hkcmd::DumpRequest request;
-        request.GameDir = dir;
-        request.RootDir = dir;
-        request.Files = std::move(files);
-        request.All = all;
         std::string json;
-        hkcmd::Dump(request, &json, nullptr);
+        hkcmd::Dump(RequestFor(dir, files, all), &json, nullptr);
         out.WriteText("dump-" + std::to_string(n++) + ".json", json);
     };
     std::vector<std::string> files = AllFiles();
