@@ -578,14 +578,14 @@ int DumpAuxData(const DumpContext& c) {
 
 // ---- Specification files ---------------------------------------------------
 
-// The numbers of a specification record, each by its kit accessor, in the
-// record's order.
-struct SpecNumber {
+// The numbers of a hull, engine, beam or torpedo record, each by its kit
+// accessor, in the record's order.
+struct RecordNumber {
     std::string_view Key;
     uint16_t (*Get)(uint16_t index);
 };
 
-constexpr SpecNumber kHullNumbers[] = {
+constexpr RecordNumber kHullNumbers[] = {
     {"Picture", HullPicture},
     {"Reserved", HullReserved},
     {"Tritanium", HullTritanium},
@@ -603,20 +603,20 @@ constexpr SpecNumber kHullNumbers[] = {
     {"Cost", HullCost},
 };
 
-constexpr SpecNumber kEngineNumbers[] = {
+constexpr RecordNumber kEngineNumbers[] = {
     {"Cost", EngineCost},           {"Tritanium", EngineTritanium},
     {"Duranium", EngineDuranium},   {"Molybdenum", EngineMolybdenum},
     {"TechLevel", EngineTechLevel},
 };
 
-constexpr SpecNumber kBeamNumbers[] = {
+constexpr RecordNumber kBeamNumbers[] = {
     {"Cost", BeamCost},           {"Tritanium", BeamTritanium},
     {"Duranium", BeamDuranium},   {"Molybdenum", BeamMolybdenum},
     {"Mass", BeamMass},           {"TechLevel", BeamTechLevel},
     {"KillPower", BeamKillPower}, {"DamagePower", BeamDamagePower},
 };
 
-constexpr SpecNumber kTorpedoNumbers[] = {
+constexpr RecordNumber kTorpedoNumbers[] = {
     {"TorpedoCost", TorpedoCost},        {"LauncherCost", LauncherCost},
     {"Tritanium", TorpedoTritanium},     {"Duranium", TorpedoDuranium},
     {"Molybdenum", TorpedoMolybdenum},   {"Mass", TorpedoMass},
@@ -624,8 +624,8 @@ constexpr SpecNumber kTorpedoNumbers[] = {
     {"DamagePower", TorpedoDamagePower},
 };
 
-void PutNumbers(Writer& w, std::span<const SpecNumber> numbers, uint16_t index) {
-    for (const SpecNumber& n : numbers) {
+void PutNumbers(Writer& w, std::span<const RecordNumber> numbers, uint16_t index) {
+    for (const RecordNumber& n : numbers) {
         w.Key(n.Key.data(), static_cast<SizeType>(n.Key.size()));
         Put(w, n.Get(index));
     }
