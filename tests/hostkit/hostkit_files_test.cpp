@@ -349,6 +349,9 @@ TEST(HostkitFiles, TheHistoryKeepsItsModeAndOwner) {
         if (setgid(4343) != 0 || setuid(4242) != 0) _exit(94);
     };
     ChildResult refused = Hostkit({"history", dir.path()}, other);
+    // A checkout inside a private directory (mktemp -d) keeps the binary from
+    // that user.
+    if (refused.status == 97) GTEST_SKIP() << "the other user cannot run " << HostkitBinary();
     EXPECT_EQ(refused.status, 1);
     EXPECT_TRUE(Contains(refused.err, "unable to write '" + dir.File(kHistory) +
                                           "': its owner cannot be kept: Operation not permitted"))
