@@ -456,6 +456,14 @@ int OpenGameFileCount() {
 }
 #endif
 
+const char* DirectoryProblem(const char* dir) {
+    struct stat st;
+    if (stat(dir, &st) != 0) return strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return strerror(ENOTDIR);
+    if (access(dir, R_OK | X_OK) != 0) return strerror(errno);
+    return nullptr;
+}
+
 const char* GameFileWriteRefusal(const char* path, int flags) {
     struct stat st;
     if (lstat(path, &st) != 0) {

@@ -62,6 +62,12 @@ int CloseGameFile(FILE* stream);
 /// file", or the system's text such as "Is a directory"). FO_FOLLOWLINK in
 /// `flags` follows a link as CreateGameFile then does.
 const char* GameFileWriteRefusal(const char* path, int flags);
+/// Why `dir` cannot serve as a game or root directory, asked before a load so
+/// that the message names the directory and not the first file looked for in
+/// it: null when it is a directory that can be searched and listed, else the
+/// system's text ("No such file or directory", "Not a directory",
+/// "Permission denied", "Too many levels of symbolic links", ...).
+const char* DirectoryProblem(const char* dir);
 /// Part of the restart after a fatal end: closes every stream of OpenGameFile
 /// still open (a loader's, cut short) and releases the game directory's lock.
 /// Streams of CreateGameFile are left to their owner.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -214,6 +217,41 @@ TEST(TextHelpers, TrimTrailingBlanks) {
         std::string s = c.text;
         TrimTrailingBlanks(s.data());
         EXPECT_STREQ(s.c_str(), c.trimmed);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The directory is named by what is wrong with it, before any file in it.
+TEST(DirectoryProblemTest, TellsEachKindOfUnusableDirectory) {
+    GameDir game;
+    game.WriteText("file", "x");
+    ASSERT_EQ(symlink("loop", game.File("loop").c_str()), 0);
+    ASSERT_EQ(symlink(game.path().c_str(), game.File("link").c_str()), 0);
+    struct Case {
+        std::string Path;
+        const char* Problem;
+    };
+    const Case cases[] = {
+        {game.path(), nullptr},
+        {game.File("link"), nullptr},
+        {game.File("missing"), "No such file or directory"},
+        {game.File("file"), "Not a directory"},
+        {game.File("file") + "/x", "Not a directory"},
+        {game.File("loop"), "Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        const char* problem = DirectoryProblem(c.Path.c_str());
+        if (!c.Problem)
+            EXPECT_EQ(problem, nullptr) << c.Path;
+        else
+            EXPECT_STREQ(problem, c.Problem) << c.Path;
+    }
+    if (geteuid() != 0) {
+        ASSERT_EQ(mkdir(game.File("closed").c_str(), 0), 0);
+        EXPECT_STREQ(DirectoryProblem(game.File("closed").c_str()), "Permission denied");
     }
 }
 
