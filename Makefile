@@ -83,12 +83,14 @@ bench:
 	$(SETUP) bench
 	bash bench/run.sh
 
-# The include edges against tools/include-edges.txt, the formatting
+# Every purpose's package list against what its folders and targets use, the
+# include edges against tools/include-edges.txt, the formatting
 # (.clang-format), then clang-tidy-14 (the checks of .clang-tidy) over the
 # kit, the programs and the Python module, with the compile commands of the
 # normal preset. A finding fails.
 lint:
 	$(SETUP) lint
+	tools/check-setup.py
 	tools/check-includes.py
 	tools/format.sh --check
 	cmake --preset normal >/dev/null

@@ -15,6 +15,11 @@ by a listed package's Depends, or part of every Debian system (Essential, or
 Priority required). Runs on the machine as it is set up: a header or program
 that is not installed cannot be traced and is reported. Status 77 (skipped)
 without dpkg.
+
+  check-setup.py                  everything (make lint, whose purpose installs it all)
+  check-setup.py --within PURPOSE only what installing PURPOSE covers: the folders and
+                                  Makefile targets whose purposes it holds (make test
+                                  checks its own this way on a machine that has just it)
 """
 import glob
 import os
@@ -44,7 +49,7 @@ FOLDER_PURPOSE = {
 FOLDER_COMPILER = {"fuzz": "clang++-14"}
 # Programs are looked up where Debian installs them, not first in a copy of
 # one's own that PATH may put before them.
-SYSTEM_PATH = "/usr/sbin:/usr/bin:/sbin:/bin"
+SYSTEM_PATH = os.environ.get("CHECK_SETUP_SYSTEM_PATH", "/usr/sbin:/usr/bin:/sbin:/bin")
 SKIPPED_FOLDERS = {"build", "docs", ".git", ".ci", "install"}
 SOURCE = re.compile(r"\.(cpp|cc|h|hpp)$")
 FIND_PACKAGE = re.compile(r"^\s*find_package\s*\(\s*([A-Za-z0-9_]+)", re.M)
@@ -275,12 +280,31 @@ def makefile_targets(text):
     return {t: (pre, "\n".join(recipe)) for t, (pre, recipe) in targets.items()}
 
 
-def main():
+def main(argv):
+    within = None
+    if argv[:1] == ["--within"] and len(argv) == 2:
+        within = argv[1]
+    elif argv:
+        print("usage: check-setup.py [--within PURPOSE]", file=sys.stderr)
+        return 2
     if not shutil.which("dpkg-query"):
         print("check-setup: not a Debian system, nothing to check")
         return 77
     problems = []
     known = set(run(["bash", SETUP, "--purposes"]).split())
+    if within is not None and within not in known:
+        print(f"check-setup: tools/setup.sh has no purpose {within}", file=sys.stderr)
+        return 2
+    scope_cache = {}
+
+    def in_scope(purposes):
+        """Whether installing `within` installs everything `purposes` lists."""
+        if within is None:
+            return True
+        key = tuple(sorted(purposes & known))
+        if key not in scope_cache:
+            scope_cache[key] = setup_list(set(key)) <= setup_list({within}) if key else True
+        return scope_cache[key]
     for folder, purpose in FOLDER_PURPOSE.items():
         if purpose not in known:
             problems.append(f"folder {folder or '.'}: purpose {purpose} is not in tools/setup.sh")
@@ -318,6 +342,8 @@ def main():
             problems.append(f"{rel}: say in tools/check-setup.py which purpose builds {folder}/")
             continue
         purpose = FOLDER_PURPOSE[folder]
+        if not in_scope({purpose}):
+            continue
         with open(path, encoding="utf-8", errors="replace") as f:
             text = f.read()
         if is_cmake:
@@ -356,6 +382,8 @@ def main():
                 problems.append(f"{rel}: runs {prog}, which is not installed here")
     # The compiler that builds each folder.
     for folder, purpose in FOLDER_PURPOSE.items():
+        if not in_scope({purpose}):
+            continue
         compiler = FOLDER_COMPILER.get(folder, "c++")
         full = shutil.which(compiler, path=SYSTEM_PATH)
         if full is None:
@@ -391,13 +419,15 @@ def main():
     for target, (_, recipe) in targets.items():
         text = re.sub(r"\$\(SETUP\)[^\n]*", "", recipe)
         text = re.sub(r"\$\((?:[A-Z_]+|or [^)]*)\)", "MAKEVARIABLE", text).replace("$$", "$")
-        jobs.append((f"Makefile: {target}", text, purposes_of(target)))
+        if in_scope(purposes_of(target)):
+            jobs.append((f"Makefile: {target}", text, purposes_of(target)))
     with open(os.path.join(ROOT, ".ci", "run"), encoding="utf-8") as f:
         ci = f.read()
     ci_purposes = set()
     for m in re.finditer(r"tools/setup\.sh((?:[ \t]+[\w-]+)+)", ci):
         ci_purposes.update(w for w in m.group(1).split() if not w.startswith("-"))
-    jobs.append((".ci/run", ci, ci_purposes))
+    if in_scope(ci_purposes):
+        jobs.append((".ci/run", ci, ci_purposes))
 
     scanned = set()
     program_uses = {}
@@ -452,6 +482,8 @@ def main():
         return found
 
     for target in rows:
+        if target in known and not in_scope({target}):
+            continue
         if target not in known:
             problems.append(f"README.md: `make {target}` is not a purpose of tools/setup.sh")
             continue
@@ -465,9 +497,10 @@ def main():
     if problems:
         print(f"check-setup: {len(set(problems))} problems")
         return 1
-    print("check-setup: every package the build uses is listed")
+    scope = f" for what '{within}' installs" if within else ""
+    print(f"check-setup: every package the build uses{scope} is listed")
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

@@ -40,8 +40,10 @@ declare -A PACKAGES=(
   [package-check]="@package @installed"
   # make fuzz: clang with libFuzzer and the sanitizer runtimes.
   [fuzz]="@hostkit clang-14 libclang-rt-14-dev"
-  # make lint: include edges, formatting (of the files git knows), clang-tidy.
-  [lint]="@test clang-tidy-14 clang-format-14 git"
+  # make lint: include edges, formatting (of the files git knows), clang-tidy,
+  # and the check that every purpose lists what it uses, so every purpose's
+  # packages.
+  [lint]="@test @docs @install-check @package-check @fuzz @bench @pip-check clang-tidy-14 clang-format-14 git"
   # make bench: timing, instruction counts, system calls, Google Benchmark;
   # hostkit's goals are measured too.
   [bench]="@hostkit hyperfine valgrind strace libbenchmark-dev"
