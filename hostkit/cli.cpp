@@ -12,13 +12,14 @@
 #include "hostkit/guard.h"
 #include "kit/core/cp437.h"
 #include "kit/core/version.h"
+#include "hostkit/toolversion.h"
 
 namespace hkcmd {
 namespace {
 
 // The kit's part comes from the library linked, not from a copy.
 std::string VersionText() {
-    return std::string("hostkit 1.0 (host kit ") + hostkit::HostKitVersion() + ")";
+    return std::string("hostkit " HOSTKIT_TOOL_VERSION " (host kit ") + hostkit::HostKitVersion() + ")";
 }
 
 constexpr const char* kStatusText =

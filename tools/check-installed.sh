@@ -55,6 +55,9 @@ installed() {
   if [ -n "$filelist" ]; then cat "$filelist"; else find "$prefix" -not -type d; fi
 }
 
+step "the JSON Schema of hostkit dump, where the man page names it"
+cmp -s "$docdir/dump.schema.json" "$here/docs/dump.schema.json" || fail "no $docdir/dump.schema.json"
+
 step "include paths"
 outside=$(installed | grep "^$prefix/include/" | grep -v "^$prefix/include/hostkit/" || true)
 [ -z "$outside" ] || fail "installed outside include/hostkit/: $outside"
