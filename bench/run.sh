@@ -7,7 +7,8 @@
 #   hostkit scores, check, history --svg --html (a turn recorded again, and
 #   a new turn) and dump / cat of the same files, the fsyncs of one history
 #   run (strace), and the games a second of
-#   hostkit scores over many games in one run.
+#   hostkit scores over many games in one run, and the peak memory of
+#   scores, check and history over 10 to 10,000 games.
 # Then the Google Benchmark benchmarks. Settings through the environment:
 #   RUNS (hyperfine runs per command, default 1000), ROUNDS (default 3),
 #   GROWTH_RUNS (default 100), GAMES (games of the many-games run, default
@@ -257,6 +258,21 @@ hyperfine --warmup 1 --runs 3 --export-csv "$work/loop.csv" \
 read -r loop_med _ < <(medians "$work/loop.csv")
 printf 'one process a game (100 games): %s games a second\n' \
     "$(awk -v n="${#loop_games[@]}" -v t="$loop_med" 'BEGIN {printf "%.0f", n / t * 1000}')"
+
+echo
+echo "== peak resident set of one run over many games (KiB; the $GAMES games above, repeated)"
+# Each game's part is written as it is done, so the peak must not grow with
+# the number of games. The same directories repeat: what grows is the list.
+for cmd in "scores --format json" "scores --format csv" "check" "check --json" "history"; do
+    line=""
+    for n in 10 100 1000 10000; do
+        list=()
+        while [ ${#list[@]} -lt "$n" ]; do list+=("${games[@]}"); done
+        v=$("$bin/bench/peakrss" "$hostkit" $cmd --root "$work/league/root" "${list[@]:0:$n}" 2>/dev/null)
+        line+=" $n: $v"
+    done
+    printf '%-22s%s\n' "$cmd" "$line"
+done
 
 echo
 echo "== Google Benchmark"
