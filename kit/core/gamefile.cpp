@@ -38,9 +38,10 @@ enum StreamKind : int { STREAM_FREE = 0, STREAM_INPUT, STREAM_CREATED, STREAM_AP
 
 struct GameStream {
     int kind;
-    int fd;
-    FILE* outer;  // what the caller holds (the text layer, or `raw`)
-    FILE* raw;    // the stream over `fd`
+    int fd;         // -1 for a stand-in: something not a regular file
+    int readError;  // a stand-in's errno for every read
+    FILE* outer;    // what the caller holds (the text layer, or `raw`)
+    FILE* raw;      // the stream over `fd`
     off_t position;
     off_t written;  // end of the furthest byte written
     int error;      // errno of the first failed write, cut or close
@@ -69,6 +70,10 @@ void NoteError(GameStream* s, int error) {
 
 ssize_t StreamRead(void* cookie, char* buf, size_t size) {
     auto* s = static_cast<GameStream*>(cookie);
+    if (s->fd < 0) {
+        errno = s->readError;
+        return -1;
+    }
     if (ReadFailCountdown != 0 && --ReadFailCountdown == 0) {
         errno = EIO;
         return -1;
@@ -102,6 +107,10 @@ ssize_t StreamWrite(void* cookie, const char* buf, size_t size) {
 
 int StreamSeek(void* cookie, off64_t* offset, int whence) {
     auto* s = static_cast<GameStream*>(cookie);
+    if (s->fd < 0) {
+        errno = s->readError;
+        return -1;
+    }
     off_t to = lseek(s->fd, static_cast<off_t>(*offset), whence);
     if (to < 0) return -1;
     s->position = to;
@@ -123,7 +132,7 @@ void CutAtWritten(GameStream* s) {
 int StreamClose(void* cookie) {
     auto* s = static_cast<GameStream*>(cookie);
     CutAtWritten(s);
-    if (close(s->fd) != 0) NoteError(s, errno);
+    if (s->fd >= 0 && close(s->fd) != 0) NoteError(s, errno);
     LastCloseError = s->error;
     // stdio is done with the buffer once the stream is closed.
     if (s->buffer == SharedInputBuffer)
@@ -152,38 +161,63 @@ bool IsSymbolicLink(const char* path) {
     return lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// Why OpenTracked refused something that is there.
+// Why OpenTracked refused an output that is there.
 enum Refusal : int { REFUSED_NONE = 0, REFUSED_NOT_REGULAR, REFUSED_LINK };
 
-// Opens `path` without ever blocking (a FIFO would wait for a writer) and
-// keeps it only if it is a regular file. Null with errno set otherwise;
-// `*refusal` tells a refused file from one that is not there.
+// What every read of a stand-in fails with: a directory's own error, and for
+// a FIFO or socket what a read that may not wait gives.
+int StandInReadError(mode_t mode) {
+    if (S_ISDIR(mode)) return EISDIR;
+    if (S_ISFIFO(mode) || S_ISSOCK(mode)) return EAGAIN;
+    return ENODEV;
+}
+
+// Opens `path` without ever blocking (a FIFO would wait for a writer). An
+// output must be a regular file: null with errno set otherwise, `*refusal`
+// telling a refused file from one that could not be opened. An input that is
+// something else is found, as a directory is by a plain open for reading, but
+// is never opened itself (a FIFO's writer or a device would notice): its
+// stream is a stand-in whose every read fails.
 FILE* OpenTracked(const char* path, int kind, int text, int followLink, int* refusal) {
     *refusal = REFUSED_NONE;
-    int oflags = O_RDONLY;
-    if (kind == STREAM_CREATED) oflags = O_WRONLY | O_CREAT;
-    if (kind == STREAM_APPENDED) oflags = O_WRONLY | O_CREAT | O_APPEND;
-    // Whoever can write the directory could point a link at any file of the
-    // operator's: an output never follows one unless the tool asks.
-    if (kind != STREAM_INPUT && !followLink) oflags |= O_NOFOLLOW;
-    int fd = open(path, oflags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
-        int saved = errno;
-        if (saved == ELOOP && (oflags & O_NOFOLLOW) && IsSymbolicLink(path))
-            *refusal = REFUSED_LINK;
-        // A socket, or a FIFO without a reader, fails here rather than at
-        // fstat; a directory keeps the system's own words.
-        else if (saved != ENOENT && saved != EISDIR && IsNonRegularPath(path))
-            *refusal = REFUSED_NOT_REGULAR;
-        errno = saved;
-        return nullptr;
-    }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        *refusal = REFUSED_NOT_REGULAR;
-        errno = EINVAL;
-        return nullptr;
+    int readError = 0;
+    if (kind == STREAM_INPUT) {
+        if (stat(path, &st) != 0) return nullptr;
+        if (!S_ISREG(st.st_mode)) readError = StandInReadError(st.st_mode);
+    }
+    int fd = -1;
+    if (!readError) {
+        int oflags = O_RDONLY;
+        if (kind == STREAM_CREATED) oflags = O_WRONLY | O_CREAT;
+        if (kind == STREAM_APPENDED) oflags = O_WRONLY | O_CREAT | O_APPEND;
+        // Whoever can write the directory could point a link at any file of
+        // the operator's: an output never follows one unless the tool asks.
+        if (kind != STREAM_INPUT && !followLink) oflags |= O_NOFOLLOW;
+        fd = open(path, oflags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0) {
+            int saved = errno;
+            if (saved == ELOOP && (oflags & O_NOFOLLOW) && IsSymbolicLink(path))
+                *refusal = REFUSED_LINK;
+            // A socket, or a FIFO without a reader, fails here rather than at
+            // fstat; a directory keeps the system's own words.
+            else if (saved != ENOENT && saved != EISDIR && IsNonRegularPath(path))
+                *refusal = REFUSED_NOT_REGULAR;
+            errno = saved;
+            return nullptr;
+        }
+        const int statted = fstat(fd, &st) == 0;
+        if (!statted || !S_ISREG(st.st_mode)) {
+            close(fd);
+            fd = -1;
+            // An input replaced since the stat is still a stand-in.
+            if (kind != STREAM_INPUT || !statted) {
+                *refusal = REFUSED_NOT_REGULAR;
+                errno = EINVAL;
+                return nullptr;
+            }
+            readError = StandInReadError(st.st_mode);
+        }
     }
     // O_NONBLOCK stays: it has no effect on a regular file.
     GameStream* s = nullptr;
@@ -194,13 +228,14 @@ FILE* OpenTracked(const char* path, int kind, int text, int followLink, int* ref
         }
     }
     if (!s) {
-        close(fd);
+        if (fd >= 0) close(fd);
         errno = EMFILE;
         return nullptr;
     }
     *s = GameStream{};
     s->kind = kind;
     s->fd = fd;
+    s->readError = readError;
     snprintf(s->path, sizeof s->path, "%s", path);
     cookie_io_functions_t io{};
     io.read = StreamRead;
@@ -209,14 +244,14 @@ FILE* OpenTracked(const char* path, int kind, int text, int followLink, int* ref
     io.close = StreamClose;
     s->raw = fopencookie(s, kind == STREAM_INPUT ? "r" : "w", io);
     if (!s->raw) {
-        close(fd);
+        if (fd >= 0) close(fd);
         *s = GameStream{};
         errno = ENOMEM;
         return nullptr;
     }
     // A file larger than stdio's own buffer is read whole with one read, up
     // to a cap; without memory for that the default buffer does.
-    if (kind == STREAM_INPUT && st.st_size > BUFSIZ) {
+    if (kind == STREAM_INPUT && fd >= 0 && st.st_size > BUFSIZ) {
         size_t fileSize = static_cast<size_t>(st.st_size);
         size_t size = fileSize < kMaxInputBuffer ? fileSize : kMaxInputBuffer;
         if (!SharedInputBufferInUse) {
@@ -283,32 +318,19 @@ void RegisterProcessEndStep() {
     atexit(FinishGameFilesAtExit);
 }
 
-enum TryResult { TRY_ABSENT, TRY_OPENED, TRY_REFUSED };
-
-struct SearchResult {
-    TryResult result;
-    FILE* stream;
-    const char* lastName;  // the name in capitals, last one tried
-};
-
 // A path that does not fit the buffer is never opened: it counts as not found.
-TryResult TryOpen(const char* dir, const char* name, int text, FILE** stream, char* refusedPath) {
+// Whatever stands at the path is found, a stand-in included.
+FILE* TryOpen(const char* dir, const char* name, int text) {
     char path[kPathSize];
     int n = snprintf(path, sizeof path, "%s/%s", dir, name);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof path) return TRY_ABSENT;
+    if (n < 0 || static_cast<size_t>(n) >= sizeof path) return nullptr;
     int refusal = REFUSED_NONE;
-    *stream = OpenTracked(path, STREAM_INPUT, text, 1, &refusal);
-    if (*stream) return TRY_OPENED;
-    if (refusal == REFUSED_NONE) return TRY_ABSENT;
-    memcpy(refusedPath, path, sizeof path);
-    return TRY_REFUSED;
+    return OpenTracked(path, STREAM_INPUT, text, 1, &refusal);
 }
 
-SearchResult SearchDirectory(const char* dir, const char* name, int text, char* upper,
-                             char* refusedPath) {
-    FILE* f = nullptr;
-    TryResult r = TryOpen(dir, name, text, &f, refusedPath);
-    if (r != TRY_ABSENT) return {r, f, nullptr};
+// As named, then in capitals (left in `upper`, the last name tried).
+FILE* SearchDirectory(const char* dir, const char* name, int text, char* upper) {
+    if (FILE* f = TryOpen(dir, name, text)) return f;
     if (strlen(name) > kNameSize - 1) KIT_ASSERT_FAIL();
     size_t i = 0;
     for (; name[i]; ++i) {
@@ -316,38 +338,47 @@ SearchResult SearchDirectory(const char* dir, const char* name, int text, char* 
         upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }
     upper[i] = '\0';
-    r = TryOpen(dir, upper, text, &f, refusedPath);
-    return {r, f, upper};
+    return TryOpen(dir, upper, text);
+}
+
+FoundGameFile LastFound = {};
+unsigned long InputsOpened = 0;
+
+FILE* NoteFound(FILE* f) {
+    ++InputsOpened;
+    LastFound.Found = 1;
+    if (const GameStream* s = FindStream(f)) {
+        struct stat st;
+        LastFound.Regular = s->fd >= 0;
+        if (s->fd >= 0 && fstat(s->fd, &st) == 0) LastFound.Size = st.st_size;
+        snprintf(LastFound.Path, sizeof LastFound.Path, "%s", s->path);
+    }
+    return f;
 }
 
 }  // namespace
 
 FILE* OpenGameFile(const char* name, int flags) {
+    LastFound = FoundGameFile{};
     const int text = (flags & FO_TEXT) != 0;
     if (!name || !(flags & (FO_GAMEDIR | FO_ROOTDIR | FO_EITHERDIR))) KIT_ASSERT_FAIL();
     char upper[kNameSize];
-    char refused[kPathSize];
     const char* lastDir = nullptr;
     const char* dirs[2] = {nullptr, nullptr};
     if (flags & (FO_GAMEDIR | FO_EITHERDIR)) dirs[0] = GameDirectory;
     if (flags & (FO_ROOTDIR | FO_EITHERDIR)) dirs[1] = RootDirectory;
     for (const char* dir : dirs) {
         if (!dir) continue;
-        SearchResult r = SearchDirectory(dir, name, text, upper, refused);
-        if (r.result == TRY_OPENED) return r.stream;
-        if (r.result == TRY_REFUSED) {
-            // Something else stands where the file should be: never waited
-            // on, and no other place is searched in its stead.
-            if (flags & FO_OPTIONAL) {
-                ReportWarning("ignoring '%s': %s", refused, kNotRegular);
-                return nullptr;
-            }
-            FatalError("unable to open '%s' for reading: %s", refused, kNotRegular);
-        }
+        if (FILE* f = SearchDirectory(dir, name, text, upper)) return NoteFound(f);
         lastDir = dir;
     }
     if (flags & FO_OPTIONAL) return nullptr;
     FatalError("unable to open '%s/%s' for reading", lastDir, upper);
+}
+
+int IsNonRegularGameFile(FILE* stream) {
+    const GameStream* s = FindStream(stream);
+    return s && s->kind == STREAM_INPUT && s->fd < 0;
 }
 
 FILE* CreateGameFile(const char* name, int flags) {
@@ -449,6 +480,8 @@ void UnlockGameDirectory() {
 #ifdef HOSTKIT_TESTING
 void SetReadFailureForTesting(unsigned long nth) { ReadFailCountdown = nth; }
 
+unsigned long GameFilesOpenedForTesting() { return InputsOpened; }
+
 int OpenGameFileCount() {
     int n = 0;
     for (const GameStream& s : Streams) n += s.kind != STREAM_FREE;
@@ -482,5 +515,7 @@ const char* GameFileWriteRefusal(const char* path, int flags) {
     if (!S_ISREG(st.st_mode)) return kNotRegular;
     return access(path, W_OK) == 0 ? nullptr : strerror(errno);
 }
+
+FoundGameFile LastFoundGameFile() { return LastFound; }
 
 }  // namespace hostkit

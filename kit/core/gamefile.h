@@ -7,10 +7,14 @@
 /// for writing in exactly one directory; failure is always fatal. The caller
 /// owns the returned stream and closes it with fclose (or CloseGameFile).
 ///
-/// Only regular files are opened: a FIFO, socket, device or directory in a
-/// file's place is refused at once, never waited on (fatal for a required
-/// file, a warning and no stream for an optional one). An output is never
-/// written through a symbolic link unless FO_FOLLOWLINK asks for it. A created
+/// An input whose path is not a regular file (a directory, FIFO, socket or
+/// device) is found like any file, as opening a directory for reading
+/// succeeds, but is never opened itself: its stream is a stand-in whose every
+/// read fails at once (errno EISDIR for a directory, EAGAIN for a FIFO or
+/// socket, ENODEV for a device), so each loader takes its own read-error path
+/// and nothing is waited on or consumed. The search stops there as at any
+/// file. An output must be a regular file, and is never written through a
+/// symbolic link unless FO_FOLLOWLINK asks for it. A created
 /// file is cut to its first byte when opened (nothing of an older file
 /// survives but that byte, which the first write replaces), written from the
 /// start and cut at the length written when it is closed or when the process
@@ -52,6 +56,9 @@ FILE* OpenGameFile(const char* name, int flags);
 /// An output stream; never null. A symbolic link at the name is fatal ("unable
 /// to open '%s' for writing: it is a symbolic link") unless FO_FOLLOWLINK.
 FILE* CreateGameFile(const char* name, int flags);
+/// 1 when `stream`, from OpenGameFile, is the stand-in for something that is
+/// not a regular file (every read of it fails), else 0.
+int IsNonRegularGameFile(FILE* stream);
 /// Flushes and closes a stream of either; 1 when everything written reached
 /// the file, 0 after a failed write, flush, cut or close, reported as
 /// "unable to write '%s': %s" (ReportOutputFailure). Closing LogFile unsets it.
@@ -68,6 +75,16 @@ const char* GameFileWriteRefusal(const char* path, int flags);
 /// system's text ("No such file or directory", "Not a directory",
 /// "Permission denied", "Too many levels of symbolic links", ...).
 const char* DirectoryProblem(const char* dir);
+/// What the latest OpenGameFile call found, for a tool that reports on the
+/// file a loader read without opening it again.
+struct FoundGameFile {
+    int Found;       ///< 1 when that call returned a stream; 0 when it found nothing
+    int Regular;     ///< 1 for a regular file, 0 for the stand-in for something else
+    long long Size;  ///< a regular file's size when it was opened, else 0
+    char Path[256];  ///< the path found, or ""
+};
+/// The latest OpenGameFile call's FoundGameFile (all 0 before the first).
+FoundGameFile LastFoundGameFile();
 /// Part of the restart after a fatal end: closes every stream of OpenGameFile
 /// still open (a loader's, cut short) and releases the game directory's lock.
 /// Streams of CreateGameFile are left to their owner.

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "kit/core/message.h"
+#include "kit/core/testhook.h"
+#include "tests/support/damage.h"
 #include "tests/support/fixture.h"
 #include "tests/support/isolate.h"
 
@@ -191,6 +197,108 @@ TEST_F(GameFileTest, LargeFilesOpenTogetherEachReadTheirOwnBytes) {
         for (size_t k : {size_t{2}, size_t{0}, size_t{3}, size_t{1}}) fclose(f[k]);
         fclose(text);
     }
+}
+
+// Something that is not a regular file is found like a file, and every read
+// of it fails at once in either mode: a failure, never an end of file.
+TEST_F(GameFileTest, SomethingNotARegularFileIsFoundAndEveryReadFails) {
+    const int errors[] = {EAGAIN, EAGAIN, ENODEV, EISDIR};  // in the order of kOddKinds
+    for (OddKind kind : kOddKinds) {
+        SCOPED_TRACE(kOddKindNames[kind]);
+        ASSERT_TRUE(PutOddFile(game.File("ship.hst"), kind));
+        for (int flags :
+             {FO_GAMEDIR | FO_OPTIONAL, FO_GAMEDIR | FO_TEXT | FO_OPTIONAL, int{FO_GAMEDIR}}) {
+            const int before = OpenGameFileCount();
+            FILE* f = OpenGameFile("ship.hst", flags);
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(IsNonRegularGameFile(f), 1);
+            EXPECT_EQ(OpenGameFileCount(), before + 1);
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                unsigned char block[16];
+                errno = 0;
+                EXPECT_EQ(fread(block, 1, sizeof block, f), 0u);
+                EXPECT_EQ(errno, errors[kind]);
+                char line[16];
+                EXPECT_EQ(fgets(line, sizeof line, f), nullptr);
+                EXPECT_TRUE(ferror(f));
+                EXPECT_FALSE(feof(f));
+            }
+            fclose(f);
+            EXPECT_EQ(OpenGameFileCount(), before);
+        }
+    }
+    game.WriteText("race.nm", "x");
+    FILE* regular = OpenGameFile("race.nm", FO_GAMEDIR);
+    EXPECT_EQ(IsNonRegularGameFile(regular), 0);
+    fclose(regular);
+    EXPECT_EQ(IsNonRegularGameFile(nullptr), 0);
+    EXPECT_EQ(IsNonRegularGameFile(stdout), 0);
+}
+
+// The search stops there as at any file: the root directory's file stays
+// hidden, and so does the name in capitals behind a directory of the name.
+TEST_F(GameFileTest, SomethingNotARegularFileHidesWhatIsSearchedAfterIt) {
+    root.WriteText("race.nm", "root");
+    game.Subdir("race.nm");
+    game.WriteText("RACE.NM", "game upper");
+    FILE* f = OpenGameFile("race.nm", FO_EITHERDIR);
+    EXPECT_EQ(IsNonRegularGameFile(f), 1);
+    fclose(f);
+    std::remove(game.File("RACE.NM").c_str());
+    rmdir(game.File("race.nm").c_str());
+    game.Subdir("RACE.NM");
+    f = OpenGameFile("race.nm", FO_EITHERDIR | FO_TEXT | FO_OPTIONAL);
+    EXPECT_EQ(IsNonRegularGameFile(f), 1);
+    fclose(f);
+    rmdir(game.File("RACE.NM").c_str());
+    EXPECT_EQ(ReadFirstLine(OpenGameFile("race.nm", FO_EITHERDIR)), "root");
+}
+
+// Nothing is opened, so nothing learns of the search: a FIFO's writer is
+// neither let through nor drained, and no open is seen at all.
+TEST_F(GameFileTest, SomethingNotARegularFileIsNeverOpened) {
+    for (OddKind kind : {ODD_FIFO, ODD_DIRECTORY}) {
+        SCOPED_TRACE(kOddKindNames[kind]);
+        const std::string path = game.File("pdata.hst");
+        ASSERT_TRUE(PutOddFile(path, kind));
+        int writer = -1;
+        if (kind == ODD_FIFO) {
+            // Read and write at once: this end never waits for the other.
+            writer = open(path.c_str(), O_RDWR | O_NONBLOCK);
+            ASSERT_GE(writer, 0);
+            ASSERT_EQ(write(writer, "data", 4), 4);
+        }
+        int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN | IN_ACCESS), 0);
+        for (int flags : {int{FO_GAMEDIR}, FO_GAMEDIR | FO_TEXT}) {
+            FILE* f = OpenGameFile("pdata.hst", flags | FO_OPTIONAL);
+            ASSERT_NE(f, nullptr);
+            char block[8];
+            EXPECT_EQ(fread(block, 1, sizeof block, f), 0u);
+            fclose(f);
+        }
+        alignas(inotify_event) char events[4096];
+        EXPECT_LT(read(watch, events, sizeof events), 0) << "the search opened it";
+        close(watch);
+        if (writer >= 0) {
+            char block[8];
+            EXPECT_EQ(read(writer, block, sizeof block), 4);
+            close(writer);
+        }
+        std::filesystem::remove(path);
+    }
+}
+
+// A fatal end while a stand-in is open: the restart closes it like a file.
+TEST_F(GameFileTest, AStandInLeftOpenIsClosedAfterAFatalEnd) {
+    ASSERT_TRUE(PutOddFile(game.File("gen.hst"), ODD_DIRECTORY));
+    const int before = OpenGameFileCount();
+    OpenGameFile("gen.hst", FO_GAMEDIR);
+    OpenGameFile("gen.hst", FO_GAMEDIR | FO_TEXT);
+    EXPECT_EQ(OpenGameFileCount(), before + 2);
+    CloseGameFilesAfterFatalEnd();
+    EXPECT_EQ(OpenGameFileCount(), before);
 }
 
 TEST(TextHelpers, SkipBlanks) {

@@ -1,5 +1,6 @@
-// Odd things in a file's place are refused at once, never waited on; the log
-// and the report file hold exactly this run's bytes however the run ends.
+// Odd things in an output's place are refused at once, never waited on (in an
+// input's place: inputs_test.cpp); the log and the report file hold exactly
+// this run's bytes however the run ends.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -38,31 +39,20 @@ ChildResult Navrank(const std::vector<std::string>& args) {
     return RunProgramWith(argv, cwd.path(), ProgramOptions{"", [] { alarm(60); }});
 }
 
-TEST(NonRegularFiles, RefusedAtOnceInEveryPlace) {
+TEST(NonRegularFiles, OutputsAreRefusedAtOnce) {
     struct Place {
         const char* name;
-        const char* flag;     // "-f" when the place needs it
-        int status;           // how the run ends
-        const char* message;  // %s: the path, %s: the reason
+        const char* flag;  // "-f" when the place needs it
     };
-    const char* const kWriting = "Error: unable to open '%s' for writing: %s\r\n";
-    const Place places[] = {
-        {"pdata.hst", "", 255, "Error: unable to open '%s' for reading: %s\r\n"},
-        {"beamspec.dat", "", 255, "Error: unable to open '%s' for reading: %s\r\n"},
-        {"pconfig.src", "", 255, "Error: unable to open '%s' for reading: %s\r\n"},
-        {"nextturn.hst", "", 0, "Warning: ignoring '%s': %s\r\n"},
-        {"hullfunc.txt", "", 0, "Warning: ignoring '%s': %s\r\n"},
-        {"NAVRANK.LOG", "", 255, kWriting},
-        {"NAVRANK.TXT", "-f", 255, kWriting},
-    };
+    const Place places[] = {{"NAVRANK.LOG", ""}, {"NAVRANK.TXT", "-f"}};
     for (OddKind kind : kOddKinds) {
         for (const Place& p : places) {
             SCOPED_TRACE(std::string(kOddKindNames[kind]) + " as " + p.name);
-            // Outputs: a directory in the system's words, and the device
-            // stands behind a link, which an output never follows.
+            // A directory in the system's words, and the device stands
+            // behind a link, which an output never follows.
             const char* reason = "not a regular file";
-            if (p.message == kWriting && kind == ODD_DIRECTORY) reason = "Is a directory";
-            if (p.message == kWriting && kind == ODD_DEVICE) reason = "it is a symbolic link";
+            if (kind == ODD_DIRECTORY) reason = "Is a directory";
+            if (kind == ODD_DEVICE) reason = "it is a symbolic link";
             GameDir dir;
             SampleGame g = MakeSampleGame(20);
             g.HullFunctions = "Hull = 1\r\nFunction = Cloak\r\n";
@@ -72,9 +62,10 @@ TEST(NonRegularFiles, RefusedAtOnceInEveryPlace) {
             if (*p.flag) args.push_back(p.flag);
             args.push_back(dir.path());
             ChildResult r = Navrank(args);
-            EXPECT_EQ(r.status, p.status) << r.out;
+            EXPECT_EQ(r.status, 255) << r.out;
             char expected[512];
-            snprintf(expected, sizeof expected, p.message, dir.File(p.name).c_str(), reason);
+            snprintf(expected, sizeof expected, "Error: unable to open '%s' for writing: %s\r\n",
+                     dir.File(p.name).c_str(), reason);
             EXPECT_TRUE(Contains(r.out, expected)) << r.out;
             EXPECT_EQ(r.err, "");
         }
