@@ -133,7 +133,9 @@ constexpr const char* kDiffStatusText =
     "  1  a turn could not be loaded, or the two directories hold different games\n"
     "  2  command-line error\n";
 
-int RunDiff(const DiffRequest& request) {
+int RunDiff(DiffRequest request) {
+    request.OutputToTerminal = isatty(STDOUT_FILENO);
+    request.MessagesToTerminal = isatty(STDERR_FILENO);
     std::string out;
     std::string messages;
     int status = Diff(request, &out, &messages);
@@ -143,11 +145,14 @@ int RunDiff(const DiffRequest& request) {
 
 int RunHistory(const GameDirs& games, HistoryRequest request) {
     request.RootDir = games.Root;
-    std::string report;
-    std::string messages;
-    int status = HistoryOfGames(games.Dirs, request, &report, &messages);
-    fputs(messages.c_str(), stderr);
-    return WriteStandardOutput(report) ? status : kStatusProblems;
+    request.MessagesToTerminal = isatty(STDERR_FILENO);
+    StandardOutput out;
+    int status = HistoryOfGames(games.Dirs, request,
+                                [&](const std::string& report, const std::string& messages) {
+                                    fputs(messages.c_str(), stderr);
+                                    WriteStandardOutputPart(&out, report);
+                                });
+    return FinishStandardOutput(&out) ? status : kStatusProblems;
 }
 
 int RunPage(const PageRequest& request) {

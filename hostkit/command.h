@@ -149,10 +149,11 @@ int ScoresOfGames(const std::vector<std::string>& gameDirs, const ScoresRequest&
 struct HistoryRequest {
     std::string GameDir;
     std::string RootDir = ".";
-    int Turn = 0;          // --turn; 0 when not given
-    int Squared = 0;       // --alt: the squares of the tech levels
-    std::string SvgFile;   // empty: none
-    std::string HtmlFile;  // empty: none
+    int Turn = 0;                // --turn; 0 when not given
+    int Squared = 0;             // --alt: the squares of the tech levels
+    std::string SvgFile;         // empty: none
+    std::string HtmlFile;        // empty: none
+    int MessagesToTerminal = 0;  // messages go to a terminal: their control bytes as glyphs
 };
 
 // The history file's name in the game directory.
@@ -165,11 +166,16 @@ inline constexpr const char* kHistoryFileName = "navrank-history.csv";
 // cannot be written records nothing.
 int History(const HistoryRequest& request, std::string* report, std::string* messages);
 
-// History for each of `gameDirs` in turn (request.GameDir unused); one
-// directory is exactly History. With several, every message line names its
-// directory, and a game that fails does not stop the rest.
+// Takes one game's report and messages as soon as the game is done.
+using HistoryOutput = std::function<void(const std::string& report, const std::string& messages)>;
+
+// History for each of `gameDirs` in turn (request.GameDir unused), each
+// game's part handed to `output` before the next game is begun, so nothing
+// grows with the number of games; one directory is exactly History. With
+// several, every message line names its directory, and a game that fails
+// does not stop the rest.
 int HistoryOfGames(const std::vector<std::string>& gameDirs, const HistoryRequest& request,
-                   std::string* report, std::string* messages);
+                   const HistoryOutput& output);
 
 struct PageRequest {
     std::string GameDir;
@@ -197,6 +203,10 @@ struct DiffRequest {
     std::string NewDir;
     std::string RootDir = ".";  // shared by both turns
     DiffFormat Format = DIFF_TEXT;
+    // Standard output or error is a terminal: the game's control bytes are
+    // shown there as glyphs (TerminalText), not sent.
+    int OutputToTerminal = 0;
+    int MessagesToTerminal = 0;
 };
 
 // hostkit diff: the ships, planets, starbases and minefields that changed

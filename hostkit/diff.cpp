@@ -387,7 +387,9 @@ std::string ChangesJson(const DiffRequest& request, const TurnState& before, con
 
 }  // namespace
 
-int Diff(const DiffRequest& request, std::string* out, std::string* messages) {
+namespace {
+
+int CompareTurns(const DiffRequest& request, std::string* out, std::string* messages) {
     TurnState before;
     TurnState after;
     if (!LoadTurn(request.OldDir, request.RootDir, &before, messages) ||
@@ -403,6 +405,18 @@ int Diff(const DiffRequest& request, std::string* out, std::string* messages) {
     *out = request.Format == DIFF_JSON ? ChangesJson(request, before, after, changes)
                                        : ChangesText(before, after, changes);
     return kStatusOk;
+}
+
+}  // namespace
+
+int Diff(const DiffRequest& request, std::string* out, std::string* messages) {
+    std::string text;
+    const int status = CompareTurns(request, out, &text);
+    // The names are the game's bytes, control bytes and all; JSON escapes
+    // them by itself.
+    if (request.OutputToTerminal && request.Format == DIFF_TEXT) *out = TerminalText(*out);
+    *messages += request.MessagesToTerminal ? TerminalText(text) : text;
+    return status;
 }
 
 }  // namespace hkcmd

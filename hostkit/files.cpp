@@ -1,9 +1,11 @@
 #include "hostkit/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -25,6 +27,10 @@ std::string KindText(mode_t mode) {
 
 // A file-size limit must show as a failed write, not end the process.
 void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+
+// A temporary file is PATH.tmp- and six letters or digits: mkostemp's X's.
+constexpr const char* kTemporaryMark = ".tmp-";
+constexpr size_t kTemporaryLetters = 6;
 
 double Now() {
     timespec t{};
@@ -57,7 +63,7 @@ int WriteFileAtomically(const std::string& path, const std::string& content, std
     if (!CheckOutputPath(path, &old, &exists, error)) return 0;
     // mkostemp creates the file exclusively, so the temporary file is never
     // reached through a link either; rename replaces the name itself.
-    std::string temp = path + ".tmp-XXXXXX";
+    std::string temp = path + kTemporaryMark + std::string(kTemporaryLetters, 'X');
     int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         *error = Unable(path, strerror(errno));
@@ -106,6 +112,41 @@ int WriteFileAtomically(const std::string& path, const std::string& content, std
         close(dfd);
     }
     return 1;
+}
+
+void RemoveStaleTemporaryFiles(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : path.substr(0, slash);
+    const std::string prefix =
+        path.substr(slash == std::string::npos ? 0 : slash + 1) + kTemporaryMark;
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;
+    DIR* listing = fdopendir(dfd);
+    if (!listing) {
+        close(dfd);
+        return;
+    }
+    const uid_t me = geteuid();
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kTemporaryLetters ||
+            name.compare(0, prefix.size(), prefix))
+            continue;
+        if (!std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(), [](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            }))
+            continue;
+        // Not a link, a directory or another user's file, nor one with a
+        // second name that something else may still use.
+        struct stat st {};
+        if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_nlink != 1 || st.st_uid != me)
+            continue;
+        unlinkat(dfd, name.c_str(), 0);
+    }
+    closedir(listing);
 }
 
 int FileHolds(const std::string& path, const std::string& content) {

@@ -25,6 +25,12 @@ int CheckOutputPath(const std::string& path, struct stat* st, int* exists, std::
 int WriteFileAtomically(const std::string& path, const std::string& content, std::string* error,
                         int sync = 1);
 
+// Removes the temporary files a killed WriteFileAtomically of `path` left
+// beside it: named as its temporary files are, regular, of one link and of
+// this user. A live writer's file looks the same, so call it only holding
+// the lock that every writer of `path` takes.
+void RemoveStaleTemporaryFiles(const std::string& path);
+
 // 1 when `path` is a regular file (not a link) that holds exactly `content`:
 // rewriting it would change nothing but its time stamps.
 int FileHolds(const std::string& path, const std::string& content);

@@ -21,6 +21,14 @@ std::string Cp437Text(const char* cp437, size_t length) {
 
 std::string Cp437Text(const char* cp437) { return Cp437Text(cp437, strlen(cp437)); }
 
+std::string TerminalText(const std::string& text) {
+    std::string shown(Cp437Utf8Size(text.size()), '\0');
+    Utf8ForTerminal(text.data(), text.size(), shown.data(), shown.size());
+    // Every control byte, a NUL too, became a glyph: the first zero ends it.
+    shown.resize(strlen(shown.c_str()));
+    return shown;
+}
+
 GameIdentity LoadedGameIdentity() {
     GameIdentity id;
     const char* name = HostConfig->GameName;

@@ -34,4 +34,9 @@ std::string Cp437Text(const char* cp437, size_t length);
 // The same for a terminated text.
 std::string Cp437Text(const char* cp437);
 
+// UTF-8 text bound for a terminal with every control byte (but a line end)
+// shown as its code page 437 glyph, so a game's names cannot drive the
+// screen; files and pipes get the text as it is.
+std::string TerminalText(const std::string& text);
+
 }  // namespace hkcmd

@@ -18,6 +18,7 @@
 #include "hostkit/game.h"
 #include "hostkit/guard.h"
 #include "hostkit/history.h"
+#include "kit/core/gamefile.h"
 #include "kit/ext/tally.h"
 
 namespace hkcmd {
@@ -356,6 +357,31 @@ int CheckOutputs(const std::string& gameDir, const std::string& rootDir, const s
     return 1;
 }
 
+// A game directory that is missing or unusable is named as such, before its
+// lock or history is looked for in it.
+int CheckGameDirectory(const std::string& dir, std::string* error) {
+    const char* why = hostkit::DirectoryProblem(dir.c_str());
+    if (!why) return 1;
+    *error = "game directory '" + dir + "': " + why;
+    return 0;
+}
+
+// Whether this user can take the history's lock: open it, or create it. A
+// reader who can do neither (a directory it may not write that has no lock
+// yet, or a lock file it may not read) draws without it.
+int CanTakeLock(const std::string& lockPath, const std::string& dir) {
+    if (faccessat(AT_FDCWD, lockPath.c_str(), R_OK, AT_EACCESS) == 0) return 1;
+    if (errno != ENOENT) return 0;
+    return faccessat(AT_FDCWD, dir.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// What killed runs left of the files this run writes. Only under the lock,
+// which every run that writes them holds until they are in place.
+void RemoveStaleTemporaries(const std::string& svg, const std::string& html) {
+    for (const std::string* path : {&svg, &html})
+        if (!path->empty()) RemoveStaleTemporaryFiles(*path);
+}
+
 // The chart and page of `turn` from `rows`. Neither is flushed to the disk:
 // both can be drawn again from the history (hostkit page).
 int WriteChartAndPage(const std::vector<HistoryRow>& rows, int turn, const std::string& svg,
@@ -397,9 +423,15 @@ int WriteChartAndPage(const std::vector<HistoryRow>& rows, int turn, const std::
 
 }  // namespace
 
-int History(const HistoryRequest& request, std::string* report, std::string* messages) {
+namespace {
+
+int RecordTurn(const HistoryRequest& request, std::string* report, std::string* messages) {
     const std::string path = request.GameDir + "/" + kHistoryFileName;
     std::string error;
+    if (!CheckGameDirectory(request.GameDir, &error)) {
+        *messages += "Error: " + error + "; nothing was recorded\n";
+        return kStatusProblems;
+    }
     if (!CheckOutputs(request.GameDir, request.RootDir, request.SvgFile, request.HtmlFile,
                       &error)) {
         *messages += "Error: " + error + "; nothing was recorded\n";
@@ -412,6 +444,8 @@ int History(const HistoryRequest& request, std::string* report, std::string* mes
         *messages += "Error: " + error + "; the history was left unchanged\n";
         return kStatusProblems;
     }
+    RemoveStaleTemporaryFiles(path);
+    RemoveStaleTemporaries(request.SvgFile, request.HtmlFile);
     std::string text;
     int exists = 0;
     if (!ReadHistoryFile(path, &text, &exists, &error)) {
@@ -483,16 +517,29 @@ int History(const HistoryRequest& request, std::string* report, std::string* mes
     return WriteChartAndPage(kept, turn, request.SvgFile, request.HtmlFile, report, messages);
 }
 
+}  // namespace
+
+int History(const HistoryRequest& request, std::string* report, std::string* messages) {
+    std::string text;
+    const int status = RecordTurn(request, report, &text);
+    // Another game's names come from the history's bytes.
+    *messages += request.MessagesToTerminal ? TerminalText(text) : text;
+    return status;
+}
+
 int HistoryOfGames(const std::vector<std::string>& gameDirs, const HistoryRequest& request,
-                   std::string* report, std::string* messages) {
+                   const HistoryOutput& output) {
     int status = kStatusOk;
     for (const std::string& dir : gameDirs) {
         HistoryRequest one = request;
         one.GameDir = dir;
-        if (gameDirs.size() == 1) return History(one, report, messages);
-        std::string text;
-        if (History(one, report, &text) != kStatusOk) status = kStatusProblems;
-        AddMessagesOf(dir, text, messages);
+        std::string report, text, messages;
+        if (History(one, &report, &text) != kStatusOk) status = kStatusProblems;
+        if (gameDirs.size() == 1)
+            messages.swap(text);
+        else
+            AddMessagesOf(dir, text, &messages);
+        output(report, messages);
     }
     return status;
 }
@@ -504,6 +551,7 @@ int Page(const PageRequest& request, std::string* report, std::string* messages)
         *messages += "Error: " + why + "\n";
         return kStatusProblems;
     };
+    if (!CheckGameDirectory(request.GameDir, &error)) return fail(error);
     if (!CheckOutputs(request.GameDir, "", request.SvgFile, request.HtmlFile, &error))
         return fail(error);
     // No lock file is made where there is no history to draw.
@@ -511,9 +559,15 @@ int Page(const PageRequest& request, std::string* report, std::string* messages)
     if (lstat(path.c_str(), &st) != 0 && errno == ENOENT)
         return fail("there is no history in '" + request.GameDir +
                     "': hostkit history records one");
-    // Held until the files are written, so a page never overwrites a newer one.
+    // Held until the files are written, so a page never overwrites a newer
+    // one. Without it the history still reads whole (it is only ever
+    // replaced by a rename); what a reader who cannot lock it gives up is
+    // that order, which matters only where its files are a history run's.
     FileLock lock;
-    if (!lock.Acquire(path + ".lock", kLockSeconds, &error)) return fail(error);
+    const std::string lockPath = path + ".lock";
+    const int locked = CanTakeLock(lockPath, request.GameDir);
+    if (locked && !lock.Acquire(lockPath, kLockSeconds, &error)) return fail(error);
+    if (locked) RemoveStaleTemporaries(request.SvgFile, request.HtmlFile);
     std::string text;
     int exists = 0;
     if (!ReadHistoryFile(path, &text, &exists, &error)) return fail(error);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/hostkitrun.h"
 #include "tests/support/isolate.h"
+#include "tests/support/terminal.h"
 #include "tools/samplegame.h"
 
 using namespace hostkit;
@@ -36,12 +38,13 @@ struct DiffRun {
 };
 
 DiffRun RunDiff(const std::string& oldDir, const std::string& newDir,
-                hkcmd::DiffFormat format = hkcmd::DIFF_JSON) {
+                hkcmd::DiffFormat format = hkcmd::DIFF_JSON, int toTerminal = 0) {
     ChildResult c = RunIsolated([&] {
         hkcmd::DiffRequest request;
         request.OldDir = oldDir;
         request.NewDir = newDir;
         request.Format = format;
+        request.OutputToTerminal = request.MessagesToTerminal = toTerminal;
         std::string out;
         std::string messages;
         int status = hkcmd::Diff(request, &out, &messages);
@@ -398,6 +401,79 @@ TEST(HostkitDiff, OddOwnersAndHullsAreToldAsTheyAre) {
     EXPECT_NE(text.Out.find("  ship 10: Calvessan hull 200 at "), std::string::npos) << text.Out;
     EXPECT_NE(text.Out.find("  planet 30 (Planet 30): none -> player 40\n"), std::string::npos)
         << text.Out;
+}
+
+// Bytes a terminal would act on: 0 to 31 but the line feed, and 127.
+bool HasTerminalControl(const std::string& text) {
+    for (char c : text)
+        if ((c >= 0 && c < 0x20 && c != '\n') || c == 0x7F) return true;
+    return false;
+}
+
+// Names from the game's files that carry escape sequences and a bell: the
+// race of a ship and a planet that change hands, and the other game's race.
+TEST(HostkitDiff, TheGamesControlBytesReachATerminalAsGlyphs) {
+    GameDir before;
+    GameDir after;
+    GameDir other;
+    const std::string race = "Red\x1b[2J";  // clears the screen
+    const std::string planet = "Bell\x07\x1b]0;x";
+    for (const GameDir* dir : {&before, &after, &other}) {
+        SampleGame g =
+            Turn(dir == &before ? 41 : 42, {{1, dir == &before ? uint16_t{1} : uint16_t{3}, 10}});
+        g.Adjectives[3] = race;
+        if (dir == &other) g.Adjectives[5] = "Zor\x1b[5mvian";
+        ASSERT_TRUE(WriteSampleGame(dir->path(), g));
+    }
+    EditPlanet(after, 3, [](PlanetRecord& p) { p.Owner = 1; });
+    FILE* names = fopen(after.File("planet.nm").c_str(), "r+b");
+    ASSERT_NE(names, nullptr);
+    ASSERT_EQ(fseek(names, 2 * 20, SEEK_SET), 0);
+    char field[20] = {};
+    memcpy(field, planet.data(), planet.size());
+    ASSERT_EQ(fwrite(field, 1, sizeof field, names), sizeof field);
+    ASSERT_EQ(fclose(names), 0);
+
+    // Files and pipes get the game's bytes; a terminal their glyphs (ESC as
+    // U+2190, BEL as U+2022), and nothing else of the text changes.
+    DiffRun piped = RunDiff(before.path(), after.path(), hkcmd::DIFF_TEXT);
+    ASSERT_EQ(piped.Status, 0) << piped.Messages;
+    EXPECT_NE(piped.Out.find("planet 3 (" + planet + "): " + race + " -> Aurelian"),
+              std::string::npos)
+        << piped.Out;
+    DiffRun shown = RunDiff(before.path(), after.path(), hkcmd::DIFF_TEXT, 1);
+    ASSERT_EQ(shown.Status, 0) << shown.Messages;
+    EXPECT_FALSE(HasTerminalControl(shown.Out)) << shown.Out;
+    EXPECT_EQ(shown.Out, hkcmd::TerminalText(piped.Out));
+    EXPECT_NE(shown.Out.find("planet 3 (Bell\u2022\u2190]0;x): Red\u2190[2J -> Aurelian"),
+              std::string::npos)
+        << shown.Out;
+    // JSON escapes them itself: the same document either way.
+    DiffRun json = RunDiff(before.path(), after.path(), hkcmd::DIFF_JSON, 1);
+    EXPECT_EQ(json.Out, RunDiff(before.path(), after.path()).Out);
+    EXPECT_NE(json.Out.find("Red\\u001b[2J"), std::string::npos) << json.Out;
+
+    // The message that names two different games.
+    DiffRun refused = RunDiff(before.path(), other.path(), hkcmd::DIFF_TEXT, 1);
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_NE(refused.Messages.find("race 5 is 'Eskari' in the old turn, 'Zor\u2190[5mvian'"),
+              std::string::npos)
+        << refused.Messages;
+    EXPECT_FALSE(HasTerminalControl(refused.Messages)) << refused.Messages;
+    EXPECT_NE(RunDiff(before.path(), other.path()).Messages.find("Zor\x1b[5mvian"),
+              std::string::npos);
+
+    // The program asks its own descriptors: on a terminal both outputs are
+    // shown.
+    ChildResult screen = RunOnTerminal({HostkitBinary(), "diff", before.path(), after.path()}, "");
+    EXPECT_EQ(screen.status, 0);
+    EXPECT_EQ(screen.out, shown.Out);
+    ChildResult screenRefused =
+        RunOnTerminal({HostkitBinary(), "diff", before.path(), other.path()}, "");
+    EXPECT_EQ(screenRefused.status, 1);
+    EXPECT_NE(screenRefused.out.find("two different games"), std::string::npos)
+        << screenRefused.out;
+    EXPECT_FALSE(HasTerminalControl(screenRefused.out)) << screenRefused.out;
 }
 
 // The built program: the same document as in-process, its statuses, and a
