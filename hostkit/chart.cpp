@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -34,13 +35,28 @@ constexpr const char* kLightBackground = "#ffffff";
 constexpr const char* kDarkBackground = "#1b1b1b";
 constexpr const char* kFont = "DejaVu Sans, Verdana, sans-serif";
 
-// The full chart in user units: narrow, with the legend below the plot, so
+// The full chart in user units, 640 wide with the legend below the plot, so
 // that scaled down to a phone's width its text needs only the larger sizes
-// the style's media queries give it.
+// the style's media queries give it. Every margin, label step and legend
+// line is laid out for the largest of those sizes, so no size the style
+// chooses can push a text out of the drawing or onto another.
 constexpr double kWidth = 640;
-constexpr double kLeft = 76, kRight = 616, kTop = 50, kBottom = 306;
-constexpr double kLegendTop = 376, kLegendRow = 30;
-constexpr std::array<double, 2> kLegendColumns = {16, 330};
+constexpr double kTextUnits = 23;      // the style's largest size
+constexpr double kPad = 16;            // around the drawing
+constexpr double kTitleBaseline = 34;  // clear of the top for its 26 units
+constexpr double kTop = 58, kPlotHeight = 340;
+constexpr double kTick = 6, kLabelGap = 8;
+// A text's box above and below its baseline, in ems (DejaVu Sans's), and
+// where the baseline goes to set a text's middle on a line.
+constexpr double kAscent = 0.93, kDescent = 0.24, kMiddle = 0.35;
+// The turn labels' baseline below the plot: clear of the lowest score's
+// label, which the first turn's may reach beside the axis.
+constexpr double kTurnLabelsBelow = (kMiddle + kDescent + kAscent) * kTextUnits + 2;
+// The axis title's below the turn labels.
+constexpr double kAxisTitleBelow = kTurnLabelsBelow + 1.25 * kTextUnits;
+constexpr double kLegendGap = 44;  // from the axis title to the first legend line
+constexpr double kLegendRow = 34, kLegendLine = 1.2;  // line height in ems
+constexpr double kSwatch = 36, kSwatchGap = 10;
 constexpr double kMarkerRadius = 4.5;
 // The small chart of the league index: lines only, shown at its own size.
 constexpr double kSmallWidth = 240, kSmallHeight = 64, kSmallPad = 4;
@@ -49,23 +65,26 @@ constexpr double kSmallWidth = 240, kSmallHeight = 64, kSmallPad = 4;
 // kMarkersPerLine per line, staggered between races so they do not pile up.
 constexpr size_t kAllMarkersUpTo = 24;
 constexpr size_t kMarkersPerLine = 12;
-// Turns labelled one by one up to this many, else at a rounded step.
+// Turns labelled one by one up to this many (when they have room), else at a
+// rounded step.
 constexpr size_t kTurnsLabelledEach = 10;
 constexpr uint64_t kTurnIntervals = 8;
+constexpr uint64_t kScoreIntervals = 5;
 
-// The text sizes are CSS, so the page's width can choose them: scaled to
-// 360-440 px the chart's 21 units still come out above 11 px.
+// The text sizes are CSS, so the page's width can choose them: the chart is
+// 342 px wide on a screen of 360, 447 px at 481 and 607 px at 641 (640 at
+// most), where 23, 18 and 15 units come out at 12 to 17 px.
 std::string ChartStyle(ChartKind kind) {
     std::string css;
     if (kind == CHART_FULL) {
         css +=
-            "svg.chart text{font-family:\"DejaVu Sans\",Verdana,sans-serif;font-size:13px;"
+            "svg.chart text{font-family:\"DejaVu Sans\",Verdana,sans-serif;font-size:15px;"
             "fill:#222222}"
-            "svg.chart .title{font-size:16px;font-weight:bold}"
+            "svg.chart .title{font-size:18px;font-weight:bold}"
             "@media (max-width:640px){svg.chart text{font-size:18px}svg.chart .title{font-size:"
             "20px}}"
-            "@media (max-width:440px){svg.chart text{font-size:21px}svg.chart .title{font-size:"
-            "23px}}";
+            "@media (max-width:480px){svg.chart text{font-size:23px}svg.chart .title{font-size:"
+            "26px}}";
     }
     css += "@media (prefers-color-scheme:dark){";
     css += std::string(".bg{fill:") + kDarkBackground + "}.hollow{fill:" + kDarkBackground + "}";
@@ -211,6 +230,98 @@ uint64_t NiceStep(uint64_t max, uint64_t intervals) {
     }
 }
 
+// The width of one character of valid UTF-8 starting at `lead`, in ems,
+// from above for DejaVu Sans and Verdana: the chart cannot measure its text,
+// so it leaves room for the widest the text may be.
+double CharEms(unsigned char lead) {
+    if (lead >= 0xE1) return 1.3;  // from U+1000: wide scripts, symbols
+    if (lead >= 0x80) return 1.0;
+    if (lead >= '0' && lead <= '9') return 0.64;
+    const char c = static_cast<char>(lead);
+    if (c != 0 && std::strchr("mwMW@%", c)) return 1.0;
+    if (c != 0 && std::strchr(" iljtfrIJ!|.,:;'`", c)) return 0.42;
+    return 0.84;
+}
+
+size_t CharLength(unsigned char lead) {
+    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+double TextEms(const std::string& text) {
+    double ems = 0;
+    for (size_t i = 0; i < text.size(); i += CharLength(static_cast<unsigned char>(text[i])))
+        ems += CharEms(static_cast<unsigned char>(text[i]));
+    return ems;
+}
+
+// `text` in lines of at most `ems` ems, broken after a space where one is
+// at hand, else between characters. The lines joined are the text.
+std::vector<std::string> WrapText(const std::string& text, double ems) {
+    std::vector<std::string> lines(1);
+    double width = 0;
+    size_t afterSpace = 0;  // in the current line; 0 for none
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = std::min(CharLength(lead), text.size() - i);
+        const double w = CharEms(lead);
+        std::string& line = lines.back();
+        if (lead != ' ' && width + w > ems && !line.empty()) {
+            // The word begun goes to the next line when it fits there whole.
+            std::string rest;
+            const size_t wordEnd = std::min(text.find(' ', i), text.size());
+            if (afterSpace != 0 &&
+                TextEms(line.substr(afterSpace)) + TextEms(text.substr(i, wordEnd - i)) <= ems) {
+                rest = line.substr(afterSpace);
+                line.resize(afterSpace);
+            }
+            lines.push_back(rest);
+            width = TextEms(rest);
+            afterSpace = 0;
+        }
+        lines.back().append(text, i, length);
+        width += w;
+        if (lead == ' ') afterSpace = lines.back().size();
+        i += length;
+    }
+    return lines;
+}
+
+size_t Digits(uint64_t v) {
+    size_t n = 1;
+    while (v >= 10) {
+        v /= 10;
+        ++n;
+    }
+    return n;
+}
+
+// The width of a number's label at the largest text size, in user units.
+double NumberWidth(uint64_t v) {
+    return static_cast<double>(Digits(v)) * CharEms('0') * kTextUnits;
+}
+
+struct Axis {
+    uint64_t Low = 0, High = 1, Step = 1;
+};
+
+// Round bounds around the scores drawn, at a step of 1, 2 or 5 times a power
+// of ten that splits them into at most five intervals (six when neither end
+// falls on a step): the lines spread over the plot even when every score is
+// far from zero. Equal scores take the step of their own size and stand
+// between two bounds; all zero is 0 to 1.
+Axis ScoreAxis(uint64_t lowest, uint64_t highest) {
+    const uint64_t span = highest > lowest ? highest - lowest : std::max<uint64_t>(highest, 1);
+    Axis axis;
+    axis.Step = NiceStep(span, kScoreIntervals);
+    axis.Low = lowest / axis.Step * axis.Step;
+    axis.High = (highest + axis.Step - 1) / axis.Step * axis.Step;
+    if (axis.High == axis.Low) {
+        if (axis.Low >= axis.Step) axis.Low -= axis.Step;
+        axis.High += axis.Step;
+    }
+    return axis;
+}
+
 struct Series {
     int Race = 0;
     std::string Label;               // the race number and name, fit for markup
@@ -244,13 +355,14 @@ uint32_t ScoreAt(const Series& s, int turn) {
 struct Scale {
     double Left, Right, Top, Bottom;
     int First = 1, Last = 1;
-    uint64_t TopScore = 1;
+    uint64_t Low = 0, High = 1;
     double X(int turn) const {
         if (Last == First) return (Left + Right) / 2;
         return Left + (Right - Left) * (turn - First) / (Last - First);
     }
     double Y(uint64_t score) const {
-        return Bottom - (Bottom - Top) * static_cast<double>(score) / static_cast<double>(TopScore);
+        return Bottom -
+               (Bottom - Top) * static_cast<double>(score - Low) / static_cast<double>(High - Low);
     }
 };
 
@@ -297,40 +409,61 @@ pugi::xml_node Label(pugi::xml_node parent, double x, double y, const char* anch
     return node;
 }
 
-void DrawAxes(pugi::xml_node svg, const Scale& scale, uint64_t step,
+// The room a turn's label takes on the axis, with the gap to the next.
+double TurnLabelPitch(int last) {
+    return NumberWidth(static_cast<uint64_t>(last)) + 0.8 * kTextUnits;
+}
+
+// The turns labelled: each recorded turn while there are few and their
+// labels have room, else the multiples of a rounded step far enough apart
+// for the widest label.
+std::vector<int> TurnLabels(const Scale& scale, const std::vector<int>& turns) {
+    const double pitch = TurnLabelPitch(scale.Last);
+    if (turns.size() <= kTurnsLabelledEach) {
+        bool room = true;
+        for (size_t i = 1; i < turns.size(); ++i)
+            room = room && scale.X(turns[i]) - scale.X(turns[i - 1]) >= pitch;
+        if (room) return turns;
+    }
+    const auto span = static_cast<uint64_t>(scale.Last - scale.First);
+    const double apart = pitch * static_cast<double>(span) / (scale.Right - scale.Left);
+    const uint64_t step = std::max(NiceStep(span, kTurnIntervals),
+                                   NiceStep(static_cast<uint64_t>(std::ceil(apart)), 1));
+    std::vector<int> labels;
+    const auto first = static_cast<uint64_t>(scale.First);
+    for (uint64_t t = (first + step - 1) / step * step; t <= static_cast<uint64_t>(scale.Last);
+         t += step)
+        labels.push_back(static_cast<int>(t));
+    if (labels.empty()) labels.push_back(scale.First);
+    return labels;
+}
+
+void DrawAxes(pugi::xml_node svg, const Scale& scale, const Axis& axis,
               const std::vector<int>& turns) {
     pugi::xml_node g = Element(svg, "g");
     Set(g, "font-family", kFont);
     Set(g, "font-size", "13");
     Set(g, "fill", "#222222");
-    Set(Label(g, kLeft, 30, nullptr, "Scores by turn"), "class", "title");
-    for (uint64_t v = 0; v <= scale.TopScore; v += step) {
+    Set(Label(g, kPad, kTitleBaseline, nullptr, "Scores by turn"), "class", "title");
+    const double centre = kMiddle * kTextUnits;
+    for (uint64_t v = axis.Low; v <= axis.High; v += axis.Step) {
         double y = scale.Y(v);
-        Line(g, "grid", kLeft, y, kRight, y, "#dddddd");
+        Line(g, "grid", scale.Left, y, scale.Right, y, "#dddddd");
         std::string text;
         AppendInteger(&text, static_cast<long long>(v));
-        Label(g, kLeft - 8, y + 5, "end", text);
+        Label(g, scale.Left - kLabelGap, y + centre, "end", text);
     }
-    std::vector<int> labels;
-    if (turns.size() <= kTurnsLabelledEach) {
-        labels = turns;
-    } else {
-        const int first = scale.First, last = scale.Last;
-        uint64_t turnStep = NiceStep(static_cast<uint64_t>(last - first), kTurnIntervals);
-        int start =
-            static_cast<int>((static_cast<uint64_t>(first) + turnStep - 1) / turnStep * turnStep);
-        for (int t = start; t <= last; t += static_cast<int>(turnStep)) labels.push_back(t);
-    }
-    for (int t : labels) {
+    const double labelBaseline = scale.Bottom + kTurnLabelsBelow;
+    for (int t : TurnLabels(scale, turns)) {
         double x = scale.X(t);
-        Line(g, "axis", x, kBottom, x, kBottom + 5, "#222222");
+        Line(g, "axis", x, scale.Bottom, x, scale.Bottom + kTick, "#222222");
         std::string text;
         AppendInteger(&text, t);
-        Label(g, x, kBottom + 24, "middle", text);
+        Label(g, x, labelBaseline, "middle", text);
     }
-    Line(g, "axis", kLeft, kTop, kLeft, kBottom, "#222222");
-    Line(g, "axis", kLeft, kBottom, kRight, kBottom, "#222222");
-    Label(g, (kLeft + kRight) / 2, kBottom + 50, "middle", "turn");
+    Line(g, "axis", scale.Left, scale.Top, scale.Left, scale.Bottom, "#222222");
+    Line(g, "axis", scale.Left, scale.Bottom, scale.Right, scale.Bottom, "#222222");
+    Label(g, (scale.Left + scale.Right) / 2, scale.Bottom + kAxisTitleBelow, "middle", "turn");
 }
 
 pugi::xml_node SeriesLine(pugi::xml_node parent, size_t index, const std::string& points,
@@ -352,6 +485,59 @@ pugi::xml_node SeriesGroup(pugi::xml_node parent, const char* kind, size_t index
     std::string cls = std::string(kind) + " s" + std::to_string(index % kStyles);
     Set(g, "class", cls.c_str());
     return g;
+}
+
+// The legend: two columns, a race per cell, in race order row by row. A name
+// too long for its column goes on over more lines, and its row grows.
+constexpr std::array<double, 2> kLegendColumns = {kPad, kWidth / 2 + kPad / 2};
+constexpr double kLegendTextWidth = kWidth / 2 - kPad - kSwatch - kSwatchGap - kPad / 2;
+
+struct LegendLayout {
+    std::vector<std::vector<std::string>> Lines;  // per race
+    std::vector<double> Centres;                  // per row: the middle of its first line
+    double Height = 0;                            // of the whole chart
+};
+
+LegendLayout LayOutLegend(const std::vector<Series>& series, double plotBottom) {
+    LegendLayout legend;
+    for (const Series& s : series)
+        legend.Lines.push_back(WrapText(s.Label, kLegendTextWidth / kTextUnits));
+    const double line = kLegendLine * kTextUnits;
+    // Below the turn labels and the axis title.
+    double y = plotBottom + kAxisTitleBelow + kLegendGap;
+    double bottom = y - kLegendGap;
+    for (size_t first = 0; first < series.size(); first += kLegendColumns.size()) {
+        size_t lines = 1;
+        for (size_t i = first; i < std::min(series.size(), first + kLegendColumns.size()); ++i)
+            lines = std::max(lines, legend.Lines[i].size());
+        legend.Centres.push_back(y);
+        const double extra = line * static_cast<double>(lines - 1);
+        bottom = y + extra + (kMiddle + kDescent) * kTextUnits;
+        y += kLegendRow + extra;
+    }
+    legend.Height = bottom + kPad;
+    return legend;
+}
+
+// The lines of a wrapped text into `text`: the first as its text, each
+// further one a tspan starting at `x` a line lower. An empty text after each
+// tspan keeps the serialiser from indenting between them, which would add
+// white space to the name.
+void WriteLines(pugi::xml_node text, double x, const std::vector<std::string>& lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i == 0) {
+            Text(text, lines[i]);
+            continue;
+        }
+        pugi::xml_node span = Element(text, "tspan");
+        Set(span, "x", x);
+        std::string dy;
+        AppendChartNumber(&dy, kLegendLine);
+        dy += "em";
+        Set(span, "dy", dy.c_str());
+        Text(span, lines[i]);
+        Text(text, "");
+    }
 }
 
 std::string Serialise(const pugi::xml_document& doc) {
@@ -424,28 +610,41 @@ std::string MarkupText(const std::string& text) {
 std::string HistoryChartSvg(const std::vector<HistoryRow>& rows, ChartKind kind) {
     std::vector<int> turns;
     std::vector<Series> series = SeriesOf(rows, &turns);
-    uint64_t maxScore = 0;
+    // Over the points drawn: a turn without a race's row is a score of 0.
+    uint64_t lowest = UINT64_MAX, highest = 0;
     for (const Series& s : series)
-        for (const auto& [turn, score] : s.Scores) maxScore = std::max<uint64_t>(maxScore, score);
+        for (int t : turns) {
+            lowest = std::min<uint64_t>(lowest, ScoreAt(s, t));
+            highest = std::max<uint64_t>(highest, ScoreAt(s, t));
+        }
+    if (lowest > highest) lowest = 0;
 
     const bool full = kind == CHART_FULL;
-    const size_t legendRows = (series.size() + 1) / 2;
-    const double width = full ? kWidth : kSmallWidth;
-    const double height =
-        full ? kLegendTop + kLegendRow * static_cast<double>(legendRows) : kSmallHeight;
-    Scale scale{full ? kLeft : kSmallPad, full ? kRight : kSmallWidth - kSmallPad,
-                full ? kTop : kSmallPad, full ? kBottom : kSmallHeight - kSmallPad};
+    Scale scale{kSmallPad, kSmallWidth - kSmallPad, kSmallPad, kSmallHeight - kSmallPad};
     if (!turns.empty()) {
         scale.First = turns.front();
         scale.Last = turns.back();
     }
-    uint64_t step = NiceStep(std::max<uint64_t>(maxScore, 5), 5);
-    scale.TopScore = full ? (std::max<uint64_t>(maxScore, 1) + step - 1) / step * step
-                          : std::max<uint64_t>(maxScore, 1);
+    // The small chart has no axis to tell where it starts: from zero.
+    scale.High = std::max<uint64_t>(highest, 1);
+    const Axis axis = ScoreAxis(lowest, highest);
+    double height = kSmallHeight;
+    LegendLayout legend;
+    if (full) {
+        const double halfTurnLabel = NumberWidth(static_cast<uint64_t>(scale.Last)) / 2;
+        scale.Left = std::max(kPad + NumberWidth(axis.High) + kLabelGap, kPad + halfTurnLabel);
+        scale.Right = kWidth - std::max(kPad + 8, halfTurnLabel + 8);
+        scale.Top = kTop;
+        scale.Bottom = kTop + kPlotHeight;
+        scale.Low = axis.Low;
+        scale.High = axis.High;
+        legend = LayOutLegend(series, scale.Bottom);
+        height = legend.Height;
+    }
 
     pugi::xml_document doc;
-    pugi::xml_node svg = Root(&doc, kind, width, height);
-    if (full) DrawAxes(svg, scale, step, turns);
+    pugi::xml_node svg = Root(&doc, kind, full ? kWidth : kSmallWidth, height);
+    if (full) DrawAxes(svg, scale, axis, turns);
 
     const size_t every = turns.size() <= kAllMarkersUpTo
                              ? 1
@@ -480,18 +679,20 @@ std::string HistoryChartSvg(const std::vector<HistoryRow>& rows, ChartKind kind)
         }
         // The legend entry: the same line, marker and colour.
         pugi::xml_node entry = SeriesGroup(svg, "legend", index);
-        const double x = kLegendColumns[index % 2];
-        const size_t row = index / 2;
-        const double y = kLegendTop + kLegendRow * static_cast<double>(row);
+        const double x = kLegendColumns[index % kLegendColumns.size()];
+        const double y = legend.Centres[index / kLegendColumns.size()];
         std::string swatch;
         AppendPoint(&swatch, x, y);
-        AppendPoint(&swatch, x + 36, y);
+        AppendPoint(&swatch, x + kSwatch, y);
         SeriesLine(entry, index, swatch, "2", 1);
-        AddMarker(entry, index, x + 18, y, colour);
-        pugi::xml_node name = Label(entry, x + 46, y + 5, nullptr, s.Label);
+        AddMarker(entry, index, x + kSwatch / 2, y, colour);
+        pugi::xml_node name = Element(entry, "text");
+        Set(name, "x", x + kSwatch + kSwatchGap);
+        Set(name, "y", y + kMiddle * kTextUnits);
         Set(name, "font-family", kFont);
         Set(name, "font-size", "13");
         Set(name, "fill", "#222222");
+        WriteLines(name, x + kSwatch + kSwatchGap, legend.Lines[index]);
     }
     return Serialise(doc);
 }

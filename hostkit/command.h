@@ -234,4 +234,12 @@ int League(const LeagueRequest& request, std::string* report, std::string* messa
 // letters, digits and - _ ., numbered when `taken` already holds it.
 std::string LeaguePageName(const std::string& gameDir, std::set<std::string>* taken);
 
+// Where each game of a league goes: `Place`, the last parts of its directory
+// that no other game's share (a/game and b/game, not game), and `Page`, the
+// file name made of them by LeaguePageName (a-game.html).
+struct LeaguePlace {
+    std::string Page, Place;
+};
+std::vector<LeaguePlace> LeaguePlaces(const std::vector<std::string>& gameDirs);
+
 }  // namespace hkcmd

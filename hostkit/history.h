@@ -72,10 +72,12 @@ std::string UtcTimeText(std::time_t time);
 
 // The standings page of `turn`: the table with ranks and the change since
 // the previous turn recorded, and `chart`; one file, nothing fetched.
-// `inLeague` adds the link to the league's index.html. 0 with `error` when
-// the page cannot be made.
+// `inLeague` adds the link to the league's index.html, `place` (a league's
+// LeaguePlace) goes into the title beside the game's name. 0 with `error`
+// when the page cannot be made.
 int StandingsPageHtml(const std::vector<HistoryRow>& rows, int turn, const std::string& chart,
-                      std::time_t generated, int inLeague, std::string* html, std::string* error);
+                      std::time_t generated, int inLeague, std::string* html, std::string* error,
+                      const std::string& place = std::string());
 
 // One game of the league index.
 struct LeagueEntry {

@@ -8,11 +8,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "hostkit/command.h"
 #include "hostkit/files.h"
+#include "hostkit/game.h"
+#include "hostkit/guard.h"
 #include "hostkit/history.h"
+#include "kit/core/message.h"
 
 namespace hkcmd {
 namespace {
@@ -44,6 +48,21 @@ int CheckOutDir(const std::string& dir, std::string* error) {
     return 1;
 }
 
+// The reason the kit gives for a game it could not load: its first error,
+// else its first message.
+std::string FirstReason(const std::string& kitMessages) {
+    std::vector<std::string> lines;
+    hostkit::ForEachMessageLine(
+        kitMessages.data(), kitMessages.size(),
+        [](void* context, const char* line, size_t length) {
+            static_cast<std::vector<std::string>*>(context)->emplace_back(line, length);
+        },
+        &lines);
+    for (const std::string& line : lines)
+        if (line.rfind("Error: ", 0) == 0) return line.substr(7);
+    return lines.empty() ? std::string() : lines.front();
+}
+
 }  // namespace
 
 std::string LeaguePageName(const std::string& gameDir, std::set<std::string>* taken) {
@@ -66,6 +85,55 @@ std::string LeaguePageName(const std::string& gameDir, std::set<std::string>* ta
     return name;
 }
 
+std::vector<LeaguePlace> LeaguePlaces(const std::vector<std::string>& gameDirs) {
+    // Each directory's parts, "." and empty ones left out.
+    std::vector<std::vector<std::string>> parts;
+    for (const std::string& dir : gameDirs) {
+        std::vector<std::string> list;
+        for (size_t start = 0; start <= dir.size();) {
+            size_t end = std::min(dir.find('/', start), dir.size());
+            std::string part = dir.substr(start, end - start);
+            if (!part.empty() && part != ".") list.push_back(part);
+            start = end + 1;
+        }
+        parts.push_back(list);
+    }
+    auto tail = [&](size_t i, size_t count, const char* joint) {
+        std::string text;
+        for (size_t k = parts[i].size() - count; k < parts[i].size(); ++k)
+            text += (text.empty() ? "" : joint) + parts[i][k];
+        return text;
+    };
+    // One part each to begin with; every game whose tail another game shares
+    // takes one part more, while it has one.
+    std::vector<size_t> counts;
+    for (const auto& list : parts) counts.push_back(std::min<size_t>(list.size(), 1));
+    for (bool longer = true; longer;) {
+        longer = false;
+        std::map<std::string, std::vector<size_t>> byTail;
+        for (size_t i = 0; i < parts.size(); ++i) byTail[tail(i, counts[i], "/")].push_back(i);
+        for (const auto& [text, games] : byTail) {
+            if (games.size() < 2) continue;
+            for (size_t i : games) {
+                if (counts[i] < parts[i].size()) {
+                    ++counts[i];
+                    longer = true;
+                }
+            }
+        }
+    }
+    std::set<std::string> taken;
+    std::vector<LeaguePlace> out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        LeaguePlace place;
+        // A directory without a name of its own ("." or "/") is named as given.
+        place.Place = counts[i] ? tail(i, counts[i], "/") : gameDirs[i];
+        place.Page = LeaguePageName(counts[i] ? tail(i, counts[i], "-") : gameDirs[i], &taken);
+        out.push_back(place);
+    }
+    return out;
+}
+
 int League(const LeagueRequest& request, std::string* report, std::string* messages) {
     // A file-size limit must end in an error message, not in a killed process.
     signal(SIGXFSZ, SIG_IGN);
@@ -78,22 +146,24 @@ int League(const LeagueRequest& request, std::string* report, std::string* messa
     const std::time_t now = std::time(nullptr);
     // Names are given before any game is read, so a game that fails this time
     // does not hand its page's name to another.
-    std::set<std::string> taken;
+    const std::vector<LeaguePlace> places = LeaguePlaces(request.GameDirs);
     std::vector<LeagueEntry> entries;
-    for (const std::string& dir : request.GameDirs) {
+    for (size_t i = 0; i < request.GameDirs.size(); ++i) {
         LeagueEntry entry;
-        entry.Dir = dir;
-        entry.Page = LeaguePageName(dir, &taken);
+        entry.Dir = request.GameDirs[i];
+        entry.Page = places[i].Page;
         entries.push_back(entry);
     }
 
     int status = kStatusOk;
-    for (LeagueEntry& entry : entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        LeagueEntry& entry = entries[i];
         const std::string& dir = entry.Dir;
         const std::string page = entry.Page;
         entry.Page.clear();
         auto fail = [&](const std::string& why) {
-            entry.Reason = why;
+            // Control bytes show on the index as their glyphs, as on a terminal.
+            entry.Reason = TerminalText(why);
             for (const std::string& piece :
                  {std::string("Error: "), dir, std::string(": "), why, std::string("\n")})
                 *messages += piece;
@@ -106,8 +176,12 @@ int League(const LeagueRequest& request, std::string* report, std::string* messa
             continue;
         }
         Standings standings;
-        if (LoadStandings(dir, request.RootDir, 0, &standings, messages) != kStatusOk) {
-            fail("the game could not be loaded");
+        std::string kitMessages;
+        const int loaded = LoadStandings(dir, request.RootDir, 0, &standings, &kitMessages);
+        AddMessagesOf(dir, kitMessages, messages);
+        if (loaded != kStatusOk) {
+            const std::string why = FirstReason(kitMessages);
+            fail("the game could not be loaded" + (why.empty() ? "" : ": " + why));
             continue;
         }
         if (exists && !IsHistoryOfGame(rows, standings, &error)) {
@@ -135,7 +209,8 @@ int League(const LeagueRequest& request, std::string* report, std::string* messa
         std::string path = outDir;
         path += '/';
         path += page;
-        if (!StandingsPageHtml(rows, turn, HistoryChartSvg(rows), now, 1, &html, &error) ||
+        if (!StandingsPageHtml(rows, turn, HistoryChartSvg(rows), now, 1, &html, &error,
+                               places[i].Place) ||
             !WriteFileAtomically(path, html, &error)) {
             fail(error);
             continue;

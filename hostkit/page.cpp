@@ -69,7 +69,8 @@ std::vector<RaceStanding> TurnStandings(const std::vector<HistoryRow>& rows, int
 }
 
 int StandingsPageHtml(const std::vector<HistoryRow>& rows, int turn, const std::string& chart,
-                      std::time_t generated, int inLeague, std::string* html, std::string* error) {
+                      std::time_t generated, int inLeague, std::string* html, std::string* error,
+                      const std::string& place) {
     // The previous turn recorded before this one, and its scores.
     int previous = 0;
     std::string game;
@@ -112,6 +113,15 @@ int StandingsPageHtml(const std::vector<HistoryRow>& rows, int turn, const std::
     }
     mu::data values = Common(generated);
     Put(&values, "turn", std::to_string(turn));
+    // The title tells pages apart in a browser's tabs.
+    std::string title = MarkupText(game);
+    if (!place.empty()) {
+        Put(&values, "place", MarkupText(place));
+        title = title.empty() ? MarkupText(place) : title + " (" + MarkupText(place) + ")";
+    }
+    title += (title.empty() ? "Standings after turn " : ": standings after turn ") +
+             std::to_string(turn);
+    Put(&values, "title", title);
     Put(&values, "game", MarkupText(game));
     Put(&values, "league", inLeague != 0);
     Put(&values, "races", std::move(races));

@@ -47,6 +47,16 @@ std::map<std::string, std::string> Snapshot(const std::string& dir) {
     return files;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 std::vector<std::string> Entries(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -125,24 +135,28 @@ TEST(HostkitLeague, WritesAPagePerGameAndAnIndex) {
     ChildResult r =
         Hostkit({"league", out, alpha, beta, gamma, delta, odd, alpha2, "--root", root});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("Error: " + gamma + ": the game could not be loaded"), std::string::npos)
+    // The kit's messages under the game's directory, then why it failed.
+    EXPECT_NE(r.err.find(gamma + ": Error: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Error: " + gamma + ": the game could not be loaded: "), std::string::npos)
         << r.err;
-    EXPECT_EQ(Entries(out), (std::vector<std::string>{"_b___x.html", "alpha-2.html", "alpha.html",
-                                                      "beta.html", "delta.html", "index.html"}));
+    // The two alphas apart by the directories they lie in.
+    EXPECT_EQ(Entries(out),
+              (std::vector<std::string>{"_b___x.html", "beta.html", "delta.html",
+                                        "games-alpha.html", "index.html", "other-alpha.html"}));
     EXPECT_NE(r.out.find("index written to " + out + "/index.html"), std::string::npos) << r.out;
     // Nothing recorded, nothing left behind in the games.
     EXPECT_EQ(Snapshot(games), before);
 
     struct Page {
-        std::string Dir, File;
+        std::string Dir, File, Place;
         int Turn;
         size_t Turns;  // in the chart
     };
-    const Page pages[] = {{alpha, "alpha.html", 6, 6},
-                          {beta, "beta.html", 2, 1},
-                          {delta, "delta.html", 3, 3},
-                          {odd, "_b___x.html", 1, 1},
-                          {alpha2, "alpha-2.html", 3, 2}};
+    const Page pages[] = {{alpha, "games-alpha.html", "games/alpha", 6, 6},
+                          {beta, "beta.html", "beta", 2, 1},
+                          {delta, "delta.html", "delta", 3, 3},
+                          {odd, "_b___x.html", "<b>&\"x", 1, 1},
+                          {alpha2, "other-alpha.html", "other/alpha", 3, 2}};
     for (const Page& p : pages) {
         SCOPED_TRACE(p.File);
         const std::string html = top.ReadText("www/" + p.File);
@@ -153,6 +167,9 @@ TEST(HostkitLeague, WritesAPagePerGameAndAnIndex) {
         EXPECT_EQ(page.Texts("//@href"), std::vector<std::string>{"index.html"});
         EXPECT_EQ(page.Texts("//h1"),
                   std::vector<std::string>{"Standings after turn " + std::to_string(p.Turn)});
+        EXPECT_EQ(page.Texts("/html/head/title"),
+                  std::vector<std::string>{"Sample Game (" + p.Place + "): standings after turn " +
+                                           std::to_string(p.Turn)});
         // The chart holds every turn: the recorded ones and this one.
         const std::string firstLine = "(//svg:g[@data-race]/svg:polyline)[1]/@points";
         const std::string points = page.Texts(firstLine).at(0);
@@ -168,12 +185,18 @@ TEST(HostkitLeague, WritesAPagePerGameAndAnIndex) {
     ASSERT_TRUE(index.ok()) << index.errors();
     EXPECT_EQ(index.Count("//script | //svg:script | //@src"), 0u);
     EXPECT_EQ(index.Texts("//@href"),
-              (std::vector<std::string>{"alpha.html", "beta.html", "delta.html", "_b___x.html",
-                                        "alpha-2.html"}));
+              (std::vector<std::string>{"games-alpha.html", "beta.html", "delta.html",
+                                        "_b___x.html", "other-alpha.html"}));
     EXPECT_EQ(index.Texts("//li/p[@class='game']"),
               (std::vector<std::string>{alpha, beta, delta, odd, alpha2}));
     EXPECT_EQ(index.Count("//li[@class='failed']"), 1u);
     EXPECT_EQ(index.Texts("//li[@class='failed']/h2"), std::vector<std::string>{gamma});
+    // Why, in the kit's words.
+    const std::vector<std::string> why = index.Texts("//li[@class='failed']/p");
+    ASSERT_EQ(why.size(), 1u);
+    EXPECT_EQ(why[0].rfind("Not read: the game could not be loaded: ", 0), 0u) << why[0];
+    EXPECT_GT(why[0].size(), std::string("Not read: the game could not be loaded: ").size());
+    EXPECT_NE(r.err.find(why[0].substr(10)), std::string::npos) << why[0];
     EXPECT_EQ(index.Count("//svg:svg[@class='spark']"), 5u);
     EXPECT_EQ(index.Texts("//p[@class='game' and not(ancestor::li)]"),
               std::vector<std::string>{"6 games, 1 not read"});
@@ -272,6 +295,67 @@ TEST(HostkitLeague, AGameWithADamagedOrForeignHistoryIsPassedOver) {
     EXPECT_EQ(fine.status, 0) << fine.err;
 }
 
+// Three games whose directories are all called "game", one of them in a
+// directory whose name holds control bytes and whose history is damaged.
+TEST(HostkitLeague, GamesOfOneNameGetPagesOfTheirOwnAndAFailureItsReason) {
+    GameDir top;
+    const std::string out = top.Subdir("www");
+    const std::string a = top.File("a/game"), b = top.File("b/game"),
+                      c = top.File("c\x01\x1b[31m/game"), d = top.File("d/game");
+    WriteGame(a, a, 3, 2, 21);
+    WriteGame(b, b, 3, 2, 22);
+    WriteGame(c, c, 3, 2, 23);
+    fs::create_directories(d);
+    {
+        std::string text = top.ReadText("c\x01\x1b[31m/game/navrank-history.csv");
+        top.WriteText("c\x01\x1b[31m/game/navrank-history.csv", text.substr(0, text.size() - 9));
+    }
+    ChildResult r = Hostkit({"league", out, a, b, c, d});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Entries(out), (std::vector<std::string>{"a-game.html", "b-game.html", "index.html"}));
+    // Titled apart though the games have one name.
+    std::vector<std::string> titles;
+    for (const char* file : {"www/a-game.html", "www/b-game.html"}) {
+        MarkupDoc page = MarkupDoc::Xml(top.ReadText(file));
+        ASSERT_TRUE(page.ok()) << page.errors();
+        for (const std::string& t : page.Texts("/html/head/title")) titles.push_back(t);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Sample Game (a/game): standings after turn 3",
+                                                "Sample Game (b/game): standings after turn 3"}));
+
+    const std::string html = top.ReadText("www/index.html");
+    // Not one control byte reaches the page.
+    EXPECT_EQ(std::count_if(html.begin(), html.end(),
+                            [](char ch) {
+                                const auto u = static_cast<unsigned char>(ch);
+                                return (u < 0x20 && u != '\n') || u == 0x7F;
+                            }),
+              0);
+    for (const MarkupDoc& index : {MarkupDoc::Xml(html), MarkupDoc::Html(html)}) {
+        ASSERT_TRUE(index.ok()) << index.errors();
+        EXPECT_EQ(index.Texts("//@href"), (std::vector<std::string>{"a-game.html", "b-game.html"}));
+        const std::vector<std::string> why = index.Texts("//li[@class='failed']/p");
+        ASSERT_EQ(why.size(), 2u);
+        // The damaged history, its path's control bytes shown as glyphs (a
+        // smiling face, a left arrow) rather than dropped or sent raw.
+        EXPECT_NE(why[0].find("c\xE2\x98\xBA\xE2\x86\x90[31m/game/navrank-history.csv' is damaged"),
+                  std::string::npos)
+            << why[0];
+        // The empty directory: the first thing the kit could not read.
+        EXPECT_NE(why[1].find("the game could not be loaded: "), std::string::npos) << why[1];
+        EXPECT_NE(why[1].find("'"), std::string::npos) << why[1];
+    }
+    // Standard error names the game at every line of its failure.
+    EXPECT_NE(r.err.find("Error: " + c + ": '" + c + "/navrank-history.csv' is damaged"),
+              std::string::npos)
+        << r.err;
+    for (const std::string& line : Lines(r.err)) {
+        if (line.find(d) == std::string::npos) {
+            EXPECT_NE(line.find(c), std::string::npos) << line;
+        }
+    }
+}
+
 TEST(HostkitLeague, AFullDiskFailsThePagesNotTheProcess) {
     GameDir top;
     const std::string out = top.Subdir("www");
@@ -297,21 +381,33 @@ TEST(HostkitLeague, IndexAndPagesInABrowser) {
     const std::string out = top.Subdir("www");
     std::vector<std::string> args = {"league", out};
     for (uint32_t seed : {7u, 8u, 9u}) {
-        const std::string dir = top.Subdir("game-number-" + std::to_string(seed));
+        const std::string dir = top.File("league-number-" + std::to_string(seed) + "/game");
         WriteGame(dir, dir, 12, 11, seed);
         args.push_back(dir);
     }
+    // A game that fails, with a long reason to show.
+    args.push_back(top.Subdir(std::string(60, 'x')));
     ChildResult r = Hostkit(args);
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 1) << r.err;
     const std::string work = top.Subdir("browser");
-    for (const char* file : {"index.html", "game-number-8.html"}) {
-        for (bool dark : {false, true}) {
-            SCOPED_TRACE(std::string(file) + (dark ? " dark" : " light"));
-            PageLayout layout =
-                MeasurePage(top.ReadText(std::string("www/") + file), 400, dark, work);
+    std::vector<PageFrame> frames;
+    for (const char* file : {"index.html", "league-number-8-game.html"})
+        for (const PageFrame& size : {PageFrame{"", 360, 640}, PageFrame{"", 400, 700}})
+            frames.push_back({top.ReadText(std::string("www/") + file), size.Width, size.Height});
+    for (bool dark : {false, true}) {
+        const std::vector<PageLayout> layouts = MeasurePages(frames, dark, work);
+        ASSERT_EQ(layouts.size(), frames.size());
+        for (size_t i = 0; i < layouts.size(); ++i) {
+            const PageLayout& layout = layouts[i];
+            SCOPED_TRACE(std::string(i < 2 ? "index" : "page") + " at " +
+                         std::to_string(frames[i].Width) + (dark ? " dark" : " light"));
             ASSERT_EQ(layout.Error, "");
             EXPECT_EQ(layout.Dark, dark);
             EXPECT_LE(layout.ScrollWidth, layout.ViewWidth);
+            for (const auto& [content, view] : layout.Boxes) EXPECT_LE(content, view);
+            for (const std::string& text : layout.Outside) ADD_FAILURE() << text;
+            for (const std::string& pair : layout.Overlaps) ADD_FAILURE() << pair;
+            EXPECT_GE(layout.TextFontMin, 12.0) << layout.SmallestText;
             EXPECT_GE(Contrast(layout.BodyColor, layout.BodyBackground), 7.0);
             EXPECT_EQ(Luminance(layout.BodyBackground) < 0.05, dark) << layout.BodyBackground;
             ASSERT_FALSE(layout.ChartBackgrounds.empty());

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/history.h"
 #include "kit/core/cp437.h"
 #include "tests/support/browser.h"
 #include "tests/support/fixture.h"
@@ -541,19 +542,81 @@ TEST(HostkitHistory, ChartIsWellFormedSvgWithEscapedNames) {
 
 // ---- in a real browser ------------------------------------------------------
 
-void ExpectReadable(const PageLayout& layout, int width, bool dark) {
-    SCOPED_TRACE(std::to_string(width) + " px" + (dark ? ", dark" : ""));
+// History rows of a long game: 11 races from turn `first` on for `turns`
+// turns, each fleet growing or shrinking at its own pace with some noise and
+// moving up the tech levels; `names` replaces the adjectives when given.
+std::vector<hkcmd::HistoryRow> LongGame(int first, int turns, int squared,
+                                        const std::vector<std::string>& names = {}) {
+    std::vector<hkcmd::HistoryRow> rows;
+    uint32_t noise = 12345;
+    for (int t = 0; t < turns; ++t) {
+        hkcmd::HistoryRow total;
+        total.Game = "Long Game";
+        total.Turn = first + t;
+        total.Adjective = "total";
+        for (int r = 1; r <= 11; ++r) {
+            noise = noise * 1103515245u + 12345u;
+            hkcmd::HistoryRow row;
+            row.Game = total.Game;
+            row.Turn = total.Turn;
+            row.Race = r;
+            row.Adjective = names.empty() ? "Race " + std::string(1, static_cast<char>('A' + r - 1))
+                                          : names[static_cast<size_t>(r - 1)];
+            // 500 ships at most in the game: 45 a race.
+            const int ships = std::clamp(
+                8 + (r % 5) * 3 + (r - 6) * 12 * t / turns + static_cast<int>(noise >> 28), 0, 45);
+            for (int i = 0; i < ships; ++i) {
+                const auto level =
+                    static_cast<size_t>(std::clamp(1 + 8 * t / turns + (i + r) % 3, 1, 10));
+                ++row.Ships[level];
+                row.Score += static_cast<uint32_t>(squared ? level * level : level);
+            }
+            row.Ships[0] = static_cast<uint16_t>(ships);
+            if (ships == 0) continue;
+            for (size_t k = 0; k <= 10; ++k)
+                total.Ships[k] = static_cast<uint16_t>(total.Ships[k] + row.Ships[k]);
+            total.Score += row.Score;
+            rows.push_back(row);
+        }
+        rows.push_back(total);
+    }
+    return rows;
+}
+
+// The page of that game as `hostkit page` draws it from its history.
+std::string LongGamePage(const GameDir& dir, const std::vector<hkcmd::HistoryRow>& rows,
+                         int squared) {
+    dir.WriteText(kHistory, hkcmd::HistoryText(rows, squared));
+    ChildResult r = Hostkit({"page", dir.path(), "--html", dir.File("standings.html")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return dir.ReadText("standings.html");
+}
+
+// What the page promises on any screen from 360 px on, light or dark.
+void ExpectReadable(const PageLayout& layout, const std::string& what, const PageFrame& frame,
+                    bool dark) {
+    SCOPED_TRACE(what + " at " + std::to_string(frame.Width) + " x " +
+                 std::to_string(frame.Height) + (dark ? ", dark" : ""));
     ASSERT_EQ(layout.Error, "");
     EXPECT_EQ(layout.Dark, dark);
-    // Nothing to scroll sideways; the table fits its box from 400 px on
-    // (narrower, it may scroll inside the box).
+    EXPECT_EQ(layout.ViewWidth, frame.Width);
+    // Nothing to scroll sideways, not even the table in its box; no text
+    // outside the screen, cut off by a box or the chart, or out of its cell;
+    // no two texts of the chart on each other.
     EXPECT_LE(layout.ScrollWidth, layout.ViewWidth);
-    if (width >= 400) {
-        for (const auto& [content, view] : layout.Boxes) EXPECT_LE(content, view);
-    }
+    for (const auto& [content, view] : layout.Boxes) EXPECT_LE(content, view);
+    for (const std::string& text : layout.Outside) ADD_FAILURE() << text;
+    for (const std::string& pair : layout.Overlaps) ADD_FAILURE() << pair;
+    // Every text at 12 px or more as drawn, the chart's too.
+    EXPECT_GE(layout.TextFontMin, 12.0) << layout.SmallestText;
     EXPECT_GT(layout.ChartTexts, 0u);
-    EXPECT_GE(layout.ChartFontMin, 11.0);
+    EXPECT_GE(layout.ChartFontMin, 12.0);
     EXPECT_LE(layout.ChartFontMax, 20.0);
+    // On a phone the whole chart fits the screen: with the lines in view,
+    // so is the legend.
+    if (frame.Width <= 400) {
+        EXPECT_LE(layout.ChartHeight, layout.ViewHeight);
+    }
     // Light or dark as asked, with text and lines that stand out.
     const double background = Luminance(layout.BodyBackground);
     if (dark) {
@@ -603,18 +666,51 @@ TEST(HostkitHistory, StandingsPageInABrowser) {
     EXPECT_EQ(dom.out.find("<script"), std::string::npos);
     EXPECT_NE(dom.out.find("<svg"), std::string::npos);
     EXPECT_NE(dom.out.find("<polyline"), std::string::npos);
-    ExpectReadable(MeasurePage(dir.ReadText("standings.html"), 400, false, work), 400, false);
 
-    // An ordinary game of twenty turns on a phone, a desktop, light and dark.
-    GameDir ordinary;
+    // An ordinary game of twenty turns; long games of 40 and 400 turns; the
+    // widest names race.nm holds, squared scores and five-digit turns.
+    GameDir ordinary, forty, fourHundred, wide;
     WriteOrdinarySeason(ordinary, 20);
-    const std::string html = ordinary.ReadText("standings.html");
-    struct View {
-        int Width;
-        bool Dark;
+    const std::vector<std::string> wideNames = {"WWWWWWWWWWWW", "MMMMMMMMMMMM", "mmmmmmmmmmmm",
+                                                "Wmwmwmwmwmwm", "@@@@@@@@@@@@", "%%%%%%%%%%%%",
+                                                "WWWWWW WWWWW", "OQOQOQOQOQOQ", "wwwwwwwwwwww",
+                                                "GGGGGGGGGGGG", "HHHHHHHHHHHH"};
+    struct Page {
+        const char* Name;
+        std::string Html;
     };
-    for (const View& v : {View{360, false}, View{400, false}, View{400, true}, View{1000, false}})
-        ExpectReadable(MeasurePage(html, v.Width, v.Dark, work), v.Width, v.Dark);
+    const Page pages[] = {
+        {"hostile names", dir.ReadText("standings.html")},
+        {"twenty turns", ordinary.ReadText("standings.html")},
+        // From turn 10: a two-digit label where the score axis ends.
+        {"forty turns", LongGamePage(forty, LongGame(10, 40, 0), 0)},
+        {"four hundred turns", LongGamePage(fourHundred, LongGame(1, 400, 0), 0)},
+        {"wide names, five-digit turns", LongGamePage(wide, LongGame(65136, 400, 1, wideNames), 1)},
+    };
+    // Phones held upright, and a desktop.
+    const PageFrame sizes[] = {{"", 360, 640}, {"", 400, 700}, {"", 1000, 900}};
+    std::vector<PageFrame> frames;
+    std::vector<std::string> names;
+    for (const Page& p : pages) {
+        ASSERT_FALSE(p.Html.empty()) << p.Name;
+        for (PageFrame size : sizes) {
+            size.Html = p.Html;
+            frames.push_back(size);
+            names.push_back(p.Name);
+        }
+    }
+    for (bool dark : {false, true}) {
+        const std::vector<PageLayout> layouts = MeasurePages(frames, dark, work);
+        ASSERT_EQ(layouts.size(), frames.size());
+        for (size_t i = 0; i < frames.size(); ++i) {
+            ExpectReadable(layouts[i], names[i], frames[i], dark);
+            // Names of race.nm's usual length keep to one line even at 360 px.
+            if (names[i] != std::string("wide names, five-digit turns")) {
+                for (const std::string& cell : layouts[i].WrappedCells)
+                    ADD_FAILURE() << names[i] << " at " << frames[i].Width << ": " << cell;
+            }
+        }
+    }
 
     // Screenshots: a desktop in the light scheme, a phone in the dark one.
     std::string error;

@@ -42,30 +42,109 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
-// What the script finds, read back by the JSON parser.
+// What the script finds in each frame, read back by the JSON parser.
 constexpr const char* kProbe = R"js(
-window.addEventListener('load', function () {
-  var f = document.getElementById('page'), d = f.contentDocument, w = f.contentWindow;
+function measure(f) {
+  var d = f.contentDocument, w = f.contentWindow;
   var style = function (e) { return w.getComputedStyle(e); };
   var all = function (q) { return Array.prototype.slice.call(d.querySelectorAll(q)); };
-  var sizes = all('svg.chart text').map(function (t) {
-    return parseFloat(style(t).fontSize) * t.getScreenCTM().a;
-  });
-  var r = {
+  var view = d.scrollingElement;
+  var vw = view.clientWidth, vh = view.clientHeight;
+  var name = function (e, text) {
+    return e.tagName.toLowerCase() + (e.getAttribute('class') ? '.' + e.getAttribute('class') : '') +
+        ' "' + text.trim().slice(0, 40) + '"';
+  };
+  var inside = function (r, box) {
+    return r.left >= box.left - 0.5 && r.right <= box.right + 0.5 &&
+        r.top >= box.top - 0.5 && r.bottom <= box.bottom + 0.5;
+  };
+  // The part of an element that shows what it holds: inside its border.
+  var clientBox = function (e) {
+    var r = e.getBoundingClientRect(), s = style(e);
+    var bl = parseFloat(s.borderLeftWidth) || 0, bt = parseFloat(s.borderTopWidth) || 0;
+    var br = parseFloat(s.borderRightWidth) || 0, bb = parseFloat(s.borderBottomWidth) || 0;
+    return {left: r.left + bl, right: r.right - br, top: r.top + bt, bottom: r.bottom - bb};
+  };
+  var scaleOf = function (e) {
+    var m = e.getScreenCTM();
+    return m ? Math.hypot(m.a, m.b) : 1;
+  };
+  var outside = [], fontMin = Infinity, smallest = '';
+  var walker = d.createTreeWalker(d.body, w.NodeFilter.SHOW_TEXT);
+  for (var n = walker.nextNode(); n; n = walker.nextNode()) {
+    var e = n.parentElement;
+    if (!n.data.trim() || e.closest('style, title, script')) continue;
+    var svg = e instanceof w.SVGElement;
+    var size = parseFloat(style(e).fontSize) * (svg ? scaleOf(e) : 1);
+    if (size < fontMin) { fontMin = size; smallest = name(e, n.data); }
+    var range = d.createRange();
+    range.selectNodeContents(n);
+    var rects = Array.prototype.slice.call(range.getClientRects());
+    if (!rects.length) rects = [e.getBoundingClientRect()];
+    // Every box between the text and the page that clips what it holds.
+    var clips = [];
+    for (var a = e.parentElement; a && a !== d.body; a = a.parentElement) {
+      var s = style(a);
+      if (s.overflowX !== 'visible' || s.overflowY !== 'visible') clips.push(a);
+    }
+    var cell = e.closest('td, th');
+    rects.forEach(function (r) {
+      if (r.width === 0) return;
+      if (r.left < -0.5 || r.right > vw + 0.5) outside.push(name(e, n.data) + ' outside the viewport');
+      clips.forEach(function (c) {
+        if (!inside(r, clientBox(c))) outside.push(name(e, n.data) + ' cut by ' + name(c, ''));
+      });
+      if (cell && !inside(r, cell.getBoundingClientRect()))
+        outside.push(name(e, n.data) + ' outside its cell');
+    });
+  }
+  // Table cells whose text runs over more than one line.
+  var wrapped = all('td, th').filter(function (c) {
+    var range = d.createRange();
+    range.selectNodeContents(c);
+    var tops = Array.prototype.map.call(range.getClientRects(), function (r) { return r.top; });
+    return tops.length && Math.max.apply(null, tops) - Math.min.apply(null, tops) >
+        0.8 * parseFloat(style(c).fontSize);
+  }).map(function (c) { return name(c, c.textContent); });
+  var texts = all('svg.chart text'), overlaps = [];
+  var boxes = texts.map(function (t) { return t.getBoundingClientRect(); });
+  for (var i = 0; i < boxes.length; ++i)
+    for (var j = i + 1; j < boxes.length; ++j) {
+      var p = boxes[i], q = boxes[j];
+      var x = Math.min(p.right, q.right) - Math.max(p.left, q.left);
+      var y = Math.min(p.bottom, q.bottom) - Math.max(p.top, q.top);
+      if (x > 0.5 && y > 0.5)
+        overlaps.push(name(texts[i], texts[i].textContent) + ' on ' + name(texts[j], texts[j].textContent));
+    }
+  var sizes = texts.map(function (t) { return parseFloat(style(t).fontSize) * scaleOf(t); });
+  var chart = d.querySelector('svg.chart');
+  return {
     dark: w.matchMedia('(prefers-color-scheme: dark)').matches,
-    viewWidth: d.scrollingElement.clientWidth,
-    scrollWidth: d.scrollingElement.scrollWidth,
+    viewWidth: vw,
+    viewHeight: vh,
+    scrollWidth: view.scrollWidth,
     boxes: all('.scroll').map(function (b) { return [b.scrollWidth, b.clientWidth]; }),
     chartTexts: sizes.length,
     fontMin: sizes.length ? Math.min.apply(null, sizes) : 0,
     fontMax: sizes.length ? Math.max.apply(null, sizes) : 0,
+    chartHeight: chart ? chart.getBoundingClientRect().height : 0,
+    textFontMin: fontMin === Infinity ? 0 : fontMin,
+    smallest: smallest,
+    outside: outside,
+    overlaps: overlaps,
+    wrapped: wrapped,
     background: style(d.body).backgroundColor,
     color: style(d.body).color,
     chartBackgrounds: all('svg .bg').map(function (e) { return style(e).fill; }),
     chartTextFills: all('svg.chart text').map(function (e) { return style(e).fill; }),
     strokes: all('svg g[data-race] .ln').map(function (e) { return style(e).stroke; })
   };
-  document.body.setAttribute('data-probe', JSON.stringify(r));
+}
+window.addEventListener('load', function () {
+  var frames = Array.prototype.slice.call(document.querySelectorAll('iframe'));
+  document.body.setAttribute('data-probe', JSON.stringify(frames.map(function (f) {
+    try { return measure(f); } catch (e) { return {error: String(e)}; }
+  })));
 });
 )js";
 
@@ -92,55 +171,80 @@ std::string Unescape(std::string text) {
 
 bool HaveChromium() { return access(kChromium, X_OK) == 0 && access(kTimeout, X_OK) == 0; }
 
-PageLayout MeasurePage(const std::string& html, int width, bool dark, const std::string& work) {
-    PageLayout layout;
-    std::string srcdoc;
-    for (char c : html) {
-        if (c == '&')
-            srcdoc += "&amp;";
-        else if (c == '"')
-            srcdoc += "&quot;";
-        else
-            srcdoc += c;
-    }
+std::vector<PageLayout> MeasurePages(const std::vector<PageFrame>& frames, bool dark,
+                                     const std::string& work) {
+    std::vector<PageLayout> layouts(frames.size());
+    auto failAll = [&](const std::string& error) {
+        for (PageLayout& layout : layouts) layout.Error = error;
+        return layouts;
+    };
     const std::string harness = work + "/harness.html";
+    int widest = 0;
     {
         std::ofstream out(harness, std::ios::binary);
         out << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
-               "<body style=\"margin:0\"><iframe id=\"page\" style=\"border:0;width:"
-            << width << "px;height:6000px\" srcdoc=\"" << srcdoc << "\"></iframe><script>" << kProbe
-            << "</script></body></html>";
+               "<body style=\"margin:0\">";
+        for (const PageFrame& frame : frames) {
+            std::string srcdoc;
+            for (char c : frame.Html) {
+                if (c == '&')
+                    srcdoc += "&amp;";
+                else if (c == '"')
+                    srcdoc += "&quot;";
+                else
+                    srcdoc += c;
+            }
+            out << "<iframe style=\"display:block;border:0;width:" << frame.Width
+                << "px;height:" << frame.Height << "px\" srcdoc=\"" << srcdoc << "\"></iframe>";
+            widest = std::max(widest, frame.Width);
+        }
+        out << "<script>" << kProbe << "</script></body></html>";
     }
     std::vector<std::string> args = ChromiumArgs(work, dark);
-    args.insert(args.end(), {"--window-size=" + std::to_string(std::max(width + 50, 600)) + ",800",
+    args.insert(args.end(), {"--window-size=" + std::to_string(std::max(widest + 50, 600)) + ",800",
                              "--dump-dom", "file://" + harness});
     ChildResult r = RunProgram(args, work);
     const std::string marker = "data-probe=\"";
     size_t at = r.out.find(marker);
-    if (r.status != 0 || at == std::string::npos) {
-        layout.Error = "chromium: status " + std::to_string(r.status) + "\n" + r.err;
-        return layout;
-    }
+    if (r.status != 0 || at == std::string::npos)
+        return failAll("chromium: status " + std::to_string(r.status) + "\n" + r.err);
     at += marker.size();
-    nlohmann::json j =
+    nlohmann::json all =
         nlohmann::json::parse(Unescape(r.out.substr(at, r.out.find('"', at) - at)), nullptr, false);
-    if (j.is_discarded()) {
-        layout.Error = "the probe's result is not JSON";
-        return layout;
+    if (all.is_discarded() || !all.is_array() || all.size() != frames.size())
+        return failAll("the probe's result is not JSON of every frame");
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const nlohmann::json& j = all[i];
+        PageLayout& layout = layouts[i];
+        if (j.contains("error")) {
+            layout.Error = "the probe failed: " + j["error"].get<std::string>();
+            continue;
+        }
+        layout.Dark = j["dark"];
+        layout.ViewWidth = j["viewWidth"];
+        layout.ViewHeight = j["viewHeight"];
+        layout.ScrollWidth = j["scrollWidth"];
+        for (const auto& box : j["boxes"]) layout.Boxes.emplace_back(box[0], box[1]);
+        layout.ChartTexts = j["chartTexts"];
+        layout.ChartFontMin = j["fontMin"];
+        layout.ChartFontMax = j["fontMax"];
+        layout.ChartHeight = j["chartHeight"];
+        layout.TextFontMin = j["textFontMin"];
+        layout.SmallestText = j["smallest"];
+        layout.Outside = j["outside"].get<std::vector<std::string>>();
+        layout.Overlaps = j["overlaps"].get<std::vector<std::string>>();
+        layout.WrappedCells = j["wrapped"].get<std::vector<std::string>>();
+        layout.BodyBackground = j["background"];
+        layout.BodyColor = j["color"];
+        layout.ChartBackgrounds = j["chartBackgrounds"].get<std::vector<std::string>>();
+        layout.ChartTextFills = j["chartTextFills"].get<std::vector<std::string>>();
+        layout.LineStrokes = j["strokes"].get<std::vector<std::string>>();
     }
-    layout.Dark = j["dark"];
-    layout.ViewWidth = j["viewWidth"];
-    layout.ScrollWidth = j["scrollWidth"];
-    for (const auto& box : j["boxes"]) layout.Boxes.emplace_back(box[0], box[1]);
-    layout.ChartTexts = j["chartTexts"];
-    layout.ChartFontMin = j["fontMin"];
-    layout.ChartFontMax = j["fontMax"];
-    layout.BodyBackground = j["background"];
-    layout.BodyColor = j["color"];
-    layout.ChartBackgrounds = j["chartBackgrounds"].get<std::vector<std::string>>();
-    layout.ChartTextFills = j["chartTextFills"].get<std::vector<std::string>>();
-    layout.LineStrokes = j["strokes"].get<std::vector<std::string>>();
-    return layout;
+    return layouts;
+}
+
+PageLayout MeasurePage(const std::string& html, int width, bool dark, const std::string& work) {
+    return MeasurePages({PageFrame{html, width}}, dark, work)[0];
 }
 
 std::string Screenshot(const std::string& url, int width, int height, bool dark,
