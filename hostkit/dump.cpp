@@ -930,6 +930,108 @@ Loaded LoadFile(const std::string& gameDir, const std::string& rootDir, int inde
     return out;
 }
 
+// The files of one dump share a kit for as long as every row loaded on it
+// has gone as it goes when its file is dumped alone: each row is then read
+// once for the whole dump (pconfig.src and the name sources above all), and
+// a file its loader found is not opened a second time to see that it is
+// there. A row reads only the rows it needs, so the rows loaded for other
+// files change nothing of a file's own. A file that its loader refuses is
+// its error as alone; anything else (a need or name source that fails, a
+// file that is not there) and the file is loaded alone on a fresh kit as
+// LoadFile does. Either way the next file starts a new shared kit.
+class SharedLoads {
+public:
+    SharedLoads(const std::string& gameDir, const std::string& rootDir)
+        : gameDir_(gameDir), rootDir_(rootDir) {}
+
+    Loaded Load(int index, std::string* text) {
+        if (!usable_) Start();
+        Loaded out;
+        if (TryShared(index, &out, text)) return out;
+        usable_ = false;
+        RestartKit(gameDir_, rootDir_);
+        return LoadFile(gameDir_, rootDir_, index, text);
+    }
+
+    // After a decoder's fatal end the kit must start afresh.
+    void Forget() { usable_ = false; }
+
+private:
+    void Start() {
+        RestartKit(gameDir_, rootDir_);
+        usable_ = true;
+        loaded_ = found_ = 0;
+        for (std::string& t : text_) t.clear();
+    }
+
+    bool TryShared(int index, Loaded* out, std::string* text) {
+        const NameSources names;
+        const uint32_t needs = LoadStepNeeds(index);
+        const uint32_t self = 1u << index;
+        const uint32_t rows =
+            needs | self | (1u << names.Races) | (1u << names.Config) | (1u << names.Hulls);
+        for (int i = 0; i < LoadStepCount; ++i) {
+            const uint32_t bit = 1u << i;
+            if (!(rows & bit)) continue;
+            const LoadStep& step = LoadSteps[i];
+            if (i == index) {
+                const int applies = RunGuarded([&step] { return LoadStepApplies(step); }, nullptr);
+                if (applies == -1) return false;
+                if (applies != 1) {
+                    // Not read: looking for it is its only opening.
+                    std::string required;
+                    if (RunGuarded([&step] { return RequireFile(step); }, &required) != 1)
+                        return false;
+                    *text = required + TextOf(needs);
+                    out->Outcome = Loaded::NOT_READ;
+                    return true;
+                }
+            }
+            if (loaded_ & bit) continue;
+            // The file itself in the reporting mode, as alone; a row loaded
+            // here has no refused line, so the mode it had makes no difference.
+            const bool reporting = i == index && step.LoadReporting;
+            const int r = RunGuarded(
+                [&step, reporting] {
+                    if (reporting) return step.LoadReporting(IgnoreDefect, nullptr);
+                    return LoadStepApplies(step) ? LoadStepSucceeded(step, step.Load()) : 1;
+                },
+                &text_[static_cast<size_t>(i)]);
+            loaded_ |= bit;
+            if (LastFoundGameFile(step.File).Found) found_ |= bit;
+            if (r == 1) continue;
+            if (i != index || !(found_ & bit)) return false;
+            // The file itself refused, after its needs: its error as alone,
+            // and the next file on a fresh kit.
+            usable_ = false;
+            *text = TextOf(needs | self);
+            out->Outcome = Loaded::FAILED;
+            return true;
+        }
+        // Alone, a file that is not there is the kit's message.
+        if (!(found_ & self)) return false;
+        *text = TextOf(needs | self);
+        out->Outcome = Loaded::READ;
+        out->RaceNames = out->HullNames = true;
+        return true;
+    }
+
+    // The messages of `rows` in table order, as one load of them gives them.
+    std::string TextOf(uint32_t rows) const {
+        std::string out;
+        for (int i = 0; i < LoadStepCount; ++i)
+            if (rows & (1u << i)) out += text_[static_cast<size_t>(i)];
+        return out;
+    }
+
+    const std::string& gameDir_;
+    const std::string& rootDir_;
+    bool usable_ = false;
+    uint32_t loaded_ = 0;
+    uint32_t found_ = 0;
+    std::array<std::string, 32> text_;
+};
+
 const char* NotReadReason(const LoadStep& step) {
     switch (step.Condition) {
         case LOAD_IF_WORMHOLES: return "wormholes are off (AllowWormholes)";
@@ -1098,6 +1200,7 @@ void SetRecordFailureForTesting(const std::string& file, unsigned long nth) {
 int DumpTo(const DumpRequest& request, const DumpOutput& output, std::string* messages) {
     int status = kStatusOk;
     Document document(&output);
+    SharedLoads shared(request.GameDir, request.RootDir);
     for (const std::string& name : request.Files) {
         document.BeginFile();
         int index = FindLoadStep(name.c_str());
@@ -1105,13 +1208,12 @@ int DumpTo(const DumpRequest& request, const DumpOutput& output, std::string* me
             UnknownFile(document.W(), name);
             status = kStatusProblems;
         } else {
-            // Each file on a kit of its own, so no file's data colours another's.
-            RestartKit(request.GameDir, request.RootDir);
             std::string text;
-            Loaded loaded = LoadFile(request.GameDir, request.RootDir, index, &text);
+            Loaded loaded = shared.Load(index, &text);
             if (messages) messages->append(text);
             if (!Shown(&document, index, loaded, request.All, text, messages))
                 status = kStatusProblems;
+            if (FatalEndPending()) shared.Forget();
         }
         document.EndFile();
         if (document.Refused()) break;

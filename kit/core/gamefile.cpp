@@ -14,6 +14,7 @@
 
 #include "kit/core/message.h"
 #include "kit/core/textmode.h"
+#include "kit/core/textscan.h"
 
 namespace hostkit {
 
@@ -342,6 +343,7 @@ FILE* SearchDirectory(const char* dir, const char* name, int text, char* upper) 
 }
 
 FoundGameFile LastFound = {};
+char LastAsked[kNameSize] = {};
 unsigned long InputsOpened = 0;
 
 FILE* NoteFound(FILE* f) {
@@ -360,6 +362,7 @@ FILE* NoteFound(FILE* f) {
 
 FILE* OpenGameFile(const char* name, int flags) {
     LastFound = FoundGameFile{};
+    snprintf(LastAsked, sizeof LastAsked, "%s", name ? name : "");
     const int text = (flags & FO_TEXT) != 0;
     if (!name || !(flags & (FO_GAMEDIR | FO_ROOTDIR | FO_EITHERDIR))) KIT_ASSERT_FAIL();
     char upper[kNameSize];
@@ -516,6 +519,8 @@ const char* GameFileWriteRefusal(const char* path, int flags) {
     return access(path, W_OK) == 0 ? nullptr : strerror(errno);
 }
 
-FoundGameFile LastFoundGameFile() { return LastFound; }
+FoundGameFile LastFoundGameFile(const char* name) {
+    return name && EqualIgnoringCase(name, LastAsked) ? LastFound : FoundGameFile{};
+}
 
 }  // namespace hostkit

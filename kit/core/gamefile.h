@@ -75,16 +75,17 @@ const char* GameFileWriteRefusal(const char* path, int flags);
 /// system's text ("No such file or directory", "Not a directory",
 /// "Permission denied", "Too many levels of symbolic links", ...).
 const char* DirectoryProblem(const char* dir);
-/// What the latest OpenGameFile call found, for a tool that reports on the
-/// file a loader read without opening it again.
+/// What an OpenGameFile call found, for a tool that reports on the file a
+/// loader read without opening it again.
 struct FoundGameFile {
     int Found;       ///< 1 when that call returned a stream; 0 when it found nothing
     int Regular;     ///< 1 for a regular file, 0 for the stand-in for something else
     long long Size;  ///< a regular file's size when it was opened, else 0
     char Path[256];  ///< the path found, or ""
 };
-/// The latest OpenGameFile call's FoundGameFile (all 0 before the first).
-FoundGameFile LastFoundGameFile();
+/// What the latest OpenGameFile call found when it asked for `name` (case
+/// ignored); all 0 when it asked for another name, or before the first call.
+FoundGameFile LastFoundGameFile(const char* name);
 /// Part of the restart after a fatal end: closes every stream of OpenGameFile
 /// still open (a loader's, cut short) and releases the game directory's lock.
 /// Streams of CreateGameFile are left to their owner.

@@ -21,6 +21,7 @@ int OutOfMemoryFlag = 0;
 unsigned long FailCountdown = 0;
 FatalHandler InstalledFatalHandler = nullptr;
 FILE* MessageConsole = nullptr;
+FILE* CaptureConsole = nullptr;  // the innermost capture's stream
 int FatalEndSeen = 0;
 unsigned long LiveBlocks = 0;
 int ConsoleFailureReported = 0;
@@ -59,6 +60,30 @@ void WriteMessage(FILE* stream, const char* prefix, char* text) {
     }
 }
 
+// One line whatever the text holds: a capture's reader takes each line for
+// one message, and a byte of the file must never read as text it could hold.
+void WriteCapturedMessage(FILE* stream, const char* prefix, const char* text) {
+    fputs(prefix, stream);
+    size_t length = strlen(text);
+    // Only empty lines would follow (the assertion's format ends in one).
+    while (length > 0 && text[length - 1] == '\n') --length;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+            case '\\': fputs("\\\\", stream); break;
+            case '\r': fputs("\\r", stream); break;
+            case '\n': fputs("\\n", stream); break;
+            case '\t': fputs("\\t", stream); break;
+            default:
+                if (c < 0x20 || c == 0x7F)
+                    fprintf(stream, "\\x%02X", c);
+                else
+                    fputc(c, stream);
+        }
+    }
+    fputc('\n', stream);
+}
+
 }  // namespace
 
 void ReportMessage(const char* prefix, const char* format, va_list args) {
@@ -79,7 +104,11 @@ void ReportMessage(const char* prefix, const char* format, va_list args) {
         WriteMessage(LogFile, prefix, MessageBuffer);
         fflush(LogFile);
     }
-    WriteMessage(MessageConsole ? MessageConsole : KitStdout(), prefix, MessageBuffer);
+    FILE* console = MessageConsole ? MessageConsole : KitStdout();
+    if (console && console == CaptureConsole)
+        WriteCapturedMessage(console, prefix, MessageBuffer);
+    else
+        WriteMessage(console, prefix, MessageBuffer);
 }
 
 void ReportError(const char* format, ...) {
@@ -218,12 +247,16 @@ FILE* SetMessageConsole(FILE* stream) {
 }
 
 MessageCapture::MessageCapture() : stream_(open_memstream(&data_, &size_)) {
-    if (stream_) previous_ = SetMessageConsole(stream_);
+    if (!stream_) return;
+    previous_ = SetMessageConsole(stream_);
+    previousCapture_ = CaptureConsole;
+    CaptureConsole = stream_;
 }
 
 MessageCapture::~MessageCapture() {
     if (stream_) {
         SetMessageConsole(previous_);
+        CaptureConsole = previousCapture_;
         fclose(stream_);
     }
     free(data_);

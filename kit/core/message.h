@@ -65,8 +65,15 @@ int FlushConsole();
 /// data. Returns the previous stream (null for the default).
 FILE* SetMessageConsole(FILE* stream);
 /// The console messages kept in memory while it lives, for a tool that shows
-/// them its own way (as JSON, as an exception); the log still gets them. The
-/// console it replaced is put back when it ends, so captures may nest.
+/// them its own way (as JSON, as an exception); the log still gets them, as
+/// the console would. The console it replaced is put back when it ends, so
+/// captures may nest.
+///
+/// A captured message is always one line: the prefix, the text with every
+/// control byte written as an escape ("\r", "\n", "\t", else "\xHH" in
+/// capitals, such as "\x1B") and each backslash doubled, then a line feed.
+/// Line feeds that end the text are dropped. So a carriage return quoted from
+/// a file neither splits the message nor shows as text the file could hold.
 class MessageCapture {
 public:
     MessageCapture();
@@ -84,9 +91,11 @@ private:
     size_t size_ = 0;
     FILE* stream_ = nullptr;
     FILE* previous_ = nullptr;
+    FILE* previousCapture_ = nullptr;
 };
 /// Calls `each` with every line of captured `text` (`length` bytes) that is not
-/// empty, without its line end ("\n" or "\r\n").
+/// empty, without its line end ("\n" or "\r\n"): in a capture's text, one
+/// call per message.
 void ForEachMessageLine(const char* text, size_t length,
                         void (*each)(void* context, const char* line, size_t length),
                         void* context);

@@ -35,6 +35,8 @@ int RegisteredCleanupCount();
 // ---- Game files (gamefile.cpp) ---------------------------------------------
 // Streams of OpenGameFile and CreateGameFile now open.
 int OpenGameFileCount();
+// Streams OpenGameFile has returned since the process began.
+unsigned long GameFilesOpenedForTesting();
 // The n-th read of a game file from now (1 = the next) fails with an
 // input/output error; 0 turns it off.
 void SetReadFailureForTesting(unsigned long nth);

@@ -3,7 +3,9 @@
 #include "kit/config/pconfig.h"
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
+#include "kit/core/limits.h"
 #include "kit/core/message.h"
+#include "kit/core/table.h"
 #include "kit/core/textscan.h"
 #include "kit/data/beamspec.h"
 #include "kit/data/engspec.h"
@@ -184,6 +186,47 @@ uint32_t LoadStepNeeds(int index) {
         needs |= (1u << needed) | LoadStepNeeds(needed);
     }
     return needs;
+}
+
+namespace {
+
+// What each binary loader reads, from the layouts its module reads through.
+struct FileSizeRow {
+    const char* File;
+    uint32_t Header, RecordSize, Records, Trailer;
+};
+constexpr uint32_t kWord = LayoutFileSize(FileWordLayout);
+const FileSizeRow kFileSizes[] = {
+    {"beamspec.dat", 0, LayoutFileSize(BeamSpecLayout), MaxBeamTypes, 0},
+    {"torpspec.dat", 0, LayoutFileSize(TorpedoSpecLayout), MaxTorpedoTypes, 0},
+    {"race.nm", 0, RaceNamesFileSize, 1, 0},
+    {"hullspec.dat", 0, LayoutFileSize(HullSpecLayout), MaxHulls, 0},
+    {"engspec.dat", 0, LayoutFileSize(EngineSpecLayout), MaxEngines, 0},
+    {"truehull.dat", 0, HullsPerRace * sizeof(uint16_t), MaxPlayers, 0},
+    {"xyplan.dat", 0, LayoutFileSize(PlanetLocationLayout), MaxPlanets, 0},
+    {"planet.nm", 0, PlanetNameLength, MaxPlanets, 0},
+    {"nextturn.hst", 0, LayoutFileSize(TurnHeaderLayout), 1, 0},
+    {"pdata.hst", kWord, LayoutFileSize(PlanetRecordLayout), MaxPlanets, 0},
+    {"ship.hst", kWord, LayoutFileSize(ShipRecordLayout), MaxShips, 0},
+    {"bdata.hst", kWord, LayoutFileSize(StarbaseRecordLayout), MaxStarbases, kWord},
+    {"mines.hst", 0, LayoutFileSize(MinefieldRecordLayout), MaxMinefields, 0},
+    {"gen.hst", 0, LayoutFileSize(GameHeaderLayout), 1, 0},
+    {"auxdata.hst", 0, AuxDataFileSize, 1, 0},
+};
+
+}  // namespace
+
+int GetLoadStepSize(int index, LoadStepSize* size) {
+    KIT_REQUIRE(size);
+    *size = LoadStepSize{};
+    if (index < 0 || index >= LoadStepCount) return 0;
+    for (const FileSizeRow& row : kFileSizes) {
+        if (!EqualIgnoringCase(row.File, LoadSteps[index].File)) continue;
+        *size = LoadStepSize{row.Header, row.RecordSize, row.Records, row.Trailer,
+                             row.Header + row.RecordSize * row.Records};
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace hostkit

@@ -88,4 +88,19 @@ int LoadStepSucceeded(const LoadStep& step, int result);
 /// another row (never `index` itself); 0 for an index outside the table.
 uint32_t LoadStepNeeds(int index);
 
+// ---- File sizes ------------------------------------------------------------
+/// How a binary file divides as its loader reads it: a header, records of one
+/// size, and what may follow them.
+struct LoadStepSize {
+    uint32_t Header;      ///< bytes before the records (a leading word); 0 for none
+    uint32_t RecordSize;  ///< bytes of one record
+    uint32_t Records;     ///< records read; 1 for a file read as one block
+    uint32_t Trailer;     ///< bytes read after the records when there, not needed
+    uint32_t Needed;      ///< Header + Records x RecordSize: a shorter file fails
+};
+/// The sizes of row `index`'s file into `size`: 1 for a binary file, 0 (and
+/// `size` zeroed) for a text file read line by line or an index outside the
+/// table. Bytes behind Needed + Trailer are never read.
+int GetLoadStepSize(int index, LoadStepSize* size);
+
 }  // namespace hostkit

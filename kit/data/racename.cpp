@@ -11,11 +11,12 @@ namespace hostkit {
 
 namespace {
 
-constexpr size_t kFileSize = 682;
+constexpr size_t kFileSize = RaceNamesFileSize;
 constexpr const char* kRaceFile = "race.nm";
 
 enum NameGroup { LONG_NAME = 0, SHORT_NAME = 1, ADJECTIVE = 2, GROUP_COUNT = 3 };
 constexpr size_t kWidth[GROUP_COUNT] = {30, 20, 12};
+static_assert(kFileSize == MaxPlayers * (kWidth[0] + kWidth[1] + kWidth[2]));
 
 char* RaceNames[GROUP_COUNT][MaxPlayers + 1];
 int RaceNamesSetUp = 0;

@@ -8,9 +8,14 @@
 /// whose names are not loaded, reads as an empty name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace hostkit {
+
+/// Bytes of race.nm: the long names, short names and adjectives of races 1 to
+/// 11 (30, 20 and 12 bytes each), one group after the other.
+inline constexpr size_t RaceNamesFileSize = 682;
 
 // ---- Loading ---------------------------------------------------------------
 /// race.nm, game directory first, then root; 1 on success, 0 when short (then

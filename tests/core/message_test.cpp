@@ -74,7 +74,8 @@ TEST(Messages, ACaptureKeepsWhatTheConsoleWouldShowAndNests) {
                 EXPECT_EQ(text(inner), "Warning: two\n");
             }
             ReportInfo("three");
-            EXPECT_EQ(text(outer), "Error: one\nthree\n");
+            ReportWarning("a\rb");  // the outer capture takes over again
+            EXPECT_EQ(text(outer), "Error: one\nthree\nWarning: a\\rb\n");
         }
         ReportInfo("after");
     });
@@ -83,7 +84,72 @@ TEST(Messages, ACaptureKeepsWhatTheConsoleWouldShowAndNests) {
     // child shows here too); the log had everything.
     EXPECT_EQ(r.out, "before\r\nafter\r\n");
     EXPECT_EQ(dir.ReadText("test.log"),
-              "before\r\nError: one\r\nWarning: two\r\nthree\r\nafter\r\n");
+              "before\r\nError: one\r\nWarning: two\r\nthree\r\nWarning: a\r\nb\r\nafter\r\n");
+}
+
+// A capture holds each message as one line with its control bytes escaped;
+// the log and an uncaptured console get the router's bytes as before.
+TEST(Messages, ACaptureHoldsEachMessageAsOneLineWithControlBytesEscaped) {
+    const struct {
+        const char* Value;    // quoted from a file
+        const char* Capture;  // the captured line, without its line feed
+        const char* Console;  // what the log and the console get
+    } cases[] = {
+        {"5\r6", "Error: value '5\\r6'", "Error: value '5\r\n6'\r\n"},
+        {"\x1B[2J", "Error: value '\\x1B[2J'", "Error: value '\x1B[2J'\r\n"},
+        {"a\\r", "Error: value 'a\\\\r'", "Error: value 'a\\r'\r\n"},
+        {"tab\there", "Error: value 'tab\\there'", "Error: value 'tab\there'\r\n"},
+        {"two\nlines", "Error: value 'two\\nlines'", "Error: value 'two\r\nlines'\r\n"},
+        {"\x01\x1F\x7F", "Error: value '\\x01\\x1F\\x7F'", "Error: value '\x01\x1F\x7F'\r\n"},
+        {"\xB3\xC4 plain", "Error: value '\xB3\xC4 plain'", "Error: value '\xB3\xC4 plain'\r\n"},
+        {"end\r", "Error: value 'end\\r'", "Error: value 'end\r\n'\r\n"},
+    };
+    for (const auto& c : cases) {
+        GameDir dir;
+        ChildResult r = WithLog(dir, [&] {
+            ReportError("value '%s'", c.Value);
+            MessageCapture capture;
+            ReportError("value '%s'", c.Value);
+            size_t length = 0;
+            const char* text = capture.Text(&length);
+            // The child's stdout carries the captured text after the console's.
+            fputs("--\n", stdout);
+            fwrite(text, 1, length, stdout);
+        });
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string console = c.Console;
+        EXPECT_EQ(r.out, console + "--\n" + c.Capture + "\n") << c.Value;
+        EXPECT_EQ(dir.ReadText("test.log"), console + console) << c.Value;
+    }
+    // Trailing line feeds of the text make no empty lines; every line is one
+    // message, however many carriage returns it holds.
+    GameDir dir;
+    ChildResult r = WithLog(dir, [] {
+        MessageCapture capture;
+        KitAssert("ship.cpp", 7);
+    });
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(dir.ReadText("test.log"), "Error: Assertion failed! File: ship.cpp  Line: 7\r\n\r\n");
+    r = RunIsolated([] {
+        MessageCapture capture;
+        ReportWarning("a\rb\rc");
+        ReportInfo("auxdata.hst is stale\n");
+        ReportError("Assertion failed! File: %s  Line: %d\n", "ship.cpp", 7);
+        ReportError("%s", "");
+        size_t length = 0;
+        const char* text = capture.Text(&length);
+        std::string lines;
+        ForEachMessageLine(
+            text, length,
+            [](void* context, const char* line, size_t size) {
+                static_cast<std::string*>(context)->append(line, size).append("|");
+            },
+            &lines);
+        fputs(lines.c_str(), stdout);
+    });
+    EXPECT_EQ(r.out,
+              "Warning: a\\rb\\rc|auxdata.hst is stale|"
+              "Error: Assertion failed! File: ship.cpp  Line: 7|Error: |");
 }
 
 TEST(Messages, CapturedTextIsSplitIntoItsNonEmptyLines) {

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/guard.h"
 #include "hostkit/testhook.h"
 #include "kit/config/pconfig.h"
 #include "kit/core/doscvt.h"
+#include "kit/core/testhook.h"
 #include "kit/data/beamspec.h"
 #include "kit/data/engspec.h"
 #include "kit/data/gen.h"
@@ -744,6 +746,194 @@ TEST(DumpSchema, EveryDumpValidates) {
     if (r.status == 2) GTEST_SKIP() << r.out;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(std::to_string(n) + " documents, 0 invalid"), std::string::npos) << r.out;
+}
+
+// ---- Several files in one dump ---------------------------------------------
+
+// The objects of a dump's text, each as written.
+std::vector<std::string> Parts(const std::string& json) {
+    std::vector<std::string> parts;
+    if (json == "[]\n") return parts;
+    // Each object starts at a line "  {" and ends at a line "  }".
+    size_t at = json.find("\n  {");
+    while (at != std::string::npos) {
+        size_t end = json.find("\n  }", at + 1);
+        parts.push_back(json.substr(at + 1, end + 4 - at - 1));
+        at = json.find("\n  {", end + 1);
+    }
+    return parts;
+}
+
+// Several files share their loads, yet each file's object and messages are
+// those of the file dumped alone: over varied games and games with one file
+// damaged, removed or not read, in table order, backwards, and with a file
+// asked for twice.
+TEST(DumpSeveral, EachFileReadsAsItDoesAlone) {
+    std::vector<SampleGame> games = VariedGames();
+    std::vector<std::function<void(const TestGame&)>> edits(games.size(), [](const TestGame&) {});
+    Random rnd{4242};
+    for (int i = 0; i < LoadStepCount; ++i) {
+        const std::string file = LoadSteps[i].File;
+        games.push_back(MakeSampleGame(40, static_cast<uint32_t>(i)));
+        edits.push_back([file, &rnd](const TestGame& g) {
+            g.dir().WriteBytes(file, Damage(g.dir().ReadBytes(file), rnd));
+        });
+        games.push_back(MakeSampleGame(40, static_cast<uint32_t>(i)));
+        edits.push_back([file](const TestGame& g) { g.Remove(file); });
+    }
+    SampleGame badConfig = MakeSampleGame(40);
+    badConfig.Pconfig += "ScanRange = many\r\nGameName = " + std::string(40, 'g') + "\r\n";
+    games.push_back(badConfig);
+    edits.push_back([](const TestGame&) {});
+
+    std::vector<std::string> forwards = AllFiles();
+    std::vector<std::string> backwards(forwards.rbegin(), forwards.rend());
+    const std::vector<std::string> mixed = {"ship.hst",     "pconfig.src", "ship.hst",
+                                            "hullfunc.txt", "pdata.hst",   "wormhole.txt",
+                                            "nextturn.hst", "auxdata.hst", "race.nm"};
+    for (size_t n = 0; n < games.size(); ++n) {
+        TestGame g(games[n]);
+        edits[n](g);
+        for (const auto& files : {forwards, backwards, mixed}) {
+            std::string json;
+            std::string messages;
+            const int status =
+                hkcmd::Dump(RequestFor(g.path(), files, n % 2 == 1), &json, &messages);
+            std::vector<std::string> want;
+            std::string wantMessages;
+            int wantStatus = hkcmd::kStatusOk;
+            for (const std::string& file : files) {
+                std::string one;
+                std::string oneMessages;
+                if (hkcmd::Dump(RequestFor(g.path(), {file}, n % 2 == 1), &one, &oneMessages) !=
+                    hkcmd::kStatusOk)
+                    wantStatus = hkcmd::kStatusProblems;
+                for (const std::string& part : Parts(one)) want.push_back(part);
+                wantMessages += oneMessages;
+            }
+            ASSERT_EQ(Parts(json), want) << "game " << n << ", first " << files[0];
+            EXPECT_EQ(messages, wantMessages) << "game " << n << ", first " << files[0];
+            EXPECT_EQ(status, wantStatus) << "game " << n;
+        }
+    }
+}
+
+// A file's messages are those of its own load and its needs', whatever the
+// files before it loaded; a name source's stay out, as they do alone.
+TEST(DumpSeveral, AFilesMessagesAreThoseOfItsLoadAndItsNeeds) {
+    const std::string warning =
+        "Warning: pconfig.src: assignment to 'GameName' exceeds string length\n";
+    struct Case {
+        const char* config;
+        std::vector<std::string> files;
+        int warnings;  // how often the pconfig.src warning comes
+    };
+    const Case cases[] = {
+        {"", {"ship.hst"}, 0},
+        {"", {"pdata.hst"}, 1},
+        {"", {"ship.hst", "pdata.hst"}, 1},
+        {"", {"pdata.hst", "ship.hst", "hullfunc.txt", "race.nm"}, 2},
+        {"", {"pconfig.src", "pdata.hst", "pconfig.src"}, 3},
+        {"AllowWormholes = No\r\n", {"ship.hst", "wormhole.txt"}, 1},
+        {"AllowWormholes = Yes\r\n", {"ship.hst", "wormhole.txt"}, 1},
+    };
+    for (const Case& c : cases) {
+        SampleGame sample = MakeSampleGame(40);
+        sample.Pconfig = "% korvan\r\nGameName = " + std::string(40, 'g') + "\r\n" + c.config;
+        TestGame g(sample);
+        std::string json;
+        std::string messages;
+        EXPECT_EQ(hkcmd::Dump(RequestFor(g.path(), c.files, false), &json, &messages),
+                  hkcmd::kStatusOk);
+        std::string want;
+        for (int i = 0; i < c.warnings; ++i) want += warning;
+        EXPECT_EQ(messages, want) << c.files.back() << " " << c.config;
+    }
+}
+
+// Every file must be there to be dumped, also one navrank does without; the
+// kit's own message says where it was looked for.
+TEST(DumpSeveral, AFileThatIsNotThereIsItsError) {
+    for (int i = 0; i < LoadStepCount; ++i) {
+        const std::string file = LoadSteps[i].File;
+        TestGame g(MakeSampleGame(40));
+        g.Remove(file);
+        std::string upper = file;
+        for (char& ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+        const std::string said = "unable to open '" + g.path() + "/" + upper + "' for reading";
+        for (const std::vector<std::string>& files :
+             {std::vector<std::string>{file}, std::vector<std::string>{"ship.hst", file}}) {
+            if (file == "ship.hst" && files.size() == 2) continue;
+            Json out = DumpOf(g.path(), files);
+            const Json& part = out.back();
+            ASSERT_TRUE(part.contains("error")) << file << ": " << part.dump().substr(0, 300);
+            EXPECT_EQ(part["error"][0], said) << file;
+        }
+    }
+}
+
+// After a decoder's fatal end the next file is read on a fresh kit.
+TEST(DumpSeveral, AFileAfterADecodersFatalEndReadsAsAlone) {
+    TestGame g(MakeSampleGame(60));
+    const Json alone = DumpOf(g.path(), {"pdata.hst", "race.nm"});
+    hkcmd::SetRecordFailureForTesting("ship.hst", 3);
+    const Json after = DumpOf(g.path(), {"ship.hst", "pdata.hst", "race.nm"});
+    hkcmd::SetRecordFailureForTesting("", 0);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_TRUE(after[0].contains("error"));
+    EXPECT_EQ(after[1], alone[0]);
+    EXPECT_EQ(after[2], alone[1]);
+}
+
+// The loads of a dump open each file as often as its loader does, and no
+// more: not once more to see that it is there, nor once more per file asked
+// for (pconfig.src is read once however many files read it).
+TEST(DumpSeveral, EachFileIsOpenedOnlyByItsLoader) {
+    SampleGame refused = MakeSampleGame(60);
+    refused.Pconfig = "ScanRange = many\r\n" + refused.Pconfig;
+    const struct {
+        SampleGame game;
+        std::vector<std::string> files;
+        int status;
+    } cases[] = {
+        {MakeSampleGame(60), {"pconfig.src"}, hkcmd::kStatusOk},
+        {MakeSampleGame(60), {"ship.hst"}, hkcmd::kStatusOk},
+        {MakeSampleGame(60), {"pdata.hst", "ship.hst", "pconfig.src"}, hkcmd::kStatusOk},
+        {MakeSampleGame(60), AllFiles(), hkcmd::kStatusOk},
+        // Refused, but read once all the same.
+        {refused, {"pconfig.src"}, hkcmd::kStatusProblems},
+    };
+    for (const auto& c : cases) {
+        TestGame g(c.game);
+        // The rows these files read, each loaded once in table order.
+        uint32_t rows = (1u << FindLoadStep("race.nm")) | (1u << FindLoadStep("pconfig.src")) |
+                        (1u << FindLoadStep("hullspec.dat"));
+        for (const std::string& file : c.files) {
+            const int index = FindLoadStep(file.c_str());
+            rows |= (1u << index) | LoadStepNeeds(index);
+        }
+        hkcmd::RestartKit(g.path(), g.path());
+        unsigned long before = GameFilesOpenedForTesting();
+        hkcmd::RunGuarded(
+            [rows] {
+                for (int i = 0; i < LoadStepCount; ++i) {
+                    const LoadStep& step = LoadSteps[i];
+                    if (!(rows & (1u << i))) continue;
+                    if (step.LoadReporting)
+                        step.LoadReporting([](void*, unsigned, const char*) {}, nullptr);
+                    else
+                        step.Load();
+                }
+                return 1;
+            },
+            nullptr);
+        const unsigned long loaders = GameFilesOpenedForTesting() - before;
+        hkcmd::RestartKit(".", ".");
+        before = GameFilesOpenedForTesting();
+        std::string json;
+        EXPECT_EQ(hkcmd::Dump(RequestFor(g.path(), c.files, false), &json, nullptr), c.status);
+        EXPECT_EQ(GameFilesOpenedForTesting() - before, loaders) << c.files[0];
+    }
 }
 
 }  // namespace

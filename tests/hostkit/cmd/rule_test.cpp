@@ -42,6 +42,28 @@ std::vector<std::string> Parts(const std::string& message) {
     return parts;
 }
 
+// A captured message's escapes as navrank's console has them: a carriage
+// return or line feed ends the line (CR LF in text mode), other bytes as is.
+std::string AsNavrankWrites(const std::string& message) {
+    std::string out;
+    for (size_t i = 0; i < message.size(); ++i) {
+        if (message[i] != '\\' || i + 1 == message.size()) {
+            out += message[i];
+            continue;
+        }
+        const char next = message[++i];
+        if (next == 'r' || next == 'n')
+            out += "\r\n";
+        else if (next == 't')
+            out += '\t';
+        else if (next == 'x' && i + 2 < message.size())
+            out += static_cast<char>(std::stoi(message.substr(i + 1, 2), nullptr, 16)), i += 2;
+        else
+            out += next;
+    }
+    return out;
+}
+
 // Runs check, then navrank (which writes its log into the game), and
 // compares their verdicts.
 void ExpectSameVerdict(const std::string& game, const std::string& root, const std::string& what,
@@ -69,7 +91,7 @@ void ExpectSameVerdict(const std::string& game, const std::string& root, const s
                                                     << r.out << "check:\n"
                                                     << Described(problems);
     if (!firstError || r.status == 0) return;
-    for (const std::string& part : Parts(firstError->Message))
+    for (const std::string& part : Parts(AsNavrankWrites(firstError->Message)))
         EXPECT_NE(r.out.find(part), std::string::npos)
             << what << ": navrank does not say \"" << part << "\"\n"
             << r.out;
@@ -213,6 +235,8 @@ TEST(CheckAgreesWithNavrank, OnBadLinesOfTheTextFiles) {
         {"wormhole.txt", "1 2 3\r\n", "AllowWormholes = Yes\r\n"},
         {"wormhole.txt", "1 2 3\r\n", "AllowWormholes = No\r\n"},
         {"wormhole.txt", "10001 1 1 1 1 1\r\n", nullptr},
+        {"pconfig.src", "ScanRange = 5\r6\r\n", nullptr},
+        {"pconfig.src", "ScanRange = \x1B[2J\\5\r\n", nullptr},
     };
     for (const Case& c : cases) {
         TestGame g(MakeSampleGame(40));
