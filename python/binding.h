@@ -1,10 +1,14 @@
 // What the two halves of the module share: the handles Python holds on a
-// copied game (a record is the game and its number), and the module's enums.
+// copied game (a record is the game and its number), the module's enums and
+// the value protocol every class follows.
 #pragma once
 
 #include <pybind11/pybind11.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -66,7 +70,21 @@ struct ScoresView {
 struct RaceScoreView {
     GameRef game;
     bool squared;
-    int race;
+    int player;
+};
+
+// An integer argument of any size, so that a number beyond 64 bits is out of
+// range like any other rather than a TypeError. Anything with __index__ is
+// taken; `value` is exact, or LLONG_MIN / LLONG_MAX for a number beyond 64
+// bits, which lie outside every range the module takes.
+struct Int {
+    long long value = 0;
+    py::object number;  // as given, for messages
+};
+// A float argument: any real number, an integer too large for a double
+// counting as infinite.
+struct Real {
+    double value = 0;
 };
 
 // Python objects of the module's enums and records.
@@ -101,11 +119,113 @@ py::str SystemText(const std::string& bytes);
 
 // A Python integer as an index; IndexError when it cannot be one.
 long long IndexOf(const py::handle& key);
+// `n` when it lies in lo..hi, else the error `Error` naming `what`.
+template <class Error>
+long long InRange(const Int& n, long long lo, long long hi, const char* what) {
+    if (n.value >= lo && n.value <= hi) return n.value;
+    throw Error(std::string(what) + " " + py::str(n.number).cast<std::string>() +
+                " out of range: " + std::to_string(lo) + " to " + std::to_string(hi));
+}
 // A signed 16-bit coordinate or distance; ValueError outside -32768..32767.
-int16_t Coordinate(long long value, const char* what);
+int16_t Coordinate(const Int& value, const char* what);
+
+// ---- The value protocol ----------------------------------------------------
+// Every class of the module is made by the module alone: Class.__new__ is a
+// TypeError, as an object pybind11 has not filled would crash on first use.
+py::custom_type_setup MadeByTheModule();
+// A read-only value: its value is every property but `links` (members that
+// lead to other records), in the order defined. Gives the class `_fields`,
+// asdict(), == by value (across games too), a hash agreeing with it (none
+// when `hashable` is false: a value holding families) and copies that are
+// the object itself, as nothing in it can change.
+void ValueSemantics(py::handle cls, std::initializer_list<const char*> links, bool hashable = true);
+// Copies of an immutable object are the object itself.
+void ImmutableCopies(py::handle cls);
+// The Python Game of a copied game: the one a script holds when there is
+// one, so that pickling many records of a game stores the game once.
+py::object GameObject(const GameRef& game);
+// What pickle needs to make the object again: hostkit._hostkit._restore(game,
+// name, *args), with `name` a class the module registered by RegisterRestore.
+py::tuple ReduceFromGame(const GameRef& game, const char* name,
+                         const py::tuple& args = py::tuple());
+// The same for a value of its own: _restore(None, name, *args).
+py::tuple ReduceValue(const char* name, const py::tuple& args);
+// How _restore makes an object of class `name` again from its arguments; the
+// game is GameOf(game), a TypeError for anything but a Game.
+using Restorer = py::object (*)(const py::object& game, const py::tuple& args);
+void RegisterRestore(const char* name, Restorer restore);
+GameRef GameOf(const py::object& game);
 
 void BindEnums(py::module_& m);
 void BindRecords(py::module_& m);
 void BindGame(py::module_& m);
 
 }  // namespace hkpy
+
+namespace pybind11::detail {
+
+template <>
+struct type_caster<hkpy::Int> {
+    PYBIND11_TYPE_CASTER(hkpy::Int, const_name("int"));
+    bool load(handle src, bool) {
+        if (!src || !PyIndex_Check(src.ptr())) return false;
+        object number = reinterpret_steal<object>(PyNumber_Index(src.ptr()));
+        if (!number) {
+            PyErr_Clear();
+            return false;
+        }
+        int overflow = 0;
+        long long v = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+        if (v == -1 && PyErr_Occurred()) {
+            PyErr_Clear();
+            return false;
+        }
+        value.value = overflow < 0 ? LLONG_MIN : overflow > 0 ? LLONG_MAX : v;
+        value.number = std::move(number);
+        return true;
+    }
+    static handle cast(const hkpy::Int& n, return_value_policy, handle) {
+        return PyLong_FromLongLong(n.value);
+    }
+};
+
+template <>
+struct type_caster<hkpy::Real> {
+    PYBIND11_TYPE_CASTER(hkpy::Real, const_name("float"));
+    bool load(handle src, bool) {
+        if (!src) return false;
+        if (PyFloat_Check(src.ptr())) {
+            value.value = PyFloat_AS_DOUBLE(src.ptr());
+            return true;
+        }
+        if (!PyIndex_Check(src.ptr())) {
+            PyNumberMethods* n = Py_TYPE(src.ptr())->tp_as_number;
+            if (!n || !n->nb_float) return false;
+            value.value = PyFloat_AsDouble(src.ptr());
+            if (value.value == -1.0 && PyErr_Occurred()) {
+                PyErr_Clear();
+                return false;
+            }
+            return true;
+        }
+        object number = reinterpret_steal<object>(PyNumber_Index(src.ptr()));
+        if (!number) {
+            PyErr_Clear();
+            return false;
+        }
+        double v = PyLong_AsDouble(number.ptr());
+        if (v == -1.0 && PyErr_Occurred()) {
+            // Beyond every double: as far as a reach can be.
+            PyErr_Clear();
+            v = PyObject_RichCompareBool(number.ptr(), int_(0).ptr(), Py_LT) == 1 ? -HUGE_VAL
+                                                                                  : HUGE_VAL;
+        }
+        value.value = v;
+        return true;
+    }
+    static handle cast(const hkpy::Real& r, return_value_policy, handle) {
+        return PyFloat_FromDouble(r.value);
+    }
+};
+
+}  // namespace pybind11::detail

@@ -2,6 +2,7 @@
 // The package's __init__.py gives it the name `hostkit`.
 #include <pybind11/pybind11.h>
 
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -55,6 +56,10 @@ void RaiseGameError(const KitFailure& failure) {
     py::object error = py::reinterpret_borrow<py::object>(GameErrorType)(message);
     error.attr("status") = failure.status;
     error.attr("messages") = messages;
+    error.attr("code") = failure.code.empty() ? py::object(py::none()) : py::str(failure.code);
+    error.attr("file") =
+        failure.file.empty() ? py::object(py::none()) : py::object(SystemText(failure.file));
+    error.attr("line") = failure.line ? py::object(py::int_(failure.line)) : py::none();
     PyErr_SetObject(GameErrorType, error.ptr());
 }
 
@@ -66,15 +71,40 @@ std::string PathText(const py::object& path, const char* what) {
     return text;
 }
 
+// The paths as the script gave them (str, bytes or a path object), kept
+// with the game so that game_dir and root_dir give them back.
+struct GivenPaths {
+    py::object gameDir, rootDir;
+};
+
+const GivenPaths& Given(const GameData& g) {
+    return *static_cast<const GivenPaths*>(g.given.get());
+}
+
+std::shared_ptr<const void> Keep(const py::object& gameDir, const py::object& rootDir) {
+    return std::make_shared<const GivenPaths>(GivenPaths{gameDir, rootDir});
+}
+
 struct GameView {
     GameRef game;
 };
 
-uint16_t Player(long long player) {
-    if (player < 1 || player > MaxPlayers)
-        throw py::index_error("player " + std::to_string(player) +
-                              " out of range: the players are 1 to " + std::to_string(MaxPlayers));
-    return static_cast<uint16_t>(player);
+// The Game objects alive, by serial: weak, so that a game goes when the
+// script lets it go.
+PyObject* GamesAlive = nullptr;
+
+// How _restore makes each class again.
+std::map<std::string, Restorer>& Restorers() {
+    static std::map<std::string, Restorer> restorers;
+    return restorers;
+}
+
+uint16_t Player(const Int& player) {
+    return static_cast<uint16_t>(InRange<py::index_error>(player, 1, MaxPlayers, "player"));
+}
+
+uint16_t Reach(const Int& r, const char* what) {
+    return static_cast<uint16_t>(InRange<py::value_error>(r, 0, UINT16_MAX, what));
 }
 
 // Runs a kit query on the game and answers with what it computed.
@@ -86,12 +116,14 @@ T Ask(const GameView& v, F&& query) {
 }
 
 void BindMap(py::module_& m) {
-    py::class_<MapGeometry>(m, "MapGeometry",
-                            "The map as the coordinate operations see it, from AllowWraparoundMap "
-                            "and WraparoundRectangle.")
-        .def_property_readonly(
-            "wrap_enabled", [](const MapGeometry& g) { return g.WrapEnabled != 0; },
-            "True when the map wraps around; the other members count only then.")
+    py::class_<MapGeometry> c(
+        m, "MapGeometry",
+        "The map as the coordinate operations see it, from AllowWraparoundMap "
+        "and WraparoundRectangle.",
+        MadeByTheModule());
+    c.def_property_readonly(
+         "wrap_enabled", [](const MapGeometry& g) { return g.WrapEnabled != 0; },
+         "True when the map wraps around; the other members count only then.")
         .def_readonly("min_x", &MapGeometry::MinX, "The rectangle's smaller x.")
         .def_readonly("min_y", &MapGeometry::MinY, "The rectangle's smaller y.")
         .def_readonly("max_x", &MapGeometry::MaxX,
@@ -101,12 +133,33 @@ void BindMap(py::module_& m) {
         .def_readonly("height", &MapGeometry::Height, "max_y - min_y.")
         .def_readonly("half_width", &MapGeometry::HalfWidth, "width // 2.")
         .def_readonly("half_height", &MapGeometry::HalfHeight, "height // 2.")
-        .def("__repr__", [](const MapGeometry& g) {
-            if (!g.WrapEnabled) return std::string("<MapGeometry: no wrapping>");
-            return "<MapGeometry: wrapping " + std::to_string(g.MinX) + ".." +
-                   std::to_string(g.MaxX) + " x " + std::to_string(g.MinY) + ".." +
-                   std::to_string(g.MaxY) + ">";
+        .def("__repr__",
+             [](const MapGeometry& g) {
+                 if (!g.WrapEnabled) return std::string("<MapGeometry: no wrapping>");
+                 return "<MapGeometry: wrapping " + std::to_string(g.MinX) + ".." +
+                        std::to_string(g.MaxX) + " x " + std::to_string(g.MinY) + ".." +
+                        std::to_string(g.MaxY) + ">";
+             })
+        .def("__reduce__", [](const MapGeometry& g) {
+            return ReduceValue("MapGeometry",
+                               py::make_tuple(g.WrapEnabled, g.MinX, g.MinY, g.MaxX, g.MaxY,
+                                              g.Width, g.Height, g.HalfWidth, g.HalfHeight));
         });
+    ValueSemantics(c, {});
+    RegisterRestore("MapGeometry", [](const py::object&, const py::tuple& a) {
+        MapGeometry g{};
+        if (a.size() != 9) throw py::type_error("MapGeometry takes 9 values");
+        g.WrapEnabled = a[0].cast<int>();
+        g.MinX = a[1].cast<int16_t>();
+        g.MinY = a[2].cast<int16_t>();
+        g.MaxX = a[3].cast<int16_t>();
+        g.MaxY = a[4].cast<int16_t>();
+        g.Width = a[5].cast<int16_t>();
+        g.Height = a[6].cast<int16_t>();
+        g.HalfWidth = a[7].cast<int16_t>();
+        g.HalfHeight = a[8].cast<int16_t>();
+        return py::cast(g);
+    });
 }
 
 void BindGameClass(py::module_& m) {
@@ -114,13 +167,14 @@ void BindGameClass(py::module_& m) {
         m, "Game",
         "A loaded game: every record of its files, copied out of the kit at load, and the\n"
         "kit's operations on them. Games are independent of each other and of the files,\n"
-        "which may change or go away after loading. Make one with hostkit.load().");
+        "which may change or go away after loading. Make one with hostkit.load().",
+        MadeByTheModule());
     c.def_property_readonly(
-        "game_dir", [](const GameView& v) { return SystemText(v.game->gameDir); },
-        "The game directory it was loaded from.");
+        "game_dir", [](const GameView& v) { return Given(*v.game).gameDir; },
+        "The game directory it was loaded from, as given to load() (str, bytes or a path).");
     c.def_property_readonly(
-        "root_dir", [](const GameView& v) { return SystemText(v.game->rootDir); },
-        "The root directory of the shared specification files.");
+        "root_dir", [](const GameView& v) { return Given(*v.game).rootDir; },
+        "The root directory of the shared specification files, as given to load().");
     c.def_property_readonly(
         "messages",
         [](const GameView& v) {
@@ -210,26 +264,26 @@ void BindGameClass(py::module_& m) {
         "the sum of the tech levels, or with alt=True of their squares (navrank -a).");
     c.def(
         "race_of",
-        [](const GameView& v, long long player) { return v.game->playerRace[Player(player)]; },
+        [](const GameView& v, const Int& player) { return v.game->playerRace[Player(player)]; },
         py::arg("player"), "The race the player plays (PlayerRace of the configuration).");
 
     c.def(
         "wrap_x",
-        [](const GameView& v, long long x) {
+        [](const GameView& v, const Int& x) {
             int16_t cx = Coordinate(x, "x");
             return Ask<int16_t>(v, [&] { return WrapX(cx); });
         },
         py::arg("x"), "x brought into the wrapping map; unchanged without wrapping.");
     c.def(
         "wrap_y",
-        [](const GameView& v, long long y) {
+        [](const GameView& v, const Int& y) {
             int16_t cy = Coordinate(y, "y");
             return Ask<int16_t>(v, [&] { return WrapY(cy); });
         },
         py::arg("y"), "y brought into the wrapping map; unchanged without wrapping.");
     c.def(
         "wrap",
-        [](const GameView& v, long long x, long long y) {
+        [](const GameView& v, const Int& x, const Int& y) {
             int16_t cx = Coordinate(x, "x");
             int16_t cy = Coordinate(y, "y");
             std::pair<int16_t, int16_t> p = Ask<std::pair<int16_t, int16_t>>(
@@ -239,21 +293,21 @@ void BindGameClass(py::module_& m) {
         py::arg("x"), py::arg("y"), "The position (x, y) brought into the wrapping map.");
     c.def(
         "wrap_dx",
-        [](const GameView& v, long long dx) {
+        [](const GameView& v, const Int& dx) {
             int16_t d = Coordinate(dx, "dx");
             return Ask<int16_t>(v, [&] { return WrapDx(d); });
         },
         py::arg("dx"), "A difference of x coordinates the short way round.");
     c.def(
         "wrap_dy",
-        [](const GameView& v, long long dy) {
+        [](const GameView& v, const Int& dy) {
             int16_t d = Coordinate(dy, "dy");
             return Ask<int16_t>(v, [&] { return WrapDy(d); });
         },
         py::arg("dy"), "A difference of y coordinates the short way round.");
     c.def(
         "is_inside_map",
-        [](const GameView& v, long long x, long long y) {
+        [](const GameView& v, const Int& x, const Int& y) {
             int16_t cx = Coordinate(x, "x");
             int16_t cy = Coordinate(y, "y");
             return Ask<int>(v, [&] { return IsInsideMap(cx, cy); }) != 0;
@@ -262,7 +316,7 @@ void BindGameClass(py::module_& m) {
         "True without wrapping, or when the point lies in the rectangle.");
     c.def(
         "distance_squared",
-        [](const GameView& v, long long x1, long long y1, long long x2, long long y2) {
+        [](const GameView& v, const Int& x1, const Int& y1, const Int& x2, const Int& y2) {
             int16_t a = Coordinate(x1, "x1"), b = Coordinate(y1, "y1");
             int16_t cc = Coordinate(x2, "x2"), d = Coordinate(y2, "y2");
             return Ask<int32_t>(v, [&] { return MapDistanceSquared(a, b, cc, d); });
@@ -271,7 +325,7 @@ void BindGameClass(py::module_& m) {
         "dx * dx + dy * dy, the differences taken the short way round.");
     c.def(
         "distance",
-        [](const GameView& v, long long x1, long long y1, long long x2, long long y2) {
+        [](const GameView& v, const Int& x1, const Int& y1, const Int& x2, const Int& y2) {
             int16_t a = Coordinate(x1, "x1"), b = Coordinate(y1, "y1");
             int16_t cc = Coordinate(x2, "x2"), d = Coordinate(y2, "y2");
             return Ask<double>(v, [&] { return MapDistance(a, b, cc, d); });
@@ -280,11 +334,11 @@ void BindGameClass(py::module_& m) {
         "The distance between two points the short way round.");
     c.def(
         "is_within_distance",
-        [](const GameView& v, long long x1, long long y1, long long x2, long long y2, long long r) {
+        [](const GameView& v, const Int& x1, const Int& y1, const Int& x2, const Int& y2,
+           const Int& r) {
             int16_t a = Coordinate(x1, "x1"), b = Coordinate(y1, "y1");
             int16_t cc = Coordinate(x2, "x2"), d = Coordinate(y2, "y2");
-            if (r < 0 || r > UINT16_MAX) throw py::value_error("r out of range: 0 to 65535");
-            auto reach = static_cast<uint16_t>(r);
+            uint16_t reach = Reach(r, "r");
             return Ask<int>(v, [&] { return IsWithinMapDistance(a, b, cc, d, reach); }) != 0;
         },
         py::arg("x1"), py::arg("y1"), py::arg("x2"), py::arg("y2"), py::arg("r"),
@@ -292,7 +346,7 @@ void BindGameClass(py::module_& m) {
 
     c.def(
         "planet_at",
-        [](const GameView& v, long long x, long long y) {
+        [](const GameView& v, const Int& x, const Int& y) {
             int16_t cx = Coordinate(x, "x");
             int16_t cy = Coordinate(y, "y");
             uint16_t planet = Ask<uint16_t>(v, [&] { return PlanetsWithin(cx, cy, 0)[0]; });
@@ -302,7 +356,7 @@ void BindGameClass(py::module_& m) {
         "The lowest-numbered present planet at that point of the map, or None.");
     c.def(
         "planet_in_gravity_well",
-        [](const GameView& v, long long x, long long y) {
+        [](const GameView& v, const Int& x, const Int& y) {
             int16_t cx = Coordinate(x, "x");
             int16_t cy = Coordinate(y, "y");
             uint16_t planet = Ask<uint16_t>(v, [&] { return PlanetInGravityWell(cx, cy); });
@@ -313,11 +367,10 @@ void BindGameClass(py::module_& m) {
         "the highest-numbered one, or None.");
     c.def(
         "planets_within",
-        [](const GameView& v, long long x, long long y, long long r) {
+        [](const GameView& v, const Int& x, const Int& y, const Int& r) {
             int16_t cx = Coordinate(x, "x");
             int16_t cy = Coordinate(y, "y");
-            if (r < 0 || r > UINT16_MAX) throw py::value_error("r out of range: 0 to 65535");
-            auto reach = static_cast<uint16_t>(r);
+            uint16_t reach = Reach(r, "r");
             auto ids =
                 Ask<std::vector<uint16_t>>(v, [&] { return ListOf(PlanetsWithin(cx, cy, reach)); });
             return MakeRecords<KIND_PLANET>(v.game, ids);
@@ -326,7 +379,7 @@ void BindGameClass(py::module_& m) {
         "The present planets within distance r (0 to 65535), in number order.");
     c.def(
         "ships_at",
-        [](const GameView& v, long long x, long long y) {
+        [](const GameView& v, const Int& x, const Int& y) {
             int16_t cx = Coordinate(x, "x");
             int16_t cy = Coordinate(y, "y");
             auto ids = Ask<std::vector<uint16_t>>(v, [&] { return ListOf(ShipsAt(cx, cy)); });
@@ -335,23 +388,21 @@ void BindGameClass(py::module_& m) {
         py::arg("x"), py::arg("y"), "The ships exactly at (x, y), in number order.");
     c.def(
         "ships_within",
-        [](const GameView& v, long long x, long long y, double r) {
+        [](const GameView& v, const Int& x, const Int& y, const Real& r) {
             int16_t cx = Coordinate(x, "x");
             int16_t cy = Coordinate(y, "y");
             auto ids =
-                Ask<std::vector<uint16_t>>(v, [&] { return ListOf(ShipsWithin(cx, cy, r)); });
+                Ask<std::vector<uint16_t>>(v, [&] { return ListOf(ShipsWithin(cx, cy, r.value)); });
             return MakeRecords<KIND_SHIP>(v.game, ids);
         },
         py::arg("x"), py::arg("y"), py::arg("r"),
         "The ships within distance r, rounded to the nearest whole number, in number order.");
     c.def(
         "minefields_covering",
-        [](const GameView& v, long long x, long long y, long long extra) {
+        [](const GameView& v, const Int& x, const Int& y, const Int& extra) {
             int16_t cx = Coordinate(x, "x");
             int16_t cy = Coordinate(y, "y");
-            if (extra < 0 || extra > UINT16_MAX)
-                throw py::value_error("extra out of range: 0 to 65535");
-            auto more = static_cast<uint16_t>(extra);
+            uint16_t more = Reach(extra, "extra");
             auto ids = Ask<std::vector<uint16_t>>(
                 v, [&] { return ListOf(MinefieldsCovering(cx, cy, more)); });
             return MakeRecords<KIND_MINEFIELD>(v.game, ids);
@@ -360,7 +411,7 @@ void BindGameClass(py::module_& m) {
         "The minefields whose radius (fraction dropped) plus extra reaches the point.");
     c.def(
         "minefields_at",
-        [](const GameView& v, long long x, long long y) {
+        [](const GameView& v, const Int& x, const Int& y) {
             int16_t cx = Coordinate(x, "x");
             int16_t cy = Coordinate(y, "y");
             auto ids = Ask<std::vector<uint16_t>>(v, [&] { return ListOf(MinefieldsAt(cx, cy)); });
@@ -369,13 +420,11 @@ void BindGameClass(py::module_& m) {
         py::arg("x"), py::arg("y"), "The minefields that cover the point.");
     c.def(
         "minefields_overlapping",
-        [](const GameView& v, long long minefield) {
-            if (minefield < 1 || minefield > MaxMinefields)
-                throw py::index_error("minefield " + std::to_string(minefield) +
-                                      " out of range: the numbers are 1 to 500");
-            auto slot = static_cast<uint16_t>(minefield);
+        [](const GameView& v, const Int& minefield) {
+            auto slot = static_cast<uint16_t>(
+                InRange<py::index_error>(minefield, 1, MaxMinefields, "minefield"));
             if (!v.game->minefields[slot])
-                throw py::key_error("no minefield " + std::to_string(minefield));
+                throw py::key_error("no minefield " + std::to_string(slot));
             auto ids =
                 Ask<std::vector<uint16_t>>(v, [&] { return ListOf(MinefieldsOverlapping(slot)); });
             return MakeRecords<KIND_MINEFIELD>(v.game, ids);
@@ -392,9 +441,129 @@ void BindGameClass(py::module_& m) {
         return "<Game " + py::repr(SystemText(g.gameDir)).cast<std::string>() + ": " + turn + ", " +
                std::to_string(ships) + " ships, " + std::to_string(planets) + " planets>";
     });
+    // Pickled whole: a copy needs nothing of the files.
+    c.def("__reduce__", [](const GameView& v) {
+        py::object restore = py::module_::import("hostkit").attr("_saved_game");
+        const GivenPaths& given = Given(*v.game);
+        return py::make_tuple(
+            restore, py::make_tuple(py::bytes(SaveGame(*v.game)), given.gameDir, given.rootDir));
+    });
+    ImmutableCopies(c);
 }
 
+PyObject* RefuseNew(PyTypeObject* type, PyObject*, PyObject*) {
+    PyErr_Format(PyExc_TypeError,
+                 "cannot create '%s' instances: they come from hostkit.load() and the objects "
+                 "it gives",
+                 type->tp_name);
+    return nullptr;
+}
+
+py::handle TypeOf(const py::handle& self) {
+    return reinterpret_cast<PyObject*>(Py_TYPE(self.ptr()));
+}
+
+py::object Restore() { return py::module_::import("hostkit").attr("_restore"); }
+
 }  // namespace
+
+py::custom_type_setup MadeByTheModule() {
+    return py::custom_type_setup([](PyHeapTypeObject* heap) { heap->ht_type.tp_new = RefuseNew; });
+}
+
+void ImmutableCopies(py::handle cls) {
+    py::setattr(cls, "__copy__",
+                py::cpp_function([](const py::object& self) { return self; }, py::name("__copy__"),
+                                 py::is_method(cls), "The object itself: it cannot change."));
+    py::setattr(cls, "__deepcopy__",
+                py::cpp_function([](const py::object& self, const py::object&) { return self; },
+                                 py::name("__deepcopy__"), py::is_method(cls), py::arg("memo"),
+                                 "The object itself: it cannot change."));
+}
+
+void ValueSemantics(py::handle cls, std::initializer_list<const char*> links, bool hashable) {
+    py::list fields;
+    auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
+    py::handle property(reinterpret_cast<PyObject*>(&PyProperty_Type));
+    for (auto member : py::reinterpret_borrow<py::dict>(type->tp_dict)) {
+        std::string name = py::str(member.first);
+        if (name.empty() || name[0] == '_' || !py::isinstance(member.second, property)) continue;
+        bool link = false;
+        for (const char* l : links) link = link || name == l;
+        if (!link) fields.append(member.first);
+    }
+    cls.attr("_fields") = py::tuple(fields);
+    py::setattr(cls, "asdict",
+                py::cpp_function(
+                    [](const py::object& self) {
+                        py::dict values;
+                        for (py::handle name : TypeOf(self).attr("_fields"))
+                            values[name] = self.attr(name);
+                        return values;
+                    },
+                    py::name("asdict"), py::is_method(cls),
+                    "The value as a dict, member name to value: every member in _fields."));
+    py::setattr(cls, "__eq__",
+                py::cpp_function(
+                    [](const py::object& self, const py::object& other) -> py::object {
+                        if (!TypeOf(self).is(TypeOf(other)))
+                            return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+                        if (self.is(other)) return py::bool_(true);
+                        for (py::handle name : TypeOf(self).attr("_fields"))
+                            if (!self.attr(name).equal(other.attr(name))) return py::bool_(false);
+                        return py::bool_(true);
+                    },
+                    py::name("__eq__"), py::is_method(cls), py::arg("other"),
+                    "Equal when of one class with equal members (_fields), from any game."));
+    if (!hashable) {
+        cls.attr("__hash__") = py::none();
+        ImmutableCopies(cls);
+        return;
+    }
+    py::setattr(cls, "__hash__",
+                py::cpp_function(
+                    [](const py::object& self) {
+                        py::list values;
+                        for (py::handle name : TypeOf(self).attr("_fields"))
+                            values.append(self.attr(name));
+                        return py::hash(py::tuple(values));
+                    },
+                    py::name("__hash__"), py::is_method(cls), "The hash of the members' values."));
+    ImmutableCopies(cls);
+}
+
+py::object GameObject(const GameRef& game) {
+    py::handle alive(GamesAlive);
+    py::int_ key(game->serial);
+    py::object held = alive.attr("get")(key);
+    if (!held.is_none()) return held;
+    py::object made = py::cast(GameView{game});
+    if (PyObject_SetItem(alive.ptr(), key.ptr(), made.ptr()) != 0) throw py::error_already_set();
+    return made;
+}
+
+GameRef GameOf(const py::object& game) {
+    if (!py::isinstance<GameView>(game)) throw py::type_error("not a hostkit.Game");
+    return game.cast<const GameView&>().game;
+}
+
+py::tuple ReduceFromGame(const GameRef& game, const char* name, const py::tuple& args) {
+    py::list all;
+    all.append(GameObject(game));
+    all.append(name);
+    for (py::handle a : args) all.append(a);
+    return py::make_tuple(Restore(), py::tuple(all));
+}
+
+py::tuple ReduceValue(const char* name, const py::tuple& args) {
+    py::list all;
+    all.append(py::none());
+    all.append(name);
+    for (py::handle a : args) all.append(a);
+    return py::make_tuple(Restore(), py::tuple(all));
+}
+
+void RegisterRestore(const char* name, Restorer restore) { Restorers()[name] = restore; }
 
 py::object EnumMember(const char* enumName, long value) {
     for (const EnumClass& e : Enums)
@@ -473,12 +642,18 @@ PYBIND11_MODULE(_hostkit, m) {
         "hostkit.GameError",
         "The kit could not load a game. str() gives the kit's error messages; `status` is the\n"
         "status the kit would have ended a program with (255, or 1 when memory ran out);\n"
-        "`messages` holds every line the kit wrote.",
+        "`messages` holds every line the kit wrote; `code` says what failed (\"missing-file\",\n"
+        "\"bad-line\", ... as hostkit check names it), `file` the file (the kit's name of it)\n"
+        "or directory, `line` the line of a text file (or None).",
         PyExc_Exception, nullptr);
     if (!GameErrorType) throw py::error_already_set();
     py::handle(GameErrorType).attr("status") = 255;
     py::handle(GameErrorType).attr("messages") = py::tuple();
+    py::handle(GameErrorType).attr("code") = py::none();
+    py::handle(GameErrorType).attr("file") = py::none();
+    py::handle(GameErrorType).attr("line") = py::none();
     m.attr("GameError") = py::handle(GameErrorType);
+    GamesAlive = py::module_::import("weakref").attr("WeakValueDictionary")().release().ptr();
     // pybind11 fixes the translator's signature.
     // NOLINTNEXTLINE(performance-unnecessary-value-param)
     py::register_exception_translator([](std::exception_ptr p) {
@@ -501,7 +676,9 @@ PYBIND11_MODULE(_hostkit, m) {
     m.def(
         "load",
         [](const py::object& gameDir, const py::object& rootDir) {
-            return GameView{LoadGame(PathText(gameDir, "game_dir"), PathText(rootDir, "root_dir"))};
+            GameRef game = LoadGame(PathText(gameDir, "game_dir"), PathText(rootDir, "root_dir"),
+                                    Keep(gameDir, rootDir));
+            return GameObject(game);
         },
         py::arg("game_dir"), py::arg("root_dir") = ".",
         "Loads the game in game_dir (shared specification files from game_dir, else root_dir)\n"
@@ -509,10 +686,33 @@ PYBIND11_MODULE(_hostkit, m) {
         "writes nothing to standard output.");
     m.def(
         "hull_function_name",
-        [](long long function) {
-            if (function < 0 || function >= HullFunctionCount)
-                throw py::value_error("no hull function " + std::to_string(function));
-            return HullFunctionName(static_cast<uint16_t>(function));
+        [](const Int& function) {
+            if (function.value < 0 || function.value >= HullFunctionCount)
+                throw py::value_error("no hull function " +
+                                      py::str(function.number).cast<std::string>());
+            return HullFunctionName(static_cast<uint16_t>(function.value));
         },
         py::arg("function"), "The name hullfunc.txt gives a HullFunction (\"Alchemy\", ...).");
+
+    // For pickle, through the functions of the same names in __init__.py.
+    m.def(
+        "_restore",
+        [](const py::object& game, const std::string& name, const py::args& args) {
+            auto found = Restorers().find(name);
+            if (found == Restorers().end()) throw py::value_error("no hostkit class " + name);
+            return found->second(game, args);
+        },
+        py::arg("game"), py::arg("name"),
+        "Makes an object of the class `name` again, of `game` (None for a value of its own).");
+    m.def(
+        "_saved_game",
+        [](const py::bytes& saved, const py::object& gameDir, const py::object& rootDir) {
+            try {
+                return GameObject(RestoreGame(saved, Keep(gameDir, rootDir)));
+            } catch (const std::invalid_argument& e) {
+                throw py::value_error(e.what());
+            }
+        },
+        py::arg("saved"), py::arg("game_dir"), py::arg("root_dir"),
+        "Makes a pickled Game again from its bytes.");
 }

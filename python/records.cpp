@@ -48,6 +48,29 @@ py::tuple Point(long x, long y) { return py::make_tuple(x, y); }
 
 std::string Quoted(const std::string& utf8) { return py::repr(py::str(utf8)).cast<std::string>(); }
 
+// A HullFunction (or its number) as an index of the masks; -1 for anything
+// else.
+int FunctionOrNone(const py::handle& key) {
+    if (!PyIndex_Check(key.ptr())) return -1;
+    py::object number = py::reinterpret_steal<py::object>(PyNumber_Index(key.ptr()));
+    if (!number) throw py::error_already_set();
+    int overflow = 0;
+    long long f = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+    if (overflow || f < 0 || f >= HullFunctionCount) return -1;
+    return static_cast<int>(f);
+}
+
+int FunctionKey(const py::handle& key) {
+    int f = FunctionOrNone(key);
+    if (f < 0) throw py::key_error("no hull function " + py::repr(key).cast<std::string>());
+    return f;
+}
+
+// isinstance(x, collections.abc.Mapping) for a class that keeps its contract.
+void AMapping(py::handle cls) {
+    py::module_::import("collections.abc").attr("Mapping").attr("register")(cls);
+}
+
 // ---- Families --------------------------------------------------------------
 
 template <int K>
@@ -190,18 +213,52 @@ std::vector<int> PresentIds(const GameData& g) {
     return ids;
 }
 
+// The families of auxdata.hst exist only with the file.
+template <int K>
+void NeedsItsFile(const GameData& g) {
+    if constexpr (K == KIND_QUEUE_ENTRY || K == KIND_REMOTE_CONTROL)
+        if (!g.aux) throw py::value_error("the game has no auxdata.hst");
+}
+
+template <int K>
+bool HasEntry(const Table<K>& t, const py::object& key) {
+    if (PyIndex_Check(key.ptr())) {
+        try {
+            Lookup<K>(*t.game, key);
+            return true;
+        } catch (const py::index_error&) {
+            return false;
+        } catch (const py::key_error&) {
+            return false;
+        }
+    }
+    // An entry itself, as iterating the family gives them: in it when the
+    // family holds an equal one.
+    if constexpr (K == KIND_PLANET_NAME) {
+        if (!py::isinstance<py::str>(key)) return false;
+        for (int id : PresentIds<K>(*t.game))
+            if (Item<K>(t.game, id).equal(key)) return true;
+        return false;
+    } else {
+        if (!py::isinstance<Record<K>>(key)) return false;
+        int id = key.cast<const Record<K>&>().id;
+        if (id < Traits<K>::First(*t.game) || id > Traits<K>::Last(*t.game) ||
+            !Traits<K>::Present(*t.game, id))
+            return false;
+        return Item<K>(t.game, id).equal(key);
+    }
+}
+
 template <int K>
 void BindTable(py::module_& m, const char* name, const char* doc) {
     using T = Table<K>;
-    py::class_<T>(m, name, doc)
-        .def(
-            "__getitem__",
-            [](const T& t, const py::object& key) {
-                return Item<K>(t.game, Lookup<K>(*t.game, key));
-            },
-            py::arg("number"),
-            "The entry of that number: IndexError outside the family's numbers, KeyError for an "
-            "empty slot.")
+    py::class_<T> c(m, name, doc, MadeByTheModule());
+    c.def(
+         "__getitem__",
+         [](const T& t, const py::object& key) { return Item<K>(t.game, Lookup<K>(*t.game, key)); },
+         py::arg("number"),
+         "The entry of that number: IndexError outside the family's numbers, KeyError for an "
+         "empty slot.")
         .def(
             "get",
             [](const T& t, const py::object& key, const py::object& otherwise) -> py::object {
@@ -211,24 +268,15 @@ void BindTable(py::module_& m, const char* name, const char* doc) {
                     return otherwise;
                 } catch (const py::key_error&) {
                     return otherwise;
+                } catch (const py::type_error&) {
+                    return otherwise;
                 }
             },
             py::arg("number"), py::arg("default") = py::none(),
             "The entry of that number, or `default` where there is none.")
-        .def(
-            "__contains__",
-            [](const T& t, const py::object& key) {
-                if (!PyIndex_Check(key.ptr())) return false;
-                try {
-                    Lookup<K>(*t.game, key);
-                    return true;
-                } catch (const py::index_error&) {
-                    return false;
-                } catch (const py::key_error&) {
-                    return false;
-                }
-            },
-            "True when an entry of that number is there.")
+        .def("__contains__", &HasEntry<K>,
+             "True for a number the family holds an entry of, or for an entry equal to one it "
+             "holds.")
         .def(
             "__len__", [](const T& t) { return PresentIds<K>(*t.game).size(); },
             "The entries there are (empty slots do not count).")
@@ -239,7 +287,15 @@ void BindTable(py::module_& m, const char* name, const char* doc) {
                 for (int id : PresentIds<K>(*t.game)) all.append(Item<K>(t.game, id));
                 return py::iter(all);
             },
-            "The entries in number order, empty slots left out.")
+            "The entries (not their numbers) in number order, empty slots left out.")
+        .def(
+            "keys",
+            [](const T& t) {
+                py::list all;
+                for (int id : PresentIds<K>(*t.game)) all.append(id);
+                return all;
+            },
+            "The numbers of the entries there are, in order.")
         .def(
             "ids",
             [](const T& t) {
@@ -247,13 +303,53 @@ void BindTable(py::module_& m, const char* name, const char* doc) {
                 for (int id : PresentIds<K>(*t.game)) all.append(id);
                 return all;
             },
-            "The numbers of the entries there are, in order.")
+            "The numbers of the entries there are, in order (as keys()).")
+        .def(
+            "values",
+            [](const T& t) {
+                py::list all;
+                for (int id : PresentIds<K>(*t.game)) all.append(Item<K>(t.game, id));
+                return all;
+            },
+            "The entries, in number order (as iterating gives them).")
+        .def(
+            "items",
+            [](const T& t) {
+                py::list all;
+                for (int id : PresentIds<K>(*t.game))
+                    all.append(py::make_tuple(id, Item<K>(t.game, id)));
+                return all;
+            },
+            "(number, entry) pairs, in number order.")
+        .def(
+            "__eq__",
+            [](const T& t, const py::object& other) -> py::object {
+                if (!py::isinstance<T>(other))
+                    return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+                const T& u = other.cast<const T&>();
+                if (t.game == u.game) return py::bool_(true);
+                std::vector<int> ids = PresentIds<K>(*t.game);
+                if (ids != PresentIds<K>(*u.game)) return py::bool_(false);
+                for (int id : ids)
+                    if (!Item<K>(t.game, id).equal(Item<K>(u.game, id))) return py::bool_(false);
+                return py::bool_(true);
+            },
+            py::arg("other"), "Equal when both hold equal entries under the same numbers.")
+        .def("__reduce__", [name](const T& t) { return ReduceFromGame(t.game, name); })
         .def("__repr__", [name](const T& t) {
             const GameData& g = *t.game;
             return "<" + std::string(name) + ": " + std::to_string(PresentIds<K>(g).size()) +
                    " of numbers " + std::to_string(Traits<K>::First(g)) + " to " +
                    std::to_string(Traits<K>::Last(g)) + ">";
         });
+    c.attr("__hash__") = py::none();
+    ImmutableCopies(c);
+    RegisterRestore(name, [](const py::object& game, const py::tuple& args) -> py::object {
+        GameRef g = GameOf(game);
+        NeedsItsFile<K>(*g);
+        if (!args.empty()) throw py::type_error("a family takes no more arguments");
+        return py::cast(Table<K>{g});
+    });
 }
 
 // ---- Records ---------------------------------------------------------------
@@ -291,27 +387,28 @@ const std::array<uint16_t, HullFunctionCount>& Of(const HullFunctions& r) {
 const BuildQueueEntry& Of(const QueueEntry& r) { return r.game->aux->queue[At(r.id)]; }
 const RemoteControlCopy& Of(const RemoteControl& r) { return r.game->aux->remote[At(r.id)]; }
 
-// A record class with its number, identity and repr.
+// A record class with its number, repr and pickling; ValueSemantics once
+// its members are defined.
 template <int K>
 py::class_<Record<K>> RecordClass(py::module_& m, const char* name, const char* doc,
                                   std::string (*describe)(const Record<K>&)) {
     using R = Record<K>;
-    py::class_<R> c(m, name, doc);
+    py::class_<R> c(m, name, doc, MadeByTheModule());
     c.def_property_readonly(
         "id", [](const R& r) { return r.id; },
         "The record's number, by which its family is indexed.");
-    c.def("__eq__", [](const R& a, const py::object& other) {
-        if (!py::isinstance<R>(other)) return false;
-        const R& b = other.cast<const R&>();
-        return a.game == b.game && a.id == b.id;
-    });
-    c.def("__hash__", [](const R& r) {
-        return py::hash(py::make_tuple(reinterpret_cast<uintptr_t>(r.game.get()), r.id));
-    });
     c.def("__repr__", [name, describe](const R& r) {
         std::string detail = describe(r);
         return "<" + std::string(name) + " " + std::to_string(r.id) +
                (detail.empty() ? "" : detail) + ">";
+    });
+    c.def("__reduce__",
+          [name](const R& r) { return ReduceFromGame(r.game, name, py::make_tuple(r.id)); });
+    RegisterRestore(name, [](const py::object& game, const py::tuple& args) -> py::object {
+        GameRef g = GameOf(game);
+        NeedsItsFile<K>(*g);
+        if (args.size() != 1) throw py::type_error("a record takes its number");
+        return MakeRecord<K>(g, Lookup<K>(*g, args[0]));
     });
     return c;
 }
@@ -411,6 +508,7 @@ void BindShip(py::module_& m) {
             return OptionalPlanet(r.game, planet);
         },
         "The lowest-numbered planet exactly at the ship's position, or None.");
+    ValueSemantics(c, {"planet"});
 }
 
 std::string Describe(const Planet& r) {
@@ -474,12 +572,16 @@ void BindPlanet(py::module_& m) {
             return MakeRecords<KIND_SHIP>(r.game, ids);
         },
         "The ships exactly at the planet's position, in number order.");
+    ValueSemantics(c, {"starbase", "ships"});
 }
 
 std::string Describe(const Starbase& r) { return ": owner " + std::to_string(Of(r).record.Owner); }
 
 void BindStarbase(py::module_& m) {
-    py::class_<BuildOrder>(m, "BuildOrder", "The six values of a starbase's order to build a ship.")
+    py::class_<BuildOrder> order(m, "BuildOrder",
+                                 "The six values of a starbase's order to build a ship.",
+                                 MadeByTheModule());
+    order
         .def_readonly("hull_slot", &BuildOrder::HullSlot,
                       "The race's hull slot 1 to 20; 0: no build order.")
         .def_readonly("engine_type", &BuildOrder::EngineType, "Engine number.")
@@ -487,12 +589,26 @@ void BindStarbase(py::module_& m) {
         .def_readonly("beam_count", &BuildOrder::BeamCount, "Beams.")
         .def_readonly("torpedo_type", &BuildOrder::TorpedoType, "Torpedo number; 0: none.")
         .def_readonly("launcher_count", &BuildOrder::LauncherCount, "Torpedo launchers.")
-        .def("__repr__", [](const BuildOrder& b) {
-            return "<BuildOrder: hull slot " + std::to_string(b.HullSlot) + ", engine " +
-                   std::to_string(b.EngineType) + ", beams " + std::to_string(b.BeamCount) + " x " +
-                   std::to_string(b.BeamType) + ", launchers " + std::to_string(b.LauncherCount) +
-                   " x " + std::to_string(b.TorpedoType) + ">";
+        .def("__repr__",
+             [](const BuildOrder& b) {
+                 return "<BuildOrder: hull slot " + std::to_string(b.HullSlot) + ", engine " +
+                        std::to_string(b.EngineType) + ", beams " + std::to_string(b.BeamCount) +
+                        " x " + std::to_string(b.BeamType) + ", launchers " +
+                        std::to_string(b.LauncherCount) + " x " + std::to_string(b.TorpedoType) +
+                        ">";
+             })
+        .def("__reduce__", [](const BuildOrder& b) {
+            return ReduceValue("BuildOrder",
+                               py::make_tuple(b.HullSlot, b.EngineType, b.BeamType, b.BeamCount,
+                                              b.TorpedoType, b.LauncherCount));
         });
+    ValueSemantics(order, {});
+    RegisterRestore("BuildOrder", [](const py::object&, const py::tuple& a) {
+        if (a.size() != 6) throw py::type_error("a BuildOrder takes 6 values");
+        return py::cast(BuildOrder{a[0].cast<uint16_t>(), a[1].cast<uint16_t>(),
+                                   a[2].cast<uint16_t>(), a[3].cast<uint16_t>(),
+                                   a[4].cast<uint16_t>(), a[5].cast<uint16_t>()});
+    });
     auto c = RecordClass<KIND_STARBASE>(
         m, "Starbase", "The starbase of a planet, from bdata.hst; starbase n belongs to planet n.",
         Describe);
@@ -526,6 +642,7 @@ void BindStarbase(py::module_& m) {
             return MakeRecord<KIND_PLANET>(r.game, r.id);
         },
         "The Planet the starbase belongs to, or None when it is not present.");
+    ValueSemantics(c, {"planet_record"});
 }
 
 std::string Describe(const Minefield& r) {
@@ -544,6 +661,7 @@ void BindMinefield(py::module_& m) {
     c.def_property_readonly(
         "web", [](const Minefield& r) { return Of(r).web != 0; }, "True for a web minefield.");
     HK_FIELD(c, "radius", radius, "The radius: the square root of the units.");
+    ValueSemantics(c, {});
 }
 
 std::string Describe(const Wormhole& r) {
@@ -571,6 +689,7 @@ void BindWormhole(py::module_& m) {
     HK_FIELD(c, "x4", record.X4, "Second pair, second end, x.");
     HK_FIELD(c, "y4", record.Y4, "Second pair, second end, y.");
     HK_FIELD(c, "stability_class", stabilityClass, "The kit's stability class, 0 to 5.");
+    ValueSemantics(c, {});
 }
 
 std::string Describe(const Race& r) {
@@ -678,12 +797,21 @@ void BindSpecifications(py::module_& m) {
     functions.def(
         "__getitem__",
         [](const HullFunctions& r, const py::object& key) {
-            long long f = IndexOf(key);
-            if (f < 0 || f >= HullFunctionCount)
-                throw py::key_error("no hull function " + std::to_string(f));
-            return Of(r)[static_cast<size_t>(f)];
+            return Of(r)[static_cast<size_t>(FunctionKey(key))];
         },
-        py::arg("function"), "The player mask of a HullFunction.");
+        py::arg("function"), "The player mask of a HullFunction; KeyError for anything else.");
+    functions.def(
+        "get",
+        [](const HullFunctions& r, const py::object& key, const py::object& otherwise) {
+            int f = FunctionOrNone(key);
+            return f < 0 ? otherwise : py::int_(Of(r)[static_cast<size_t>(f)]);
+        },
+        py::arg("function"), py::arg("default") = py::none(),
+        "The player mask of a HullFunction, or `default` for anything else.");
+    functions.def(
+        "__contains__",
+        [](const HullFunctions&, const py::object& key) { return FunctionOrNone(key) >= 0; },
+        "True for every HullFunction (and its number).");
     functions.def(
         "__len__", [](const HullFunctions&) { return HullFunctionCount; },
         "Always 20, one mask per HullFunction.");
@@ -697,6 +825,18 @@ void BindSpecifications(py::module_& m) {
         },
         "Every HullFunction, in order.");
     functions.def(
+        "keys",
+        [](const HullFunctions&) {
+            py::list all;
+            for (uint16_t f = 0; f < HullFunctionCount; ++f)
+                all.append(EnumMember("HullFunction", f));
+            return all;
+        },
+        "Every HullFunction, in order.");
+    functions.def(
+        "values", [](const HullFunctions& r) { return py::list(Tuple(Of(r))); },
+        "The player masks, in HullFunction order.");
+    functions.def(
         "items",
         [](const HullFunctions& r) {
             py::list all;
@@ -708,12 +848,12 @@ void BindSpecifications(py::module_& m) {
     functions.def(
         "players",
         [](const HullFunctions& r, const py::object& key) {
-            long long f = IndexOf(key);
-            if (f < 0 || f >= HullFunctionCount)
-                throw py::key_error("no hull function " + std::to_string(f));
-            return Players(Of(r)[static_cast<size_t>(f)]);
+            return Players(Of(r)[static_cast<size_t>(FunctionKey(key))]);
         },
         py::arg("function"), "The players whose bit is set in a HullFunction's mask, in order.");
+    functions.def_property_readonly(
+        "masks", [](const HullFunctions& r) { return Tuple(Of(r)); },
+        "The 20 player masks, indexed by HullFunction.");
     functions.def_property_readonly(
         "functions",
         [](const HullFunctions& r) {
@@ -723,12 +863,24 @@ void BindSpecifications(py::module_& m) {
             return py::frozenset(any);
         },
         "The functions some player has on this hull.");
+
+    ValueSemantics(race, {});
+    ValueSemantics(hull, {});
+    ValueSemantics(engine, {});
+    ValueSemantics(beam, {});
+    ValueSemantics(torpedo, {});
+    ValueSemantics(where, {});
+    ValueSemantics(functions, {});
+    AMapping(functions);
 }
 
 void BindHostFiles(py::module_& m) {
-    py::class_<GameHeaderView>(m, "GameHeader",
-                               "gen.hst: the players taking part. Passwords are never shown, only "
-                               "whether a player has one of their own.")
+    py::class_<GameHeaderView> header(
+        m, "GameHeader",
+        "gen.hst: the players taking part. Passwords are never shown, only whether a player "
+        "has one of their own.",
+        MadeByTheModule());
+    header
         .def_property_readonly(
             "kept_bytes1", [](const GameHeaderView& v) { return Tuple(v.game->header.KeptBytes1); },
             "24 bytes kept as read.")
@@ -770,30 +922,47 @@ void BindHostFiles(py::module_& m) {
                 return py::tuple(players);
             },
             "The players whose has_password is True, in order.")
-        .def("__repr__", [](const GameHeaderView& v) {
-            std::string players;
-            // Appended piece by piece: with LTO, g++ 12 warns of an overflow
-            // that cannot happen in `", " + std::to_string(p)`.
-            for (size_t p = 1; p <= MaxPlayers; ++p) {
-                if (!v.game->header.PlayerActive[p - 1]) continue;
-                if (!players.empty()) players += ", ";
-                players += std::to_string(p);
-            }
-            return "<GameHeader: players " + (players.empty() ? std::string("none") : players) +
-                   ">";
-        });
+        .def("__repr__",
+             [](const GameHeaderView& v) {
+                 std::string players;
+                 // Appended piece by piece: with LTO, g++ 12 warns of an overflow
+                 // that cannot happen in `", " + std::to_string(p)`.
+                 for (size_t p = 1; p <= MaxPlayers; ++p) {
+                     if (!v.game->header.PlayerActive[p - 1]) continue;
+                     if (!players.empty()) players += ", ";
+                     players += std::to_string(p);
+                 }
+                 return "<GameHeader: players " +
+                        (players.empty() ? std::string("none") : players) + ">";
+             })
+        .def("__reduce__",
+             [](const GameHeaderView& v) { return ReduceFromGame(v.game, "GameHeader"); });
+    ValueSemantics(header, {});
+    RegisterRestore("GameHeader", [](const py::object& game, const py::tuple&) {
+        return py::cast(GameHeaderView{GameOf(game)});
+    });
 
-    py::class_<TurnHeaderView>(m, "TurnHeader", "nextturn.hst: the last host run.")
-        .def_property_readonly(
+    py::class_<TurnHeaderView> turn(m, "TurnHeader", "nextturn.hst: the last host run.",
+                                    MadeByTheModule());
+    turn.def_property_readonly(
             "timestamp", [](const TurnHeaderView& v) { return Text(v.game->turn->Timestamp); },
             "The time stamp text.")
         .def_property_readonly(
             "turn_number", [](const TurnHeaderView& v) { return v.game->turn->TurnNumber; },
             "The turn number.")
-        .def("__repr__", [](const TurnHeaderView& v) {
-            return "<TurnHeader: turn " + std::to_string(v.game->turn->TurnNumber) + ", " +
-                   FieldText(v.game->turn->Timestamp, sizeof v.game->turn->Timestamp) + ">";
-        });
+        .def("__repr__",
+             [](const TurnHeaderView& v) {
+                 return "<TurnHeader: turn " + std::to_string(v.game->turn->TurnNumber) + ", " +
+                        FieldText(v.game->turn->Timestamp, sizeof v.game->turn->Timestamp) + ">";
+             })
+        .def("__reduce__",
+             [](const TurnHeaderView& v) { return ReduceFromGame(v.game, "TurnHeader"); });
+    ValueSemantics(turn, {});
+    RegisterRestore("TurnHeader", [](const py::object& game, const py::tuple&) {
+        GameRef g = GameOf(game);
+        if (!g->turn) throw py::value_error("the game has no nextturn.hst");
+        return py::cast(TurnHeaderView{g});
+    });
 
     auto entry = RecordClass<KIND_QUEUE_ENTRY>(
         m, "BuildQueueEntry", "A starbase build order waiting in the queue of auxdata.hst.",
@@ -807,6 +976,7 @@ void BindHostFiles(py::module_& m) {
     HK_FIELD(entry, "owner", Owner, "The player whose change penalty applies.");
     HK_FIELD(entry, "points", Points, "Priority; the queue is sorted highest first.");
     HK_TUPLE(entry, "extra", Extra, "Four bytes kept as read.");
+    ValueSemantics(entry, {});
 
     auto remote = RecordClass<KIND_REMOTE_CONTROL>(
         m, "RemoteControl", "The remote-control state of one ship (0 to 500) in auxdata.hst.",
@@ -819,12 +989,14 @@ void BindHostFiles(py::module_& m) {
     remote.def_property_readonly(
         "forbidden", [](const RemoteControl& r) { return Of(r).forbidden != 0; },
         "True when the real owner has forbidden remote control.");
+    ValueSemantics(remote, {});
 
-    py::class_<AuxDataView>(m, "AuxData",
-                            "auxdata.hst: alliances, remote control and the starbase build queue.")
-        .def_property_readonly(
-            "major_version", [](const AuxDataView& v) { return v.game->aux->majorVersion; },
-            "The file's major version.")
+    py::class_<AuxDataView> aux(
+        m, "AuxData", "auxdata.hst: alliances, remote control and the starbase build queue.",
+        MadeByTheModule());
+    aux.def_property_readonly(
+           "major_version", [](const AuxDataView& v) { return v.game->aux->majorVersion; },
+           "The file's major version.")
         .def_property_readonly(
             "minor_version", [](const AuxDataView& v) { return v.game->aux->minorVersion; },
             "The file's minor version.")
@@ -870,12 +1042,21 @@ void BindHostFiles(py::module_& m) {
             "remote_control",
             [](const AuxDataView& v) { return Table<KIND_REMOTE_CONTROL>{v.game}; },
             "Remote-control entries by ship 0 to 500; ships without any are left out.")
-        .def("__repr__", [](const AuxDataView& v) {
-            const AuxCopy& a = *v.game->aux;
-            return "<AuxData " + std::to_string(a.majorVersion) + "." +
-                   std::to_string(a.minorVersion) + ": turn " + std::to_string(a.turnNumber) +
-                   ", " + std::to_string(a.queue.size()) + " queued builds>";
-        });
+        .def("__repr__",
+             [](const AuxDataView& v) {
+                 const AuxCopy& a = *v.game->aux;
+                 return "<AuxData " + std::to_string(a.majorVersion) + "." +
+                        std::to_string(a.minorVersion) + ": turn " + std::to_string(a.turnNumber) +
+                        ", " + std::to_string(a.queue.size()) + " queued builds>";
+             })
+        .def("__reduce__", [](const AuxDataView& v) { return ReduceFromGame(v.game, "AuxData"); });
+    // Its value holds its two families, which have no hash.
+    ValueSemantics(aux, {}, false);
+    RegisterRestore("AuxData", [](const py::object& game, const py::tuple&) {
+        GameRef g = GameOf(game);
+        if (!g->aux) throw py::value_error("the game has no auxdata.hst");
+        return py::cast(AuxDataView{g});
+    });
 }
 
 // ---- Configuration ---------------------------------------------------------
@@ -945,8 +1126,9 @@ py::object Value(const GameData& g, const ConfigParameter& row) {
 }
 
 void BindConfig(py::module_& m) {
-    py::class_<ConfigParameter>(m, "ConfigParameter",
-                                "How the kit reads one parameter of pconfig.src.")
+    py::class_<ConfigParameter> parameter(
+        m, "ConfigParameter", "How the kit reads one parameter of pconfig.src.", MadeByTheModule());
+    parameter
         .def_property_readonly(
             "name", [](const ConfigParameter& p) { return p.name; },
             "The name as pconfig.src writes it.")
@@ -965,24 +1147,32 @@ void BindConfig(py::module_& m) {
         .def_property_readonly(
             "maximum", [](const ConfigParameter& p) { return p.maximum; },
             "Largest value of a number type.")
-        .def("__repr__", [](const ConfigParameter& p) {
-            return "<ConfigParameter " + std::string(p.name) + ": " +
-                   py::str(EnumMember("ConfigType", p.type)).cast<std::string>() + " x " +
-                   std::to_string(p.count) + ", default " + Quoted(p.defaultText) + ">";
+        .def("__repr__",
+             [](const ConfigParameter& p) {
+                 return "<ConfigParameter " + std::string(p.name) + ": " +
+                        EnumMember("ConfigType", p.type).attr("name").cast<std::string>() + " x " +
+                        std::to_string(p.count) + ", default " + Quoted(p.defaultText) + ">";
+             })
+        .def("__reduce__", [](const ConfigParameter& p) {
+            return ReduceValue("ConfigParameter", py::make_tuple(p.name));
         });
+    ValueSemantics(parameter, {});
+    RegisterRestore("ConfigParameter", [](const py::object&, const py::tuple& args) {
+        if (args.size() != 1) throw py::type_error("a ConfigParameter takes its name");
+        return py::cast(Parameter(args[0]), py::return_value_policy::copy);
+    });
 
-    py::class_<ConfigView>(
+    py::class_<ConfigView> c(
         m, "Config",
         "The host configuration (pconfig.src with every default filled in): a mapping from\n"
         "the parameter name, as pconfig.src writes it, to its value. Booleans are bool,\n"
         "texts str, numbers int; a parameter of several values is a tuple (per-player\n"
-        "parameters hold players 1 to 11, index 0 is player 1).")
-        .def(
-            "__getitem__",
-            [](const ConfigView& v, const py::object& key) {
-                return Value(*v.game, Parameter(key));
-            },
-            py::arg("name"), "The parameter's value; KeyError for an unknown name.")
+        "parameters hold players 1 to 11, index 0 is player 1).",
+        MadeByTheModule());
+    c.def(
+         "__getitem__",
+         [](const ConfigView& v, const py::object& key) { return Value(*v.game, Parameter(key)); },
+         py::arg("name"), "The parameter's value; KeyError for an unknown name.")
         .def(
             "get",
             [](const ConfigView& v, const py::object& key,
@@ -1047,12 +1237,30 @@ void BindConfig(py::module_& m) {
             "parameter", [](const ConfigView&, const py::object& key) { return Parameter(key); },
             py::return_value_policy::copy, py::arg("name"),
             "How the kit reads the parameter: a ConfigParameter.")
+        .def(
+            "__eq__",
+            [](const ConfigView& v, const py::object& other) -> py::object {
+                if (!py::isinstance<ConfigView>(other))
+                    return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+                const ConfigView& w = other.cast<const ConfigView&>();
+                for (const ConfigParameter& row : ConfigParameterTable)
+                    if (!Value(*v.game, row).equal(Value(*w.game, row))) return py::bool_(false);
+                return py::bool_(true);
+            },
+            py::arg("other"), "Equal when every parameter has the same value.")
+        .def("__reduce__", [](const ConfigView& v) { return ReduceFromGame(v.game, "Config"); })
         .def("__repr__", [](const ConfigView& v) {
             int set = 0;
             for (int s : v.game->configSet) set += s != 0;
             return "<Config: " + std::to_string(ConfigParameterCount) + " parameters, " +
                    std::to_string(set) + " set in pconfig.src>";
         });
+    c.attr("__hash__") = py::none();
+    ImmutableCopies(c);
+    AMapping(c);
+    RegisterRestore("Config", [](const py::object& game, const py::tuple&) {
+        return py::cast(ConfigView{GameOf(game)});
+    });
 }
 
 // ---- Scores ----------------------------------------------------------------
@@ -1061,17 +1269,25 @@ const ScoreTally& TallyOf(const GameRef& g, bool squared) {
     return squared ? g->tallySquared : g->tally;
 }
 
-int RaceOf(const py::handle& key) {
-    long long race = IndexOf(key);
-    if (race < 1 || race > kScoreRaces)
-        throw py::index_error("race " + std::to_string(race) +
-                              " out of range: the races are 1 to " + std::to_string(kScoreRaces));
-    return static_cast<int>(race);
+int PlayerOf(const py::handle& key) {
+    long long player = IndexOf(key);
+    if (player < 1 || player > kScoreRaces)
+        throw py::index_error("player " + std::to_string(player) +
+                              " out of range: the players are 1 to " + std::to_string(kScoreRaces));
+    return static_cast<int>(player);
+}
+
+// The race player `player` plays: its row is that race's.
+int RaceOfRow(const RaceScoreView& v) { return v.game->playerRace[At(v.player)]; }
+
+std::string Adjective(const GameData& g, int race) {
+    return race >= 1 && race <= MaxPlayers ? g.races[At(race)].adjective : std::string();
 }
 
 void BindScores(py::module_& m) {
-    py::class_<TallyLeftOut>(m, "LeftOutShip", "A ship the score table has no place for, and why.")
-        .def_readonly("ship", &TallyLeftOut::Ship, "The ship's number.")
+    py::class_<TallyLeftOut> left(
+        m, "LeftOutShip", "A ship the score table has no place for, and why.", MadeByTheModule());
+    left.def_readonly("ship", &TallyLeftOut::Ship, "The ship's number.")
         .def_property_readonly(
             "verdict", [](const TallyLeftOut& l) { return EnumMember("TallyVerdict", l.Verdict); },
             "Why it was left out: a TallyVerdict.")
@@ -1079,75 +1295,118 @@ void BindScores(py::module_& m) {
             "reason", [](const TallyLeftOut& l) { return TallyVerdictText(l.Verdict); },
             "The reason in the words of navrank's warning (\"owner\", \"hull\", ...).")
         .def_readonly("value", &TallyLeftOut::Value, "The owner, hull or tech level at fault.")
-        .def("__repr__", [](const TallyLeftOut& l) {
-            return "<LeftOutShip " + std::to_string(l.Ship) + ": " + TallyVerdictText(l.Verdict) +
-                   " " + std::to_string(l.Value) + ">";
+        .def("__repr__",
+             [](const TallyLeftOut& l) {
+                 return "<LeftOutShip " + std::to_string(l.Ship) + ": " +
+                        TallyVerdictText(l.Verdict) + " " + std::to_string(l.Value) + ">";
+             })
+        .def("__reduce__", [](const TallyLeftOut& l) {
+            return ReduceValue("LeftOutShip",
+                               py::make_tuple(l.Ship, static_cast<int>(l.Verdict), l.Value));
         });
+    ValueSemantics(left, {});
+    RegisterRestore("LeftOutShip", [](const py::object&, const py::tuple& a) {
+        if (a.size() != 3) throw py::type_error("a LeftOutShip takes 3 values");
+        TallyLeftOut l;
+        l.Ship = a[0].cast<uint16_t>();
+        // Through the enum, which refuses a verdict there is none of.
+        l.Verdict =
+            static_cast<TallyVerdict>(EnumMember("TallyVerdict", a[1].cast<long>()).cast<int>());
+        l.Value = a[2].cast<unsigned long>();
+        return py::cast(l);
+    });
 
-    py::class_<RaceScoreView>(m, "RaceScore", "One race's row of the score table.")
+    py::class_<RaceScoreView> row(
+        m, "RaceScore",
+        "One player's row of the score table: the ships the player owns, and the race the\n"
+        "player plays (PlayerRace). navrank labels row p with race p's adjective instead\n"
+        "(navrank_label); the two differ when a player plays another race's number.",
+        MadeByTheModule());
+    row.def_property_readonly(
+           "player", [](const RaceScoreView& v) { return v.player; },
+           "The player (the ships' owner) the row counts.")
         .def_property_readonly(
-            "race", [](const RaceScoreView& v) { return v.race; }, "The race (a ship's owner).")
+            "race", [](const RaceScoreView& v) { return RaceOfRow(v); },
+            "The race the player plays (PlayerRace).")
         .def_property_readonly(
             "adjective",
-            [](const RaceScoreView& v) { return Utf8(v.game->races[At(v.race)].adjective); },
-            "The race's adjective, as the table names it.")
+            [](const RaceScoreView& v) { return Utf8(Adjective(*v.game, RaceOfRow(v))); },
+            "The adjective of the race the player plays.")
+        .def_property_readonly(
+            "navrank_label",
+            [](const RaceScoreView& v) { return Utf8(Adjective(*v.game, v.player)); },
+            "The row's label in navrank's table: race `player`'s adjective, whatever race the "
+            "player plays.")
         .def_property_readonly(
             "ships",
             [](const RaceScoreView& v) {
-                return TallyOf(v.game, v.squared).ShipCount[At(v.race)][0];
+                return TallyOf(v.game, v.squared).ShipCount[At(v.player)][0];
             },
             "Ships counted.")
         .def_property_readonly(
             "score",
-            [](const RaceScoreView& v) { return TallyOf(v.game, v.squared).RaceScore[At(v.race)]; },
+            [](const RaceScoreView& v) {
+                return TallyOf(v.game, v.squared).RaceScore[At(v.player)];
+            },
             "The score.")
         .def_property_readonly(
             "ship_counts",
             [](const RaceScoreView& v) {
-                return Tuple(TallyOf(v.game, v.squared).ShipCount[At(v.race)]);
+                return Tuple(TallyOf(v.game, v.squared).ShipCount[At(v.player)]);
             },
             "11 counts: [0] every ship counted, [t] ships of hull tech level t (1 to 10).")
-        .def("__repr__", [](const RaceScoreView& v) {
-            const ScoreTally& t = TallyOf(v.game, v.squared);
-            return "<RaceScore " + std::to_string(v.race) + " " +
-                   py::repr(Utf8(v.game->races[At(v.race)].adjective)).cast<std::string>() + ": " +
-                   std::to_string(t.ShipCount[At(v.race)][0]) + " ships, score " +
-                   std::to_string(t.RaceScore[At(v.race)]) + ">";
+        .def("__repr__",
+             [](const RaceScoreView& v) {
+                 const ScoreTally& t = TallyOf(v.game, v.squared);
+                 return "<RaceScore " + std::to_string(v.player) + ": race " +
+                        std::to_string(RaceOfRow(v)) + " " +
+                        py::repr(Utf8(Adjective(*v.game, RaceOfRow(v)))).cast<std::string>() +
+                        ", " + std::to_string(t.ShipCount[At(v.player)][0]) + " ships, score " +
+                        std::to_string(t.RaceScore[At(v.player)]) + ">";
+             })
+        .def("__reduce__", [](const RaceScoreView& v) {
+            return ReduceFromGame(v.game, "RaceScore", py::make_tuple(v.squared, v.player));
         });
+    ValueSemantics(row, {});
+    RegisterRestore("RaceScore", [](const py::object& game, const py::tuple& a) {
+        if (a.size() != 2) throw py::type_error("a RaceScore takes alt and its player");
+        return py::cast(RaceScoreView{GameOf(game), a[0].cast<bool>(), PlayerOf(a[1])});
+    });
 
-    py::class_<ScoresView>(
+    py::class_<ScoresView> c(
         m, "Scores",
-        "The score table of navrank: every race's ships by hull tech level and its score.\n"
-        "Indexed by race 1 to 11; iterating gives the races with ships counted, the rows of\n"
-        "navrank's table.")
-        .def_property_readonly(
-            "alt", [](const ScoresView& v) { return v.squared; },
-            "True when the scores sum squared tech levels (navrank -a).")
+        "The score table of navrank: every player's ships by hull tech level and the score.\n"
+        "Indexed by player 1 to 11; iterating gives the rows of players with ships counted,\n"
+        "the rows of navrank's table.",
+        MadeByTheModule());
+    c.def_property_readonly(
+         "alt", [](const ScoresView& v) { return v.squared; },
+         "True when the scores sum squared tech levels (navrank -a).")
         .def(
             "__getitem__",
             [](const ScoresView& v, const py::object& key) {
-                return RaceScoreView{v.game, v.squared, RaceOf(key)};
+                return RaceScoreView{v.game, v.squared, PlayerOf(key)};
             },
-            py::arg("race"), "The race's row; IndexError outside 1 to 11.")
+            py::arg("player"), "The player's row; IndexError outside 1 to 11.")
         .def(
             "__iter__",
             [](const ScoresView& v) {
                 py::list rows;
                 const ScoreTally& t = TallyOf(v.game, v.squared);
-                for (int r = 1; r <= kScoreRaces; ++r)
-                    if (t.ShipCount[At(r)][0]) rows.append(RaceScoreView{v.game, v.squared, r});
+                for (int p = 1; p <= kScoreRaces; ++p)
+                    if (t.ShipCount[At(p)][0]) rows.append(RaceScoreView{v.game, v.squared, p});
                 return py::iter(rows);
             },
-            "The rows of races with ships counted, by race.")
+            "The rows of players with ships counted, by player.")
         .def(
             "__len__",
             [](const ScoresView& v) {
                 int rows = 0;
-                for (int r = 1; r <= kScoreRaces; ++r)
-                    rows += TallyOf(v.game, v.squared).ShipCount[At(r)][0] != 0;
+                for (int p = 1; p <= kScoreRaces; ++p)
+                    rows += TallyOf(v.game, v.squared).ShipCount[At(p)][0] != 0;
                 return rows;
             },
-            "The number of races with ships counted.")
+            "The number of players with ships counted.")
         .def_property_readonly(
             "total_counts",
             [](const ScoresView& v) { return Tuple(TallyOf(v.game, v.squared).ShipCount[0]); },
@@ -1165,12 +1424,41 @@ void BindScores(py::module_& m) {
                 return ships;
             },
             "The first ten of them (LeftOutShip), by number.")
+        .def(
+            "__eq__",
+            [](const ScoresView& v, const py::object& other) -> py::object {
+                if (!py::isinstance<ScoresView>(other))
+                    return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+                const ScoresView& w = other.cast<const ScoresView&>();
+                if (v.squared != w.squared) return py::bool_(false);
+                py::object a = py::cast(v), b = py::cast(w);
+                for (const char* member : {"total_counts", "left_out", "left_out_ships"})
+                    if (!a.attr(member).equal(b.attr(member))) return py::bool_(false);
+                for (int p = 1; p <= kScoreRaces; ++p)
+                    if (!py::cast(RaceScoreView{v.game, v.squared, p})
+                             .equal(py::cast(RaceScoreView{w.game, w.squared, p})))
+                        return py::bool_(false);
+                return py::bool_(true);
+            },
+            py::arg("other"),
+            "Equal when alt, every player's row, the totals and the ships left "
+            "out are.")
+        .def("__reduce__",
+             [](const ScoresView& v) {
+                 return ReduceFromGame(v.game, "Scores", py::make_tuple(v.squared));
+             })
         .def("__repr__", [](const ScoresView& v) {
             const ScoreTally& t = TallyOf(v.game, v.squared);
             return std::string("<Scores") + (v.squared ? " (squared tech levels)" : "") + ": " +
                    std::to_string(t.ShipCount[0][0]) + " ships counted, " +
                    std::to_string(t.LeftOut) + " left out>";
         });
+    c.attr("__hash__") = py::none();
+    ImmutableCopies(c);
+    RegisterRestore("Scores", [](const py::object& game, const py::tuple& a) {
+        if (a.size() != 1) throw py::type_error("Scores take alt");
+        return py::cast(ScoresView{GameOf(game), a[0].cast<bool>()});
+    });
 }
 
 }  // namespace
@@ -1192,15 +1480,13 @@ long long IndexOf(const py::handle& key) {
     if (!number) throw py::error_already_set();
     int overflow = 0;
     long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
-    if (overflow) throw py::index_error("number out of range");
+    if (overflow)
+        throw py::index_error("number " + py::str(number).cast<std::string>() + " out of range");
     return value;
 }
 
-int16_t Coordinate(long long value, const char* what) {
-    if (value < INT16_MIN || value > INT16_MAX)
-        throw py::value_error(std::string(what) + " " + std::to_string(value) +
-                              " out of range: -32768 to 32767");
-    return static_cast<int16_t>(value);
+int16_t Coordinate(const Int& value, const char* what) {
+    return static_cast<int16_t>(InRange<py::value_error>(value, INT16_MIN, INT16_MAX, what));
 }
 
 void BindRecords(py::module_& m) {

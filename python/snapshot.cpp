@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
+#include <type_traits>
 
 #include "kit/core/cp437.h"
 #include "kit/core/gamefile.h"
@@ -81,9 +83,27 @@ std::vector<std::string> Guarded(F&& body) {
     if (status != 0) {
         SerialInKit = 0;
         std::vector<std::string> errors = ErrorsOf(lines);
-        throw KitFailure{status, std::move(lines), std::move(errors)};
+        throw KitFailure{status, std::move(lines), std::move(errors), {}, {}, 0};
     }
     return lines;
+}
+
+// Runs `body` with the fatal handler ours: its answer, or -1 after a fatal
+// end (the kit then wants a fresh start).
+template <class F>
+int Survived(F&& body) {
+    FatalHandler previous = SetFatalHandler(ThrowFatal);
+    int result = -1;
+    try {
+        result = body();
+    } catch (const KitFatal&) {
+        result = -1;
+    } catch (...) {
+        SetFatalHandler(previous);
+        throw;
+    }
+    SetFatalHandler(previous);
+    return result;
 }
 
 void StartKit() {
@@ -301,6 +321,105 @@ void CopyHostFiles(GameData& g) {
     g.map = *GetMapGeometry();
 }
 
+// ---- What a failed load failed at ------------------------------------------
+// The load sequences stop at the first failure without saying which file it
+// was: the steps are walked again one by one, with their messages dropped,
+// the way hostkit check walks them.
+
+enum Presence { ABSENT, PRESENT, NOT_REGULAR };
+
+// Whether the kit's own search finds something in the step's file's place.
+Presence Probe(const LoadStep& step) {
+    int found = Survived([&step] {
+        FILE* f = OpenGameFile(step.File, step.Directory | FO_OPTIONAL);
+        if (!f) return 0;
+        const int odd = IsNonRegularGameFile(f);
+        fclose(f);
+        return odd ? 2 : 1;
+    });
+    return found == 1 ? PRESENT : found == 2 ? NOT_REGULAR : ABSENT;
+}
+
+// A fresh kit with the steps before `index` loaded; 0 when one of them
+// fails now (the files changed).
+int LoadedUpTo(int index) {
+    StartKit();
+    TurnHeaderMissing = 0;
+    for (int i = 0; i < index; ++i) {
+        const LoadStep& step = LoadSteps[i];
+        int applies = Survived([&step] { return LoadStepApplies(step); });
+        if (applies == -1) return 0;
+        if (!applies) continue;
+        int result = Survived([&step] { return step.Load(); });
+        if (result == -1 || !LoadStepSucceeded(step, result)) return 0;
+    }
+    return 1;
+}
+
+// The first line the text file's reporting loader refuses; 0 for none.
+unsigned FirstRefusedLine(int index) {
+    const LoadStep& step = LoadSteps[index];
+    if (!step.LoadReporting || !LoadedUpTo(index)) return 0;
+    unsigned first = 0;
+    Survived([&] {
+        return step.LoadReporting(
+            [](void* context, unsigned line, const char*) {
+                unsigned* at = static_cast<unsigned*>(context);
+                if (!*at) *at = line;
+            },
+            &first);
+    });
+    return first;
+}
+
+void Diagnose(KitFailure* failure) {
+    if (failure->status == 1) {
+        failure->code = "out-of-memory";
+        return;
+    }
+    // What navrank would stumble on first: a game directory it cannot use.
+    if (const char* why = DirectoryProblem(KitGameDir.c_str())) {
+        failure->code = "game-directory";
+        failure->file = KitGameDir;
+        failure->errors = {"game directory '" + KitGameDir + "': " + why};
+        return;
+    }
+    // Unless a step fails again: a fatal end past the load sequences, or
+    // files that changed since.
+    failure->code = "kit-fatal";
+    MessageCapture quiet;
+    if (!quiet.Ok() || !LoadedUpTo(0)) return;
+    for (int index = 0; index < LoadStepCount; ++index) {
+        const LoadStep& step = LoadSteps[index];
+        int applies = Survived([&step] { return LoadStepApplies(step); });
+        if (applies == 0) continue;
+        Presence presence = applies == -1 ? PRESENT : Probe(step);
+        int result = applies == -1 ? -1 : Survived([&step] { return step.Load(); });
+        if (result != -1 && LoadStepSucceeded(step, result)) continue;
+        failure->file = step.File;
+        const char* rootProblem = nullptr;
+        if (presence == ABSENT && step.Directory == FO_EITHERDIR)
+            rootProblem = DirectoryProblem(KitRootDir.c_str());
+        if (presence == NOT_REGULAR) {
+            failure->code = "not-a-file";
+        } else if (rootProblem) {
+            // Sought in the root directory, which cannot be used: that is
+            // the one thing to say.
+            failure->code = "root-directory";
+            failure->file = KitRootDir;
+            failure->errors = {"root directory '" + KitRootDir + "': " + rootProblem};
+        } else if (presence == ABSENT && step.Required) {
+            failure->code = "missing-file";
+        } else if (unsigned line = FirstRefusedLine(index)) {
+            failure->code = "bad-line";
+            failure->line = line;
+        } else {
+            failure->code = result == -1 ? "kit-fatal" : "load-failed";
+        }
+        return;
+    }
+}
+
 }  // namespace
 
 std::string FieldText(const char* field, size_t width) {
@@ -311,28 +430,37 @@ std::string FieldText(const char* field, size_t width) {
     return out;
 }
 
-GameRef LoadGame(const std::string& gameDir, const std::string& rootDir) {
+GameRef LoadGame(const std::string& gameDir, const std::string& rootDir,
+                 std::shared_ptr<const void> given) {
     auto game = std::make_shared<GameData>();
     game->gameDir = gameDir;
     game->rootDir = rootDir;
+    game->given = std::move(given);
     game->serial = ++LastSerial;
     KitGameDir = gameDir;
     KitRootDir = rootDir;
     SerialInKit = 0;
-    game->messages = Guarded([&] {
-        StartKit();
-        // The flag lasts for a whole run of a program; each load here is a run
-        // of its own, or a game without nextturn.hst would hide the next one's.
-        TurnHeaderMissing = 0;
-        if (!LoadGlobalData() || !LoadGameData()) return false;
-        CopySpecifications(*game);
-        CopyShips(*game);
-        CopyPlanets(*game);
-        CopyStarbases(*game);
-        CopyMinefields(*game);
-        CopyHostFiles(*game);
-        return true;
-    });
+    try {
+        game->messages = Guarded([&] {
+            StartKit();
+            // The flag lasts for a whole run of a program; each load here is a
+            // run of its own, or a game without nextturn.hst would hide the
+            // next one's.
+            TurnHeaderMissing = 0;
+            if (!LoadGlobalData() || !LoadGameData()) return false;
+            CopySpecifications(*game);
+            CopyShips(*game);
+            CopyPlanets(*game);
+            CopyStarbases(*game);
+            CopyMinefields(*game);
+            CopyHostFiles(*game);
+            return true;
+        });
+    } catch (KitFailure& failure) {
+        Diagnose(&failure);
+        SerialInKit = 0;
+        throw;
+    }
     // The kit holds this very game now: no need to put it back for a query.
     SerialInKit = game->serial;
     return game;
@@ -355,6 +483,242 @@ void WithGameInKit(const GameData& game, void (*query)(void* context), void* con
         query(context);
         return true;
     });
+}
+
+// ---- Saved games -----------------------------------------------------------
+// For pickle: every member of GameData in order, the plain records as their
+// bytes, the rest as counts and texts; a mark and a checksum around them, so
+// that bytes of another build or cut short are refused rather than read.
+
+namespace {
+
+constexpr char kSavedMark[] = "hostkit game 1\n";
+
+// Changes whenever a plain record changes size, so another build's bytes
+// are refused.
+constexpr uint64_t kLayout =
+    sizeof(ShipCopy) * 1 + sizeof(PlanetRecord) * 3 + sizeof(StarbaseCopy) * 5 +
+    sizeof(MinefieldCopy) * 7 + sizeof(HullSpec) * 11 + sizeof(EngineSpec) * 13 +
+    sizeof(BeamSpec) * 17 + sizeof(TorpedoSpec) * 19 + sizeof(GameHeader) * 23 +
+    sizeof(TurnHeader) * 29 + sizeof(HostConfigBlock) * 31 + sizeof(WormholeCopy) * 37 +
+    sizeof(ScoreTally) * 41 + sizeof(MapGeometry) * 43 + sizeof(BuildQueueEntry) * 47 +
+    sizeof(PlanetLocation) * 53 + sizeof(RemoteControlCopy) * 59;
+
+uint64_t Checksum(const char* data, size_t size) {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (size_t i = 0; i < size; ++i) {
+        h ^= static_cast<unsigned char>(data[i]);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+struct Writer {
+    std::string out;
+    template <class T>
+    void Plain(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        out.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    void Count(size_t n) { Plain(static_cast<uint64_t>(n)); }
+    void Text(const std::string& text) {
+        Count(text.size());
+        out += text;
+    }
+    template <class T>
+    void Maybe(const std::optional<T>& value) {
+        Plain(static_cast<uint8_t>(value.has_value()));
+        if (value) Plain(*value);
+    }
+};
+
+struct Reader {
+    const char* at;
+    size_t left;
+    [[noreturn]] static void Refuse() {
+        throw std::invalid_argument("not a game saved by this build of hostkit");
+    }
+    void Bytes(void* to, size_t size) {
+        if (size > left) Refuse();
+        memcpy(to, at, size);
+        at += size;
+        left -= size;
+    }
+    template <class T>
+    void Plain(T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        Bytes(&value, sizeof value);
+    }
+    // A count of things of at least `each` bytes that the rest can hold.
+    size_t Count(size_t each) {
+        uint64_t n = 0;
+        Plain(n);
+        if (n > left / (each ? each : 1)) Refuse();
+        return static_cast<size_t>(n);
+    }
+    std::string Text() {
+        std::string text(Count(1), '\0');
+        Bytes(text.data(), text.size());
+        return text;
+    }
+    bool Flag() {
+        uint8_t flag = 0;
+        Plain(flag);
+        if (flag > 1) Refuse();
+        return flag != 0;
+    }
+    template <class T>
+    void Maybe(std::optional<T>& value) {
+        if (!Flag()) return;
+        value.emplace();
+        Plain(*value);
+    }
+};
+
+// One walk over the members for both directions: `io` is a Writer over a
+// const game, or a Reader over a new one.
+template <class IO, class G>
+void Members(IO& io, G& g) {
+    constexpr bool reading = std::is_same_v<IO, Reader>;
+    auto text = [&io](auto& t) {
+        if constexpr (reading)
+            t = io.Text();
+        else
+            io.Text(t);
+    };
+    auto texts = [&](auto& list) {
+        if constexpr (reading)
+            list.resize(io.Count(sizeof(uint64_t)));
+        else
+            io.Count(list.size());
+        for (auto& t : list) text(t);
+    };
+    auto plains = [&io](auto& list) {
+        using T = typename std::remove_reference_t<decltype(list)>::value_type;
+        if constexpr (reading)
+            list.resize(io.Count(sizeof(T)));
+        else
+            io.Count(list.size());
+        for (auto& v : list) io.Plain(v);
+    };
+    text(g.gameDir);
+    text(g.rootDir);
+    texts(g.messages);
+    io.Plain(g.shipsLeadingWord);
+    io.Plain(g.planetsLeadingWord);
+    io.Plain(g.starbasesLeadingWord);
+    io.Plain(g.starbasesTrailingWord);
+    for (auto& ship : g.ships) io.Maybe(ship);
+    for (auto& planet : g.planets) {
+        if constexpr (reading) {
+            if (!io.Flag()) continue;
+            planet.emplace();
+        } else {
+            io.Plain(static_cast<uint8_t>(planet.has_value()));
+            if (!planet) continue;
+        }
+        auto& p = *planet;
+        io.Plain(p.record);
+        io.Plain(p.name);
+        io.Plain(p.x);
+        io.Plain(p.y);
+        io.Plain(p.temperature);
+        text(p.climate);
+        io.Plain(p.hasNatives);
+    }
+    for (auto& base : g.starbases) io.Maybe(base);
+    for (auto& field : g.minefields) io.Maybe(field);
+    io.Plain(g.coordinates);
+    io.Plain(g.planetNames);
+    io.Plain(g.hulls);
+    io.Plain(g.engines);
+    io.Plain(g.beams);
+    io.Plain(g.torpedoes);
+    for (auto& race : g.races) {
+        text(race.longName);
+        text(race.shortName);
+        text(race.adjective);
+        io.Plain(race.trueHulls);
+    }
+    io.Plain(g.header);
+    io.Plain(g.hasPassword);
+    io.Plain(g.playerActive);
+    io.Maybe(g.turn);
+    bool hasAux = g.aux.has_value();
+    if constexpr (reading) {
+        hasAux = io.Flag();
+        if (hasAux) g.aux.emplace();
+    } else {
+        io.Plain(static_cast<uint8_t>(hasAux));
+    }
+    if (hasAux) {
+        auto& a = *g.aux;
+        io.Plain(a.majorVersion);
+        io.Plain(a.minorVersion);
+        io.Plain(a.turnNumber);
+        io.Plain(a.alliances);
+        plains(a.queue);
+        io.Plain(a.remote);
+        io.Plain(a.headerExtra);
+        io.Plain(a.shipBytes);
+        io.Plain(a.shipStatus);
+        io.Plain(a.longTable);
+        io.Plain(a.remoteControlWords);
+        io.Plain(a.remoteOwnerWords);
+    }
+    if constexpr (reading) g.config = std::make_unique<HostConfigBlock>();
+    io.Plain(*g.config);
+    io.Plain(g.configSet);
+    for (auto& names : g.configNames) texts(names);
+    plains(g.wormholes);
+    io.Plain(g.hullFunctionMasks);
+    io.Plain(g.playerRace);
+    io.Plain(g.tally);
+    io.Plain(g.tallySquared);
+    io.Plain(g.map);
+}
+
+// What the readers of a game index by without a check of their own.
+void CheckRestored(const GameData& g) {
+    for (uint16_t p = 1; p <= MaxPlayers; ++p)
+        if (g.playerRace[p] < 1 || g.playerRace[p] > MaxPlayers) Reader::Refuse();
+    for (size_t i = 0; i < g.configNames.size(); ++i) {
+        const ConfigParameter& row = ConfigParameterTable[i];
+        const bool named = row.type == ConfigLanguage || row.type == ConfigScoring;
+        if (g.configNames[i].size() != (named ? row.count : 0)) Reader::Refuse();
+    }
+}
+
+}  // namespace
+
+std::string SaveGame(const GameData& game) {
+    Writer w;
+    w.out = kSavedMark;
+    w.Plain(kLayout);
+    Members(w, game);
+    w.Plain(Checksum(w.out.data(), w.out.size()));
+    return std::move(w.out);
+}
+
+GameRef RestoreGame(const std::string& saved, std::shared_ptr<const void> given) {
+    const size_t mark = sizeof kSavedMark - 1;
+    uint64_t sum = 0;
+    if (saved.size() < mark + sizeof kLayout + sizeof sum || saved.compare(0, mark, kSavedMark))
+        Reader::Refuse();
+    const size_t body = saved.size() - sizeof sum;
+    memcpy(&sum, saved.data() + body, sizeof sum);
+    if (sum != Checksum(saved.data(), body)) Reader::Refuse();
+    Reader r{saved.data() + mark, body - mark};
+    uint64_t layout = 0;
+    r.Plain(layout);
+    if (layout != kLayout) Reader::Refuse();
+    auto game = std::make_shared<GameData>();
+    Members(r, *game);
+    if (r.left) Reader::Refuse();
+    CheckRestored(*game);
+    game->given = std::move(given);
+    game->serial = ++LastSerial;
+    return game;
 }
 
 }  // namespace hkpy

@@ -40,10 +40,18 @@ using namespace hostkit;
 // A kit run that ended badly: a fatal end (status 255, or 1 for memory) or a
 // load step that answered 0 (status 255). `messages` are the kit's lines as
 // written (code page 437), `errors` the error messages without their prefix.
+// A failed load also says what failed: `code` (the kinds hostkit check
+// reports: "game-directory", "root-directory", "missing-file", "not-a-file",
+// "bad-line", "load-failed", "kit-fatal"; or "out-of-memory"), the `file`
+// (the kit's name of it, or the directory; empty when the failure cannot be
+// pinned on one) and the `line` of a text file (0: none).
 struct KitFailure {
     int status;
     std::vector<std::string> messages;
     std::vector<std::string> errors;
+    std::string code;
+    std::string file;
+    unsigned line = 0;
 };
 
 struct ShipCopy {
@@ -106,6 +114,9 @@ struct AuxCopy {
 struct GameData {
     uint64_t serial = 0;  // tells the game in the kit apart from the others
     std::string gameDir, rootDir;
+    // What the caller keeps with the game (the module: the paths as given),
+    // released with it.
+    std::shared_ptr<const void> given;
     std::vector<std::string> messages;
 
     uint16_t shipsLeadingWord = 0, planetsLeadingWord = 0;
@@ -144,8 +155,16 @@ struct GameData {
 using GameRef = std::shared_ptr<const GameData>;
 
 // Loads the game through the kit's load sequences and copies it out; throws
-// KitFailure when the kit refuses it. Nothing reaches standard output.
-GameRef LoadGame(const std::string& gameDir, const std::string& rootDir);
+// KitFailure, saying what failed, when the kit refuses it. A game directory
+// that cannot be used, or a root directory that cannot where a file had to
+// be sought in it, is then the one error. Nothing reaches standard output.
+GameRef LoadGame(const std::string& gameDir, const std::string& rootDir,
+                 std::shared_ptr<const void> given);
+
+// The game as bytes, and back: for pickle. RestoreGame throws
+// std::invalid_argument for bytes SaveGame of this build did not write.
+std::string SaveGame(const GameData& game);
+GameRef RestoreGame(const std::string& saved, std::shared_ptr<const void> given);
 
 // Runs `query` with the game's tables in the kit, put back from the copy
 // first when needed; a fatal end inside throws KitFailure.

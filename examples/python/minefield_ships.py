@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Ships inside minefields, and whose minefields they are.
 
     minefield_ships.py GAME_DIR [ROOT_DIR]

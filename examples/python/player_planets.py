@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A player's planets, with the starbases on them.
 
     player_planets.py GAME_DIR PLAYER [ROOT_DIR]

@@ -151,7 +151,8 @@ def test_the_scores_are_navranks_table(hostkit_module, copy_game, kind, alt):
     path = copy_game(kind)
     scores = hostkit_module.load(path).scores(alt=alt)
     rows, totals, warnings = navrank_table(path, alt)
-    ours = [(r.adjective, r.ships, list(reversed(r.ship_counts[1:])), r.score) for r in scores]
+    ours = [(r.navrank_label, r.ships, list(reversed(r.ship_counts[1:])), r.score)
+            for r in scores]
     assert ours == rows
     assert len(scores) == len(rows) and scores.alt is alt
     t = scores.total_counts
@@ -161,6 +162,24 @@ def test_the_scores_are_navranks_table(hostkit_module, copy_game, kind, alt):
     if scores.left_out > 10:
         left.append(f"{scores.left_out - 10} more ships left out of the scores")
     assert left == warnings
+
+
+def test_a_row_names_the_race_its_player_plays(hostkit_module, game_dir):
+    game = hostkit_module.load(game_dir("varied"))
+    scores = game.scores()
+    rows = [scores[p] for p in range(1, 12)]
+    assert [r.player for r in rows] == list(range(1, 12))
+    for r in rows:
+        assert r.race == game.race_of(r.player)
+        assert r.adjective == game.races[r.race].adjective
+        assert r.navrank_label == game.races[r.player].adjective
+    # PlayerRace gives player 5 race 11 and player 11 race 5: their rows differ from
+    # navrank's labels, the others' agree.
+    differ = [r.player for r in rows if r.adjective != r.navrank_label]
+    assert differ == [1, 2, 5, 11]
+    assert scores[5].race == 11 and scores[11].race == 5
+    assert [r.player for r in scores] == [p for p in range(1, 12) if scores[p].ships]
+    assert scores[5].ships and scores[11].ships
 
 
 def test_a_race_without_ships_has_a_row_of_zeros(hostkit_module, game_dir):

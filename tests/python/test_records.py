@@ -52,7 +52,8 @@ def test_the_varied_game_leaves_out_and_fills_slots_of_every_family(hostkit_modu
     (lambda g: g.races[7].long_name, b"The Galmoran \x9d Hegemony"),
     (lambda g: g.hulls[12].name, b"Fr\x82gate \xe0"),
     (lambda g: g.config["GameName"], b"Varied \x8e\x99 Game"),
-    (lambda g: g.scores()[5].adjective, b"\x90sk\x82ri"),
+    (lambda g: g.scores()[5].navrank_label, b"\x90sk\x82ri"),
+    (lambda g: g.scores()[11].adjective, b"\x90sk\x82ri"),
 ])
 def test_texts_are_code_page_437_decoded_and_trimmed(hostkit_module, game_dir, read, raw):
     assert read(hostkit_module.load(game_dir("varied"))) == raw.decode("cp437")
@@ -109,12 +110,16 @@ def test_configuration_is_a_mapping_in_the_kits_order(hostkit_module, game_dir):
     assert config.get("NoSuchParameter", 7) == 7 and "NoSuchParameter" not in config
 
 
-def test_a_record_is_its_game_and_number(hostkit_module, game_dir):
+def test_a_record_is_its_value(hostkit_module, game_dir):
     game = hostkit_module.load(game_dir("sample"))
-    other = hostkit_module.load(game_dir("sample"))
+    again = hostkit_module.load(game_dir("sample"))
+    other = hostkit_module.load(game_dir("other"))
     assert game.ships[1] == game.ships[1] and hash(game.ships[1]) == hash(game.ships[1])
-    assert game.ships[1] != game.ships[2] and game.ships[1] != other.ships[1]
-    assert len({ship for ship in game.ships} | {game.ships[1]}) == len(game.ships)
+    assert game.ships[1] != game.ships[2]
+    # The same record of another load of the same files is equal; of other files, not.
+    assert game.ships[1] == again.ships[1] and hash(game.ships[1]) == hash(again.ships[1])
+    assert any(s != other.ships.get(s.id) for s in game.ships)
+    assert len({ship for ship in game.ships} | set(again.ships)) == len(game.ships)
 
 
 def test_a_record_outlives_its_game_object(hostkit_module, game_dir):
@@ -134,7 +139,7 @@ def test_a_record_outlives_its_game_object(hostkit_module, game_dir):
     (lambda g: g.hull_functions[12], ["HullFunctions 12", "Cloak"]),
     (lambda g: g.races[3], ["Race 3", "'Calvessan'"]),
     (lambda g: g.turn_header, ["turn 42"]),
-    (lambda g: g.scores()[1], ["RaceScore 1", "'Aurelian'", "27 ships", "score 171"]),
+    (lambda g: g.scores()[1], ["RaceScore 1", "race 1 'Aurelian'", "27 ships", "score 171"]),
     (lambda g: g.ships, ["Ships", "300"]),
     (lambda g: g, ["Game", "turn 42", "300 ships"]),
 ])
