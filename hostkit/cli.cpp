@@ -1,37 +1,50 @@
 // The command line of hostkit: subcommands, help, version and statuses.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 
 #include "hostkit/command.h"
 #include "hostkit/files.h"
 #include "hostkit/guard.h"
+#include "hostkit/toolversion.h"
 #include "kit/core/cp437.h"
 #include "kit/core/version.h"
-#include "hostkit/toolversion.h"
+#include "kit/data/loadseq.h"
+#include "tools/samplegame.h"
 
 namespace hkcmd {
 namespace {
 
 // The kit's part comes from the library linked, not from a copy.
 std::string VersionText() {
-    return std::string("hostkit " HOSTKIT_TOOL_VERSION " (host kit ") + hostkit::HostKitVersion() + ")";
+    return std::string("hostkit " HOSTKIT_TOOL_VERSION " (host kit ") + hostkit::HostKitVersion() +
+           ")";
 }
 
 constexpr const char* kStatusText =
     "\nExit status:\n"
     "  0  success (dump: every file read; check: no error, navrank scores the game;\n"
-    "     scores, history, page, league: done)\n"
+    "     scores, history, page, league, sample: done)\n"
     "  1  dump: a file could not be read; check: an error (navrank would not score the\n"
     "     game), or with --strict any problem;\n"
     "     scores: a game could not be loaded; history: a turn not recorded (its old history is "
     "kept);\n"
     "     page: the history could not be read or a file not written;\n"
-    "     league: a game or a page failed (the other games still get their pages)\n"
+    "     league: a game or a page failed (the other games still get their pages);\n"
+    "     sample: DIR is not a new or empty directory, or a file could not be written;\n"
+    "     every command: a game or root directory that cannot be used, or standard\n"
+    "     output lost\n"
     "  2  command-line error\n";
 
 // GAMEDIR... and --root DIR. Without --root, two directories are GAMEDIR
@@ -65,9 +78,30 @@ void ResolveGameDirs(GameDirs* games) {
     }
 }
 
+// One line for the first directory that stands in the way, before anything
+// is read: the kit would name only the first file it did not find.
+bool DirectoriesUsable(const std::vector<std::string>& games, const std::string& root,
+                       uint32_t steps) {
+    for (const std::string& dir : games) {
+        std::string problem = GameDirectoryProblem(dir);
+        if (problem.empty()) problem = RootDirectoryProblem(dir, root, steps);
+        if (problem.empty()) continue;
+        fprintf(stderr, "Error: %s\n", problem.c_str());
+        return false;
+    }
+    return true;
+}
+
 // The document goes out as it is written, a file at a time, each file's
 // messages first: the whole of it is never held.
 int RunDump(const DumpRequest& request) {
+    // The root matters only for the files asked for and what they need.
+    uint32_t steps = 0;
+    for (const std::string& file : request.Files) {
+        const int row = hostkit::FindLoadStep(file.c_str());
+        if (row >= 0 && row < 32) steps |= (1u << row) | hostkit::LoadStepNeeds(row);
+    }
+    if (!DirectoriesUsable({request.GameDir}, request.RootDir, steps)) return kStatusProblems;
     std::string messages;
     StandardOutput out;
     int status = DumpTo(
@@ -82,49 +116,57 @@ int RunDump(const DumpRequest& request) {
     return FinishStandardOutput(&out) ? status : kStatusProblems;
 }
 
-// One game: its problems as they always were. Several: each game's under a
-// line "DIR:", or one JSON array of {"game", "problems"}.
+// A part of the output shown on a terminal: a race name must not drive the
+// screen; files and pipes keep its bytes.
+std::string ForTerminal(const std::string& text) {
+    std::string shown(hostkit::Cp437Utf8Size(text.size()), '\0');
+    hostkit::Utf8ForTerminal(text.data(), text.size(), shown.data(), shown.size());
+    // Every control byte became a glyph: the only zero is the terminator.
+    shown.resize(shown.find('\0'));
+    return shown;
+}
+
+// One game: its problems. Several: each game's under a line "DIR:", or one
+// JSON array of {"game", "problems"}; each game's part is written as soon as
+// it is checked, so nothing grows with their number.
 int RunCheck(const GameDirs& games, CheckRequest request) {
+    using Json = nlohmann::ordered_json;
     int status = kStatusOk;
-    std::string text;
-    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    StandardOutput out;
+    const bool several = games.Dirs.size() > 1;
+    bool first = true;
     for (const std::string& dir : games.Dirs) {
         request.GameDir = dir;
         request.RootDir = games.Root;
         std::vector<Problem> problems;
         if (Check(request, &problems) != kStatusOk) status = kStatusProblems;
-        std::string one = FormatProblems(problems, request.Json);
-        if (games.Dirs.size() == 1)
-            text = one;
-        else if (request.Json)
-            all.push_back({{"game", dir}, {"problems", nlohmann::ordered_json::parse(one)}});
-        else {
-            if (!text.empty()) text += '\n';
-            text += dir;
-            text += ":\n";
-            text += one;
+        std::string part = FormatProblems(problems, request.Json);
+        if (several && request.Json) {
+            Json game = Json::object();
+            game.emplace("game", dir);
+            game.emplace("problems", Json::parse(part));
+            part =
+                JsonArrayElement(game.dump(2, ' ', false, Json::error_handler_t::replace), first);
+        } else if (several) {
+            part = (first ? "" : "\n") + dir + ":\n" + part;
         }
+        first = false;
+        if (!WriteStandardOutputPart(&out, part)) break;
     }
-    if (request.Json && games.Dirs.size() > 1)
-        text = all.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-    return WriteStandardOutput(text) ? status : kStatusProblems;
+    if (several && request.Json) WriteStandardOutputPart(&out, JsonArrayClose(first));
+    return FinishStandardOutput(&out) ? status : kStatusProblems;
 }
 
 int RunScores(const GameDirs& games, ScoresRequest request) {
     request.RootDir = games.Root;
-    std::string out;
-    std::string messages;
-    int status = ScoresOfGames(games.Dirs, request, &out, &messages);
-    fputs(messages.c_str(), stderr);
-    // A race name must not drive the screen; files and pipes keep its bytes.
-    if (request.Format == SCORES_TEXT && isatty(STDOUT_FILENO)) {
-        std::string shown(hostkit::Cp437Utf8Size(out.size()), '\0');
-        hostkit::Utf8ForTerminal(out.data(), out.size(), shown.data(), shown.size());
-        // Every control byte became a glyph: the only zero is the terminator.
-        shown.resize(shown.find('\0'));
-        out.swap(shown);
-    }
-    return WriteStandardOutput(out) ? status : kStatusProblems;
+    const bool terminal = request.Format == SCORES_TEXT && isatty(STDOUT_FILENO);
+    StandardOutput out;
+    int status = ScoresOfGames(
+        games.Dirs, request, [&](const std::string& part, const std::string& messages) {
+            fputs(messages.c_str(), stderr);
+            return WriteStandardOutputPart(&out, terminal ? ForTerminal(part) : part);
+        });
+    return FinishStandardOutput(&out) ? status : kStatusProblems;
 }
 
 constexpr const char* kDiffStatusText =
@@ -136,6 +178,8 @@ constexpr const char* kDiffStatusText =
 int RunDiff(DiffRequest request) {
     request.OutputToTerminal = isatty(STDOUT_FILENO);
     request.MessagesToTerminal = isatty(STDERR_FILENO);
+    if (!DirectoriesUsable({request.OldDir, request.NewDir}, request.RootDir, AllLoadSteps()))
+        return kStatusProblems;
     std::string out;
     std::string messages;
     int status = Diff(request, &out, &messages);
@@ -168,8 +212,91 @@ int RunLeague(const LeagueRequest& request) {
     std::string messages;
     int status = League(request, &report, &messages);
     fputs(messages.c_str(), stderr);
-    fputs(report.c_str(), stdout);
-    return status;
+    return WriteStandardOutput(report) ? status : kStatusProblems;
+}
+
+constexpr const char* kSampleStatusText =
+    "\nExit status:\n"
+    "  0  the sample game was written\n"
+    "  1  DIR is a link, not a directory or not empty, or a file could not be written\n"
+    "     (nothing of the game is left then)\n"
+    "  2  command-line error\n";
+
+// 1 when the directory open as `fd` holds nothing; 0 with errno when it
+// cannot be listed.
+int IsEmptyDirectory(int fd, int* empty) {
+    const int copy = dup(fd);
+    DIR* listing = copy < 0 ? nullptr : fdopendir(copy);
+    if (!listing) {
+        if (copy >= 0) close(copy);
+        return 0;
+    }
+    *empty = 1;
+    errno = 0;
+    while (const dirent* entry = readdir(listing)) {
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) *empty = 0;
+    }
+    const int error = errno;
+    closedir(listing);
+    errno = error;
+    return error == 0;
+}
+
+// The sample game goes only into a directory of its own: a new one, or one
+// that is empty, never through a link, and no file is ever replaced.
+int RunSample(const std::string& given) {
+    signal(SIGXFSZ, SIG_IGN);
+    // "link/" would resolve the link.
+    std::string dir = given;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    auto fail = [&](const char* why) {
+        fprintf(stderr, "Error: unable to write the sample game into '%s': %s\n", given.c_str(),
+                why);
+        return kStatusProblems;
+    };
+    const bool made = mkdir(dir.c_str(), 0777) == 0;
+    if (!made && errno != EEXIST) return fail(strerror(errno));
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st {};
+        if (lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return fail("it is a symbolic link");
+        return fail(strerror(error));
+    }
+    int empty = 0;
+    if (!made && !IsEmptyDirectory(fd, &empty)) {
+        const int error = errno;
+        close(fd);
+        return fail(strerror(error));
+    }
+    if (!made && !empty) {
+        close(fd);
+        return fail("it is not empty (give a new directory or an empty one)");
+    }
+    if (!WriteSampleGameAt(fd, MakeSampleGame())) {
+        const int error = errno;
+        close(fd);
+        if (made) rmdir(dir.c_str());
+        return fail(strerror(error));
+    }
+    close(fd);
+    return WriteStandardOutput("sample game written to " + given + "\n") ? kStatusOk
+                                                                         : kStatusProblems;
+}
+
+// "unknown command 'WORD'" and the commands, for a first word that names
+// none; CLI11 would only say that a subcommand is required.
+int UnknownCommand(const CLI::App& app, const char* word) {
+    std::string text = std::string("Error: unknown command '") + word + "'\nCommands:\n";
+    for (const CLI::App* cmd : app.get_subcommands({})) {
+        std::string name = cmd->get_name();
+        name.resize(std::max<size_t>(name.size(), 9), ' ');
+        text += "  " + name + cmd->get_description() + "\n";
+    }
+    text += "Run with --help for more information.\n";
+    fputs(text.c_str(), stderr);
+    return kStatusUsage;
 }
 
 }  // namespace
@@ -270,6 +397,17 @@ int Main(int argc, char** argv) {
         ->required();
     leagueCmd->add_option("GAMEDIR", league.GameDirs, "The game directories")->required();
 
+    std::string sampleDir;
+    CLI::App* sampleCmd = app.add_subcommand(
+        "sample",
+        "Write a sample game (11 races, 300 ships, every host file navrank reads) to try "
+        "navrank and hostkit on.");
+    sampleCmd->footer(kSampleStatusText);
+    sampleCmd
+        ->add_option("DIR", sampleDir,
+                     "A new directory (its parent must exist) or an empty one; never a link")
+        ->required();
+
     DiffRequest diff;
     std::string diffFormat = "text";
     CLI::App* diffCmd = app.add_subcommand(
@@ -292,6 +430,14 @@ int Main(int argc, char** argv) {
         int status = app.exit(e, text, std::cerr);
         return WriteStandardOutput(text.str()) ? status : kStatusProblems;
     };
+    // Top-level options take no value: the first word is the command.
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-') continue;
+        bool known = false;
+        for (const CLI::App* cmd : app.get_subcommands({})) known |= cmd->check_name(argv[i]);
+        if (!known) return UnknownCommand(app, argv[i]);
+        break;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -320,6 +466,7 @@ int Main(int argc, char** argv) {
         return RunDiff(diff);
     }
     if (*leagueCmd) return RunLeague(league);
+    if (*sampleCmd) return RunSample(sampleDir);
     return RunCheck(checkGames, check);
 }
 

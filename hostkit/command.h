@@ -92,12 +92,21 @@ std::string FormatProblems(const std::vector<Problem>& problems, bool json);
 
 // One race's line of the score table.
 struct RaceStanding {
+    // navrank's row: the ships' owner, a player number, which navrank takes
+    // for the race number, and race.nm's adjective of that number, the label
+    // navrank prints.
     int Race = 0;
     std::string Adjective;             // UTF-8
     std::string AdjectiveCp437;        // as race.nm holds it
     std::array<uint16_t, 11> Ships{};  // [0] all ships, [t] hull tech level t
     uint32_t Score = 0;
     int Rank = 0;  // 1 for the highest score; equal scores share a rank
+    // The race the player plays (PlayerRace) and its adjective; 0 and empty
+    // where no game was loaded (a history's rows), empty for a race
+    // race.nm has no name for.
+    int PlayerRace = 0;
+    std::string PlayerRaceAdjective;  // UTF-8
+    std::string PlayerRaceAdjectiveCp437;
 };
 
 // navrank's tally of one game: the races it lists, in race-number order.
@@ -135,16 +144,23 @@ std::string FormatScores(const Standings& standings, ScoresFormat format, int sq
 // hostkit scores; the document into `out`, messages into `messages`.
 int Scores(const ScoresRequest& request, std::string* out, std::string* messages);
 
+// Takes the next part of a document and the messages that belong before
+// it; 1 when it took the part, 0 when its output is lost.
+using PartOutput = std::function<int(const std::string& part, const std::string& messages)>;
+
 // hostkit scores over several games in one run (request.GameDir unused), each
-// loaded on a fresh kit after the one before. One directory gives exactly
-// what Scores gives. Several: text is each game's table under a line "DIR:",
-// JSON one array of each game's object with "game" first (a game that did not
-// load: "game" and "error", its message lines), CSV one table with a "game"
-// column first. A game that does not load is left out of the text and CSV,
-// and marked in `messages`, where every line names its directory; the rest
-// go on, and the result is then kStatusProblems.
+// loaded on a fresh kit after the one before and handed to `output` as soon
+// as it is done, so nothing grows with the number of games. One directory
+// gives exactly what Scores gives. Several: text is each game's table under
+// a line "DIR:", JSON one array of each game's object with "game" first (a
+// game that did not load: "game" and "error", its message lines), CSV one
+// table with a "game" column first; the parts together are that document.
+// A game that does not load is left out of the text and CSV, and marked in
+// the messages, where every line names its directory; the rest go on, and
+// the result is then kStatusProblems. After `output` refuses a part nothing
+// more is loaded, and the result is kStatusProblems.
 int ScoresOfGames(const std::vector<std::string>& gameDirs, const ScoresRequest& request,
-                  std::string* out, std::string* messages);
+                  const PartOutput& output);
 
 struct HistoryRequest {
     std::string GameDir;

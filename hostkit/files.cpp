@@ -199,6 +199,20 @@ int FinishStandardOutput(StandardOutput* out) {
     return 0;
 }
 
+std::string JsonArrayElement(const std::string& element, bool first) {
+    std::string out = first ? "[\n  " : ",\n  ";
+    out.reserve(out.size() + element.size() + element.size() / 8);
+    size_t start = 0;
+    for (size_t end; (end = element.find('\n', start)) != std::string::npos; start = end + 1) {
+        out.append(element, start, end + 1 - start);
+        out += "  ";
+    }
+    out.append(element, start, element.size() - start);
+    return out;
+}
+
+std::string JsonArrayClose(bool empty) { return empty ? "[]\n" : "\n]\n"; }
+
 FileLock::~FileLock() {
     if (fd_ >= 0) close(fd_);
 }

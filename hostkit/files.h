@@ -51,6 +51,14 @@ int WriteStandardOutputPart(StandardOutput* out, std::string_view part);
 // Flushes; 0 after the message when anything was lost.
 int FinishStandardOutput(StandardOutput* out);
 
+// A JSON array written one element at a time, in the bytes the whole
+// array's dump(2) gives: `element` is the element's own dump(2). A dump has
+// no line feed inside a string, so every line of it moves in by one level.
+// The first element opens the array; JsonArrayClose ends it, "[]" when
+// nothing came.
+std::string JsonArrayElement(const std::string& element, bool first);
+std::string JsonArrayClose(bool empty);
+
 // An exclusive advisory lock on a file of its own (created if absent, never
 // removed, so it stays the same file while others are renamed beside it),
 // held until the lock is destroyed.

@@ -9,6 +9,7 @@
 #include "kit/core/lifecycle.h"
 #include "kit/core/message.h"
 #include "kit/data/hostio.h"
+#include "kit/data/loadseq.h"
 
 using namespace hostkit;
 
@@ -54,6 +55,36 @@ void RestartKit(const std::string& gameDir, const std::string& rootDir) {
     WarnMissingOptionalFiles = 0;
     // The kit keeps this flag across ordinary restarts; the next game may have the file.
     TurnHeaderMissing = 0;
+}
+
+std::string GameDirectoryProblem(const std::string& dir) {
+    const char* why = DirectoryProblem(dir.c_str());
+    return why ? "game directory '" + dir + "': " + why : std::string();
+}
+
+uint32_t AllLoadSteps() { return LoadStepCount >= 32 ? ~0u : (1u << LoadStepCount) - 1u; }
+
+std::string RootDirectoryProblem(const std::string& gameDir, const std::string& rootDir,
+                                 uint32_t steps) {
+    const char* why = DirectoryProblem(rootDir.c_str());
+    if (!why) return "";
+    const std::string problem = "root directory '" + rootDir + "': " + why;
+    RestartKit(gameDir, rootDir);
+    const int sought = RunGuarded(
+        [steps] {
+            for (int i = 0; i < LoadStepCount && i < 32; ++i) {
+                const LoadStep& step = LoadSteps[i];
+                if (!(steps >> i & 1u) || !step.Required || step.Directory != FO_EITHERDIR)
+                    continue;
+                FILE* f = OpenGameFile(step.File, FO_GAMEDIR | FO_OPTIONAL);
+                if (!f) return 1;
+                fclose(f);
+            }
+            return 0;
+        },
+        nullptr);
+    RestartKit(".", ".");
+    return sought == 1 ? problem : std::string();
 }
 
 int RunGuarded(const std::function<int()>& body, std::string* messages) {

@@ -1,6 +1,7 @@
 // Running kit code that may end in a fatal error, with its messages caught.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +10,23 @@ namespace hkcmd {
 
 // A fresh kit: every module block freed, the directories set.
 void RestartKit(const std::string& gameDir, const std::string& rootDir);
+
+// "game directory 'DIR': REASON" when `dir` cannot serve as a game directory
+// (missing, not a directory, not searchable or listable, a loop of links),
+// else "". Asked before anything is looked for in it, so the message names
+// the directory rather than the first file that was not found there.
+std::string GameDirectoryProblem(const std::string& dir);
+
+// Every row of the load table, for RootDirectoryProblem.
+uint32_t AllLoadSteps();
+
+// "root directory 'DIR': REASON" when `rootDir` cannot serve and one of the
+// required rows in `steps` (bit i: row i of the load table) that may lie in
+// either directory is absent from `gameDir`, so it would be sought in the
+// root; else "". A root that nothing is sought in is no problem, as for
+// navrank. Restarts the kit when the root is unusable.
+std::string RootDirectoryProblem(const std::string& gameDir, const std::string& rootDir,
+                                 uint32_t steps);
 
 // Runs `body` with the kit's messages captured into `messages` (appended) and
 // a fatal error turned into a return. Returns body's result, or -1 after a

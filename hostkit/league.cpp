@@ -171,7 +171,8 @@ int League(const LeagueRequest& request, std::string* report, std::string* messa
         };
         std::vector<HistoryRow> rows;
         int exists = 0;
-        if (!ReadGameHistory(dir, &rows, &exists, &error)) {
+        error = GameDirectoryProblem(dir);
+        if (!error.empty() || !ReadGameHistory(dir, &rows, &exists, &error)) {
             fail(error);
             continue;
         }

@@ -9,8 +9,10 @@
 
 #include "hostkit/command.h"
 #include "hostkit/csv.h"
+#include "hostkit/files.h"
 #include "hostkit/game.h"
 #include "hostkit/guard.h"
+#include "kit/config/pconfig.h"
 #include "kit/core/lifecycle.h"
 #include "kit/data/hostio.h"
 #include "kit/data/loadseq.h"
@@ -25,17 +27,31 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// The row of a player who plays another race than its number: navrank
+// labels it by the number, the table by the race played.
+bool PlaysAnotherRace(const RaceStanding& r) { return r.PlayerRace != r.Race; }
+
+// The label of a row in the text table: the adjective of the race the
+// player plays, which is navrank's own label whenever the numbers agree.
+std::string TableLabelCp437(const RaceStanding& r) {
+    if (!PlaysAnotherRace(r)) return r.AdjectiveCp437;
+    if (!r.PlayerRaceAdjectiveCp437.empty()) return r.PlayerRaceAdjectiveCp437;
+    return "race " + std::to_string(r.PlayerRace);
+}
+
 // navrank's full table through the kit's report, in code page 437 with line
 // feeds. The standings hold what the tally gave while the game was loaded.
 std::string Cp437Table(const Standings& s) {
     ScoreTally tally;
     ScoreLabels labels{};
+    std::array<std::string, kScoreRaces + 1> texts;
     for (const RaceStanding& r : s.Races) {
         if (r.Race < 1 || r.Race > kScoreRaces) continue;
         size_t race = static_cast<size_t>(r.Race);
         tally.ShipCount[race] = r.Ships;
         tally.RaceScore[race] = r.Score;
-        labels[race] = r.AdjectiveCp437.c_str();
+        texts[race] = TableLabelCp437(r);
+        labels[race] = texts[race].c_str();
     }
     tally.ShipCount[0] = s.Totals;
     char* data = nullptr;
@@ -70,12 +86,15 @@ Json ScoresJson(const Standings& s, int squared, const std::string* game = nullp
     Json races = Json::array();
     for (const RaceStanding& r : s.Races) {
         Json race = Json::object();
-        race.emplace("race", r.Race);
-        race.emplace("adjective", r.Adjective);
+        race.emplace("player", r.Race);
+        race.emplace("race", r.PlayerRace);
+        race.emplace("adjective",
+                     r.PlayerRaceAdjective.empty() ? Json(nullptr) : Json(r.PlayerRaceAdjective));
         race.emplace("ships", r.Ships[0]);
         race.emplace("ships_by_tech_level", TechLevels(r.Ships));
         race.emplace("score", r.Score);
         race.emplace("rank", r.Rank);
+        race.emplace("navrank_label", r.Adjective);
         races.push_back(std::move(race));
     }
     out.emplace("races", std::move(races));
@@ -87,28 +106,16 @@ Json ScoresJson(const Standings& s, int squared, const std::string* game = nullp
     return out;
 }
 
-std::string JsonText(const Json& j) {
-    return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+std::string JsonDump(const Json& j) {
+    return j.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
-// One element of a JSON array written as the array's own dump would write
-// it, so many games need not be held as one document: a dump has no line
-// feed inside a string, so every line of the element moves in by one level.
-void AppendArrayElement(const Json& element, std::string* out) {
-    *out += out->empty() ? "[\n  " : ",\n  ";
-    const std::string text = element.dump(2, ' ', false, Json::error_handler_t::replace);
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        out->append(text, start, end + 1 - start);
-        *out += "  ";
-    }
-    out->append(text, start, text.size() - start);
-}
+std::string JsonText(const Json& j) { return JsonDump(j) + "\n"; }
 
 std::string CsvHeader() {
-    std::string out = "race,adjective,ships";
+    std::string out = "player,race,adjective,ships";
     for (int t = kScoreTechLevels; t >= 1; --t) out += ",tech" + std::to_string(t);
-    return out + ",score,rank\n";
+    return out + ",score,rank,navrank_label\n";
 }
 
 // The rows of one game; with several games each row starts with `game`
@@ -116,11 +123,12 @@ std::string CsvHeader() {
 void AppendCsvRows(const Standings& s, const std::string* game, std::string* out) {
     for (const RaceStanding& r : s.Races) {
         if (game) *out += *game + ",";
-        *out +=
-            std::to_string(r.Race) + "," + CsvField(r.Adjective) + "," + std::to_string(r.Ships[0]);
+        *out += std::to_string(r.Race) + "," + std::to_string(r.PlayerRace) + "," +
+                CsvField(r.PlayerRaceAdjective) + "," + std::to_string(r.Ships[0]);
         for (int t = kScoreTechLevels; t >= 1; --t)
             *out += "," + std::to_string(r.Ships[static_cast<size_t>(t)]);
-        *out += "," + std::to_string(r.Score) + "," + std::to_string(r.Rank) + "\n";
+        *out += "," + std::to_string(r.Score) + "," + std::to_string(r.Rank) + "," +
+                CsvField(r.Adjective) + "\n";
     }
 }
 
@@ -138,6 +146,12 @@ void RankStandings(std::vector<RaceStanding>* races) {
 int LoadStandings(const std::string& gameDir, const std::string& rootDir, int squared,
                   Standings* out, std::string* messages) {
     *out = Standings{};
+    std::string problem = GameDirectoryProblem(gameDir);
+    if (problem.empty()) problem = RootDirectoryProblem(gameDir, rootDir, AllLoadSteps());
+    if (!problem.empty()) {
+        *messages += "Error: " + problem + "\n";
+        return kStatusProblems;
+    }
     RestartKit(gameDir, rootDir);
     int ok = RunGuarded(
         [&] {
@@ -155,6 +169,10 @@ int LoadStandings(const std::string& gameDir, const std::string& rootDir, int sq
                 for (size_t t = 0; t <= kScoreTechLevels; ++t)
                     line.Ships[t] = tally.ShipCount[static_cast<size_t>(r)][t];
                 line.Score = tally.RaceScore[static_cast<size_t>(r)];
+                line.PlayerRace = GetPlayerRace(static_cast<uint16_t>(r));
+                line.PlayerRaceAdjectiveCp437 =
+                    RaceAdjective(static_cast<uint16_t>(line.PlayerRace), nullptr);
+                line.PlayerRaceAdjective = Cp437Text(line.PlayerRaceAdjectiveCp437.c_str());
                 out->Races.push_back(line);
             }
             for (size_t t = 0; t <= kScoreTechLevels; ++t) out->Totals[t] = tally.ShipCount[0][t];
@@ -185,7 +203,16 @@ std::string FormatScores(const Standings& standings, ScoresFormat format, int sq
         case SCORES_TEXT: break;
     }
     std::string table = Cp437Table(standings);
-    return Cp437Text(table.data(), table.size());
+    std::string text = Cp437Text(table.data(), table.size());
+    // The rows are labelled by the race played; who plays it, where that is
+    // not the player of that number, is told beneath.
+    for (const RaceStanding& r : standings.Races) {
+        if (!PlaysAnotherRace(r)) continue;
+        text += "player " + std::to_string(r.Race) + " plays race " + std::to_string(r.PlayerRace);
+        if (!r.PlayerRaceAdjective.empty()) text += ", " + r.PlayerRaceAdjective;
+        text += " (navrank's label: " + r.Adjective + ")\n";
+    }
+    return text;
 }
 
 int Scores(const ScoresRequest& request, std::string* out, std::string* messages) {
@@ -198,48 +225,58 @@ int Scores(const ScoresRequest& request, std::string* out, std::string* messages
 }
 
 int ScoresOfGames(const std::vector<std::string>& gameDirs, const ScoresRequest& request,
-                  std::string* out, std::string* messages) {
+                  const PartOutput& output) {
     if (gameDirs.size() == 1) {
         ScoresRequest one = request;
         one.GameDir = gameDirs[0];
-        return Scores(one, out, messages);
+        std::string out;
+        std::string messages;
+        const int status = Scores(one, &out, &messages);
+        return output(out, messages) ? status : kStatusProblems;
     }
     int status = kStatusOk;
-    out->clear();
-    if (request.Format == SCORES_CSV) *out += "game," + CsvHeader();
+    bool first = true;
+    if (request.Format == SCORES_CSV && !output("game," + CsvHeader(), "")) return kStatusProblems;
     for (const std::string& dir : gameDirs) {
         std::string text;
+        std::string messages;
+        std::string part;
         Standings s;
         int loaded = LoadStandings(dir, request.RootDir, request.Squared, &s, &text);
-        AddMessagesOf(dir, text, messages);
+        AddMessagesOf(dir, text, &messages);
         if (loaded != kStatusOk) {
             status = kStatusProblems;
-            *messages += "Error: the game in '" + dir + "' could not be loaded\n";
+            messages += "Error: the game in '" + dir + "' could not be loaded\n";
             if (request.Format == SCORES_JSON) {
                 Json failed = Json::object();
                 failed.emplace("game", dir);
                 Json lines = Json::array();
                 for (const std::string& line : MessageLines(text)) lines.push_back(line);
                 failed.emplace("error", std::move(lines));
-                AppendArrayElement(failed, out);
+                part = JsonArrayElement(JsonDump(failed), first);
+                first = false;
             }
-            continue;
-        }
-        switch (request.Format) {
-            case SCORES_JSON: AppendArrayElement(ScoresJson(s, request.Squared, &dir), out); break;
-            case SCORES_CSV: {
-                const std::string game = CsvField(dir);
-                AppendCsvRows(s, &game, out);
-                break;
+        } else {
+            switch (request.Format) {
+                case SCORES_JSON:
+                    part = JsonArrayElement(JsonDump(ScoresJson(s, request.Squared, &dir)), first);
+                    break;
+                case SCORES_CSV: {
+                    const std::string game = CsvField(dir);
+                    AppendCsvRows(s, &game, &part);
+                    break;
+                }
+                case SCORES_TEXT:
+                    // A blank line between tables, each under its directory.
+                    part = (first ? "" : "\n") + dir + ":\n" +
+                           FormatScores(s, SCORES_TEXT, request.Squared);
+                    break;
             }
-            case SCORES_TEXT:
-                // A blank line between tables, each under its directory.
-                if (!out->empty()) *out += "\n";
-                *out += dir + ":\n" + FormatScores(s, SCORES_TEXT, request.Squared);
-                break;
+            first = false;
         }
+        if (!output(part, messages)) return kStatusProblems;
     }
-    if (request.Format == SCORES_JSON) *out += out->empty() ? "[]\n" : "\n]\n";
+    if (request.Format == SCORES_JSON && !output(JsonArrayClose(first), "")) return kStatusProblems;
     return status;
 }
 

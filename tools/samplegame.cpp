@@ -1,5 +1,9 @@
 #include "tools/samplegame.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -83,11 +87,36 @@ void PutText(char* field, size_t width, const std::string& text) {
     memcpy(field, text.data(), text.size() < width ? text.size() : width);
 }
 
+// Where the files go: a path, or a directory already open, in which each
+// file is created anew (never over a file, never through a link) and its
+// name noted, so a failed writing can be taken back.
+struct Place {
+    std::string Path;
+    int Fd = -1;
+    std::vector<std::string>* Created = nullptr;
+};
+
+FILE* OpenOutput(const Place& dir, const std::string& name) {
+    if (dir.Fd < 0) return fopen((dir.Path + "/" + name).c_str(), "wb");
+    int fd =
+        openat(dir.Fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    if (dir.Created) dir.Created->push_back(name);
+    FILE* fp = fdopen(fd, "wb");
+    if (!fp) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return fp;
+}
+
 // Writes one file; RAII keeps the stream from leaking on an early return.
+// A file that fails leaves its reason in errno.
 class OutFile {
 public:
-    OutFile(const std::string& dir, const SampleGame& game, const char* name)
-        : fp_(fopen((dir + "/" + SampleFileName(game, name)).c_str(), "wb")) {}
+    OutFile(const Place& dir, const SampleGame& game, const char* name)
+        : fp_(OpenOutput(dir, SampleFileName(game, name))), error_(fp_ ? 0 : errno) {}
     ~OutFile() {
         if (fp_) fclose(fp_);
     }
@@ -112,17 +141,29 @@ public:
     void Text(const std::string& s) { Raw(s.data(), s.size()); }
     template <std::size_t N, class R>
     void Record(const std::array<FieldDescriptor, N>& layout, const R& record) {
-        if (fp_ && !WriteRecord(layout.data(), static_cast<uint16_t>(N), &record, fp_)) ok_ = false;
+        if (fp_ && !WriteRecord(layout.data(), static_cast<uint16_t>(N), &record, fp_)) {
+            ok_ = false;
+            if (!error_) error_ = errno;
+        }
     }
     bool Close() {
-        bool good = ok() && ok_;
-        if (fp_ && fclose(fp_) != 0) good = false;
+        bool good = fp_ != nullptr && ok_;
+        if (fp_ && (fflush(fp_) != 0 || ferror(fp_))) {
+            good = false;
+            if (!error_) error_ = errno;
+        }
+        if (fp_ && fclose(fp_) != 0) {
+            good = false;
+            if (!error_) error_ = errno;
+        }
         fp_ = nullptr;
+        if (!good) errno = error_ ? error_ : EIO;
         return good;
     }
 
 private:
     FILE* fp_;
+    int error_;
     bool ok_ = true;
 };
 
@@ -139,7 +180,7 @@ TurnHeader SampleTurnHeader(const SampleGame& game) {
     return h;
 }
 
-bool WriteBeams(const std::string& dir, const SampleGame& game) {
+bool WriteBeams(const Place& dir, const SampleGame& game) {
     OutFile f(dir, game, "beamspec.dat");
     for (uint16_t k = 1; k <= 10; ++k) {
         BeamSpec b{};
@@ -155,7 +196,7 @@ bool WriteBeams(const std::string& dir, const SampleGame& game) {
     return f.Close();
 }
 
-bool WriteTorpedoes(const std::string& dir, const SampleGame& game) {
+bool WriteTorpedoes(const Place& dir, const SampleGame& game) {
     OutFile f(dir, game, "torpspec.dat");
     for (uint16_t k = 1; k <= 10; ++k) {
         TorpedoSpec t{};
@@ -172,7 +213,7 @@ bool WriteTorpedoes(const std::string& dir, const SampleGame& game) {
     return f.Close();
 }
 
-bool WriteEngines(const std::string& dir, const SampleGame& game) {
+bool WriteEngines(const Place& dir, const SampleGame& game) {
     OutFile f(dir, game, "engspec.dat");
     for (uint16_t k = 1; k <= 9; ++k) {
         EngineSpec e{};
@@ -186,7 +227,7 @@ bool WriteEngines(const std::string& dir, const SampleGame& game) {
     return f.Close();
 }
 
-bool WriteRaceNames(const std::string& dir, const SampleGame& game) {
+bool WriteRaceNames(const Place& dir, const SampleGame& game) {
     OutFile f(dir, game, "race.nm");
     char field[30];
     for (size_t r = 1; r <= 11; ++r) {
@@ -204,7 +245,7 @@ bool WriteRaceNames(const std::string& dir, const SampleGame& game) {
     return f.Close();
 }
 
-bool WriteHulls(const std::string& dir, const SampleGame& game) {
+bool WriteHulls(const Place& dir, const SampleGame& game) {
     OutFile f(dir, game, "hullspec.dat");
     for (uint16_t h = 1; h <= 105; ++h) {
         HullSpec s{};
@@ -226,7 +267,7 @@ bool WriteHulls(const std::string& dir, const SampleGame& game) {
     return f.Close();
 }
 
-bool WriteTrueHulls(const std::string& dir, const SampleGame& game) {
+bool WriteTrueHulls(const Place& dir, const SampleGame& game) {
     OutFile f(dir, game, "truehull.dat");
     for (uint16_t r = 1; r <= 11; ++r)
         for (uint16_t p = 1; p <= 20; ++p)
@@ -234,7 +275,7 @@ bool WriteTrueHulls(const std::string& dir, const SampleGame& game) {
     return f.Close();
 }
 
-bool WriteCoordinates(const std::string& dir, const SampleGame& game) {
+bool WriteCoordinates(const Place& dir, const SampleGame& game) {
     OutFile f(dir, game, "xyplan.dat");
     for (uint16_t n = 1; n <= 500; ++n) {
         PlanetLocation p{};
@@ -246,7 +287,7 @@ bool WriteCoordinates(const std::string& dir, const SampleGame& game) {
     return f.Close();
 }
 
-bool WritePlanetNames(const std::string& dir, const SampleGame& game) {
+bool WritePlanetNames(const Place& dir, const SampleGame& game) {
     OutFile f(dir, game, "planet.nm");
     char field[20];
     for (int n = 1; n <= 500; ++n) {
@@ -256,14 +297,14 @@ bool WritePlanetNames(const std::string& dir, const SampleGame& game) {
     return f.Close();
 }
 
-bool WriteTextFile(const std::string& dir, const SampleGame& game, const char* name,
+bool WriteTextFile(const Place& dir, const SampleGame& game, const char* name,
                    const std::string& text) {
     OutFile f(dir, game, name);
     f.Text(text);
     return f.Close();
 }
 
-bool WritePlanets(const std::string& dir, const SampleGame& game) {
+bool WritePlanets(const Place& dir, const SampleGame& game) {
     OutFile f(dir, game, "pdata.hst");
     f.Word(0);
     for (uint16_t n = 1; n <= 500; ++n) {
@@ -289,7 +330,7 @@ bool WritePlanets(const std::string& dir, const SampleGame& game) {
     return f.Close();
 }
 
-bool WriteShips(const std::string& dir, const SampleGame& game) {
+bool WriteShips(const Place& dir, const SampleGame& game) {
     std::array<ShipRecord, 501> slots{};
     for (const SampleShip& s : game.Ships) {
         if (s.Slot < 1 || s.Slot > 500) continue;
@@ -312,7 +353,7 @@ bool WriteShips(const std::string& dir, const SampleGame& game) {
     return f.Close();
 }
 
-bool WriteStarbases(const std::string& dir, const SampleGame& game) {
+bool WriteStarbases(const Place& dir, const SampleGame& game) {
     OutFile f(dir, game, "bdata.hst");
     f.Word(0);
     for (uint16_t n = 1; n <= 500; ++n) {
@@ -329,7 +370,7 @@ bool WriteStarbases(const std::string& dir, const SampleGame& game) {
     return f.Close();
 }
 
-bool WriteMinefields(const std::string& dir, const SampleGame& game) {
+bool WriteMinefields(const Place& dir, const SampleGame& game) {
     OutFile f(dir, game, "mines.hst");
     for (uint16_t n = 1; n <= 500; ++n) {
         MinefieldRecord m{};
@@ -345,7 +386,7 @@ bool WriteMinefields(const std::string& dir, const SampleGame& game) {
     return f.Close();
 }
 
-bool WriteGameHeader(const std::string& dir, const SampleGame& game) {
+bool WriteGameHeader(const Place& dir, const SampleGame& game) {
     OutFile f(dir, game, "gen.hst");
     GameHeader g{};
     memcpy(g.KeptBytes1, "12-18-202612:00:00", 18);
@@ -354,7 +395,7 @@ bool WriteGameHeader(const std::string& dir, const SampleGame& game) {
     return f.Close();
 }
 
-bool WriteTurnHeader(const std::string& dir, const SampleGame& game) {
+bool WriteTurnHeader(const Place& dir, const SampleGame& game) {
     OutFile f(dir, game, "nextturn.hst");
     f.Record(TurnHeaderLayout, SampleTurnHeader(game));
     return f.Close();
@@ -362,7 +403,7 @@ bool WriteTurnHeader(const std::string& dir, const SampleGame& game) {
 
 // auxdata.hst: version 3.0, the same turn record as nextturn.hst, an empty
 // build queue and no alliances; 16,935 bytes.
-bool WriteAuxData(const std::string& dir, const SampleGame& game) {
+bool WriteAuxData(const Place& dir, const SampleGame& game) {
     OutFile f(dir, game, "auxdata.hst");
     const unsigned char version[2] = {3, 0};
     f.Raw(version, 2);
@@ -522,13 +563,15 @@ SampleGame MakeFullGame() {
     return g;
 }
 
-int WriteSpecFiles(const std::string& dir, const SampleGame& game) {
+namespace {
+
+int SpecFiles(const Place& dir, const SampleGame& game) {
     return WriteBeams(dir, game) && WriteTorpedoes(dir, game) && WriteEngines(dir, game) &&
            WriteRaceNames(dir, game) && WriteHulls(dir, game) && WriteTrueHulls(dir, game) &&
            WriteCoordinates(dir, game) && WritePlanetNames(dir, game);
 }
 
-int WriteHostFiles(const std::string& dir, const SampleGame& game) {
+int HostFiles(const Place& dir, const SampleGame& game) {
     if (!WriteTextFile(dir, game, "pconfig.src", game.Pconfig)) return 0;
     if (!WritePlanets(dir, game) || !WriteShips(dir, game) || !WriteStarbases(dir, game) ||
         !WriteMinefields(dir, game) || !WriteGameHeader(dir, game))
@@ -543,6 +586,26 @@ int WriteHostFiles(const std::string& dir, const SampleGame& game) {
     return 1;
 }
 
+}  // namespace
+
+int WriteSpecFiles(const std::string& dir, const SampleGame& game) {
+    return SpecFiles(Place{dir}, game);
+}
+
+int WriteHostFiles(const std::string& dir, const SampleGame& game) {
+    return HostFiles(Place{dir}, game);
+}
+
 int WriteSampleGame(const std::string& dir, const SampleGame& game) {
     return WriteSpecFiles(dir, game) && WriteHostFiles(dir, game);
+}
+
+int WriteSampleGameAt(int dirFd, const SampleGame& game) {
+    std::vector<std::string> created;
+    const Place dir{"", dirFd, &created};
+    if (SpecFiles(dir, game) && HostFiles(dir, game)) return 1;
+    const int error = errno;
+    for (const std::string& name : created) unlinkat(dirFd, name.c_str(), 0);
+    errno = error;
+    return 0;
 }

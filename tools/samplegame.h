@@ -62,3 +62,8 @@ int WriteSpecFiles(const std::string& dir, const SampleGame& game);
 int WriteHostFiles(const std::string& dir, const SampleGame& game);
 // Both into one directory.
 int WriteSampleGame(const std::string& dir, const SampleGame& game);
+// Both into the directory open as `dirFd`, each file created anew: never
+// over a file that is there, never through a link. 0 with errno set at the
+// first file that could not be written, the files written before it
+// removed again.
+int WriteSampleGameAt(int dirFd, const SampleGame& game);

@@ -1,9 +1,17 @@
 // End-to-end runs of the built hostkit on game directories written here.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -398,6 +406,396 @@ TEST(HostkitCommandLine, ErrorsGoToStandardErrorWithStatusTwo) {
     ChildResult v = Hostkit({"--version"});
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out.rfind("hostkit ", 0), 0u);
+}
+
+// ---- game and root directories that cannot be used -------------------------
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+size_t LineCount(const std::string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(HostkitDirectories, AnUnusableGameDirectoryIsNamedWithItsReason) {
+    GameDir top;
+    const std::string good = top.Subdir("good");
+    ASSERT_TRUE(WriteSampleGame(good, MakeSampleGame(40)));
+    const std::string pages = top.Subdir("pages");
+    top.WriteText("file", "not a game\n");
+    ASSERT_EQ(symlink("loop", top.File("loop").c_str()), 0);
+    ASSERT_EQ(mkdir(top.File("locked").c_str(), 0), 0);
+    struct Kind {
+        const char* Name;
+        std::string Dir;
+        int Error;
+    };
+    const Kind kinds[] = {
+        {"missing", top.File("missing"), ENOENT},
+        {"a file", top.File("file"), ENOTDIR},
+        {"a loop of links", top.File("loop"), ELOOP},
+        {"unreadable", top.File("locked"), EACCES},
+    };
+    struct Command {
+        const char* Name;
+        std::function<std::vector<std::string>(const std::string& dir)> Args;
+        bool OnStandardOutput;  // check lists it as a problem
+        size_t Lines;           // of the stream that says it
+    };
+    const Command commands[] = {
+        {"scores",
+         [](const std::string& d) {
+             return std::vector<std::string>{"scores", d};
+         },
+         false, 1},
+        {"scores of two games",
+         [&](const std::string& d) {
+             return std::vector<std::string>{"scores", "--format", "json", "--root", good, d, good};
+         },
+         false, 2},
+        {"check",
+         [](const std::string& d) {
+             return std::vector<std::string>{"check", d};
+         },
+         true, 1},
+        {"history",
+         [](const std::string& d) {
+             return std::vector<std::string>{"history", d};
+         },
+         false, 1},
+        {"page",
+         [&](const std::string& d) {
+             return std::vector<std::string>{"page", d, "--svg", top.File("chart.svg")};
+         },
+         false, 1},
+        {"league",
+         [&](const std::string& d) {
+             return std::vector<std::string>{"league", pages, d};
+         },
+         false, 1},
+        {"diff from it",
+         [&](const std::string& d) {
+             return std::vector<std::string>{"diff", d, good};
+         },
+         false, 1},
+        {"diff to it",
+         [&](const std::string& d) {
+             return std::vector<std::string>{"diff", good, d};
+         },
+         false, 1},
+        {"dump",
+         [](const std::string& d) {
+             return std::vector<std::string>{"dump", d, "ship.hst"};
+         },
+         false, 1},
+    };
+    for (const Kind& kind : kinds) {
+        // The owner of a directory, and root, may search it whatever its mode.
+        if (kind.Error == EACCES && access(kind.Dir.c_str(), R_OK | X_OK) == 0) continue;
+        const std::string reason = strerror(kind.Error);
+        for (const Command& command : commands) {
+            SCOPED_TRACE(std::string(command.Name) + ", " + kind.Name);
+            ChildResult r = Hostkit(command.Args(kind.Dir));
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            const std::string& said = command.OnStandardOutput ? r.out : r.err;
+            if (command.OnStandardOutput) {
+                EXPECT_TRUE(Contains(said, kind.Dir + ": error: ")) << said;
+                EXPECT_TRUE(Contains(said, ": " + reason + " [game-directory]")) << said;
+            } else {
+                EXPECT_TRUE(Contains(said, "game directory '" + kind.Dir + "': " + reason)) << said;
+            }
+            // One line, and no file in it or the root is named instead.
+            EXPECT_EQ(LineCount(said), command.Lines) << said;
+            EXPECT_FALSE(Contains(said, "BEAMSPEC")) << said;
+            EXPECT_FALSE(Contains(said, "it is a symbolic link")) << said;
+            EXPECT_FALSE(Contains(said, "navrank-history.csv")) << said;
+        }
+    }
+    // Nothing was made in or beside them.
+    EXPECT_FALSE(top.Exists("missing"));
+    EXPECT_FALSE(top.Exists("chart.svg"));
+    chmod(top.File("locked").c_str(), 0700);
+    EXPECT_TRUE(std::filesystem::is_empty(top.File("locked")));
+}
+
+TEST(HostkitDirectories, TheRootIsNamedOnlyWhereAFileMustBeSoughtThere) {
+    GameDir top;
+    // Every file of its own, and no hullfunc.txt, which may be in either
+    // place but need not be in any.
+    const std::string own = top.Subdir("own");
+    SampleGame ownGame = MakeSampleGame(40);
+    ownGame.HullFunctions.clear();
+    ASSERT_TRUE(WriteSampleGame(own, ownGame));
+    const std::string shared = top.Subdir("shared");  // the specification files elsewhere
+    ASSERT_TRUE(WriteHostFiles(shared, MakeSampleGame(40)));
+    const std::string pages = top.Subdir("pages");
+    const std::string missing = top.File("no-root");
+    top.WriteText("file", "not a root\n");
+    const std::string file = top.File("file");
+    const std::string noRoot = "root directory '" + missing + "': " + strerror(ENOENT);
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Args;
+        int Status;
+        const char* Says;  // null: the same output as with a usable root, no message
+    };
+    const std::string fileRoot = "root directory '" + file + "': " + strerror(ENOTDIR);
+    const Case cases[] = {
+        {"scores, nothing sought there", {"scores", "--root", missing, own}, 0, nullptr},
+        {"dump, nothing sought there", {"dump", "--root", missing, shared, "ship.hst"}, 0, nullptr},
+        {"scores", {"scores", "--root", missing, shared}, 1, noRoot.c_str()},
+        {"scores, the root a file", {"scores", "--root", file, shared}, 1, fileRoot.c_str()},
+        {"scores of two games", {"scores", "--root", missing, own, shared}, 1, noRoot.c_str()},
+        {"dump of a file of the root",
+         {"dump", "--root", missing, shared, "beamspec.dat"},
+         1,
+         noRoot.c_str()},
+        {"dump of a file that needs one",
+         {"dump", "--root", missing, shared, "pdata.hst"},
+         1,
+         noRoot.c_str()},
+        {"diff", {"diff", "--root", missing, shared, shared}, 1, noRoot.c_str()},
+        {"history", {"history", "--root", missing, shared}, 1, noRoot.c_str()},
+        {"league", {"league", "--root", missing, pages, shared}, 1, noRoot.c_str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ChildResult r = Hostkit(c.Args);
+        EXPECT_EQ(r.status, c.Status) << r.err;
+        if (c.Says) {
+            EXPECT_TRUE(Contains(r.err, c.Says)) << r.err;
+            EXPECT_FALSE(Contains(r.err, "BEAMSPEC")) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.err, "");
+        std::vector<std::string> usable = c.Args;
+        usable[2] = top.path();
+        EXPECT_EQ(r.out, Hostkit(usable).out);
+    }
+    EXPECT_FALSE(top.Exists("shared/navrank-history.csv"));
+}
+
+// ---- players and the races they play ---------------------------------------
+
+// The first line of `text` that begins with `start`, or "".
+std::string LineStartingWith(const std::string& text, const std::string& start) {
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (text.compare(at, start.size(), start) == 0) return text.substr(at, end - at);
+        at = end + 1;
+    }
+    return "";
+}
+
+TEST(HostkitScores, EachRowNamesThePlayerTheRacePlayedAndNavranksLabel) {
+    const std::string plain = "PlayerRace = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11";
+    GameDir same;  // every player plays the race of its number
+    GameDir mapped;
+    SampleGame g = MakeSampleGame(300, 5);
+    ASSERT_TRUE(WriteSampleGame(same.path(), g));
+    ASSERT_NE(g.Pconfig.find(plain), std::string::npos);
+    // Players 1 and 3 swapped, 5 plays race 3 as well, 4 a race without a name.
+    g.Pconfig.replace(g.Pconfig.find(plain), plain.size(),
+                      "PlayerRace = 3, 2, 1, 12, 3, 6, 7, 8, 9, 10, 11");
+    ASSERT_TRUE(WriteSampleGame(mapped.path(), g));
+    struct Row {
+        int Player;
+        int Race;
+        const char* Adjective;  // null: none
+        const char* Label;      // navrank's
+    };
+    const Row rows[] = {
+        {1, 3, "Calvessan", "Aurelian"}, {2, 2, "Bryndic", "Bryndic"},
+        {3, 1, "Aurelian", "Calvessan"}, {4, 12, nullptr, "Dorathi"},
+        {5, 3, "Calvessan", "Eskari"},   {6, 6, "Fenwrith", "Fenwrith"},
+    };
+
+    // navrank labels by number, as it must: its table is the same for both.
+    ChildResult navSame = RunProgram({NavrankBinary(), same.path()});
+    ChildResult navMapped = RunProgram({NavrankBinary(), mapped.path()});
+    ASSERT_EQ(navMapped.status, 0);
+    EXPECT_EQ(navMapped.out.substr(navMapped.out.find("race ")),
+              navSame.out.substr(navSame.out.find("race ")));
+
+    ChildResult json = Hostkit({"scores", "--format", "json", mapped.path()});
+    ChildResult sameJson = Hostkit({"scores", "--format", "json", same.path()});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const Json races = ParseOut(json)["races"];
+    const Json sameRaces = ParseOut(sameJson)["races"];
+    ASSERT_EQ(races.size(), 11u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Player);
+        Json r = races[static_cast<size_t>(row.Player - 1)];
+        EXPECT_EQ(r["player"], row.Player);
+        EXPECT_EQ(r["race"], row.Race);
+        EXPECT_EQ(r["adjective"], row.Adjective ? Json(row.Adjective) : Json(nullptr));
+        EXPECT_EQ(r["navrank_label"], row.Label);
+        // The counts are the player's, whatever it plays.
+        Json counts = sameRaces[static_cast<size_t>(row.Player - 1)];
+        for (const char* key : {"race", "adjective", "navrank_label"}) {
+            r.erase(key);
+            counts.erase(key);
+        }
+        EXPECT_EQ(r, counts);
+    }
+    EXPECT_EQ(sameRaces[0]["navrank_label"], "Aurelian");
+    EXPECT_EQ(sameRaces[0]["adjective"], "Aurelian");
+
+    ChildResult csv = Hostkit({"scores", "--format", "csv", mapped.path()});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')),
+              "player,race,adjective,ships,tech10,tech9,tech8,tech7,tech6,tech5,tech4,tech3,"
+              "tech2,tech1,score,rank,navrank_label");
+    for (const Row& row : rows) {
+        const std::string line = LineStartingWith(csv.out, std::to_string(row.Player) + ",");
+        const Json& r = races[static_cast<size_t>(row.Player - 1)];
+        std::string expected = std::to_string(row.Player) + "," + std::to_string(row.Race) + "," +
+                               (row.Adjective ? row.Adjective : "") + "," +
+                               std::to_string(r["ships"].get<int>()) + ",";
+        EXPECT_EQ(line.rfind(expected, 0), 0u) << line;
+        EXPECT_TRUE(line.ends_with("," + std::to_string(r["rank"].get<int>()) + "," + row.Label))
+            << line;
+    }
+
+    // Text: the table labels each row by the race played; beneath it, who
+    // plays another race than its number, and navrank's label for the row.
+    ChildResult text = Hostkit({"scores", mapped.path()});
+    ChildResult sameText = Hostkit({"scores", same.path()});
+    ASSERT_EQ(text.status, 0) << text.err;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Player);
+        const std::string ours = LineStartingWith(sameText.out, row.Label);
+        ASSERT_NE(ours, "");
+        std::string label = row.Adjective ? row.Adjective : "race " + std::to_string(row.Race);
+        label.resize(12, ' ');
+        const std::string expected = label + ours.substr(ours.find("\xE2\x94\x82"));
+        EXPECT_NE(text.out.find(expected + "\n"), std::string::npos) << text.out;
+    }
+    const std::string totals = sameText.out.substr(sameText.out.rfind("total "));
+    EXPECT_EQ(text.out.substr(text.out.rfind("total ")),
+              totals +
+                  "player 1 plays race 3, Calvessan (navrank's label: Aurelian)\n"
+                  "player 3 plays race 1, Aurelian (navrank's label: Calvessan)\n"
+                  "player 4 plays race 12 (navrank's label: Dorathi)\n"
+                  "player 5 plays race 3, Calvessan (navrank's label: Eskari)\n");
+    // Where every player plays its own race the table is navrank's, as before.
+    EXPECT_EQ(sameText.out.substr(sameText.out.rfind('\n', sameText.out.size() - 2) + 1), totals);
+}
+
+// ---- unknown commands and the sample game ----------------------------------
+
+TEST(HostkitCommandLine, AnUnknownCommandIsNamedAndTheCommandsListed) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"frobnicate"}, {"scorez", "/tmp"}, {"--version-x"}, {"Scores", "."}}) {
+        SCOPED_TRACE(args[0]);
+        ChildResult r = Hostkit(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        if (args[0][0] == '-') continue;  // an option: CLI11's own words
+        EXPECT_TRUE(Contains(r.err, "unknown command '" + args[0] + "'")) << r.err;
+        for (const char* command :
+             {"dump", "check", "scores", "history", "page", "league", "diff", "sample"})
+            EXPECT_TRUE(Contains(r.err, std::string("\n  ") + command + " ")) << command;
+    }
+}
+
+// Every file of a directory with its bytes.
+std::map<std::string, Bytes> DirectoryFiles(const std::string& dir) {
+    std::map<std::string, Bytes> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        FILE* f = fopen(e.path().c_str(), "rb");
+        Bytes b;
+        for (int c; f && (c = fgetc(f)) != EOF;) b.push_back(static_cast<uint8_t>(c));
+        if (f) fclose(f);
+        files[e.path().filename().string()] = b;
+    }
+    return files;
+}
+
+TEST(HostkitSample, WritesTheSampleGameOnlyWhereNothingIsThere) {
+    GameDir top;
+    GameDir reference;
+    ASSERT_TRUE(WriteSampleGame(reference.path(), MakeSampleGame()));
+    const std::map<std::string, Bytes> expected = DirectoryFiles(reference.path());
+
+    // A new directory, and an empty one (with a slash), get the game.
+    for (const std::string& dir : {top.File("new"), top.Subdir("empty") + "/"}) {
+        SCOPED_TRACE(dir);
+        ChildResult r = Hostkit({"sample", dir});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "sample game written to " + dir + "\n");
+        EXPECT_EQ(DirectoryFiles(dir), expected);
+        // Ready to try.
+        EXPECT_EQ(RunProgram({NavrankBinary(), dir}).status, 0);
+        ChildResult scores = Hostkit({"scores", dir});
+        EXPECT_EQ(scores.status, 0) << scores.err;
+        EXPECT_EQ(Hostkit({"check", dir}).out, "");
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(top.File("new/ship.hst").c_str(), &st), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+
+    // Nothing of anyone's is replaced, mixed in or reached through a link.
+    const std::string full = top.Subdir("full");
+    top.WriteText("full/keep.txt", "precious\n");
+    const std::string holder = top.Subdir("holder");
+    ASSERT_EQ(symlink(holder.c_str(), top.File("to-holder").c_str()), 0);
+    ASSERT_EQ(symlink(top.File("nowhere").c_str(), top.File("dangling").c_str()), 0);
+    top.WriteText("plain", "a file\n");
+    struct Case {
+        const char* Name;
+        std::string Dir;
+        const char* Says;
+    };
+    const Case refused[] = {
+        {"a directory that holds something", full, "it is not empty"},
+        {"a link to an empty directory", top.File("to-holder"), "it is a symbolic link"},
+        {"the same with a slash", top.File("to-holder") + "/", "it is a symbolic link"},
+        {"a link to nothing", top.File("dangling"), "it is a symbolic link"},
+        {"a file", top.File("plain"), strerror(ENOTDIR)},
+        {"no parent", top.File("none/game"), strerror(ENOENT)},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.Name);
+        ChildResult r = Hostkit({"sample", c.Dir});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(
+            Contains(r.err, "unable to write the sample game into '" + c.Dir + "': " + c.Says))
+            << r.err;
+    }
+    EXPECT_EQ(DirectoryFiles(full).size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(holder));
+    EXPECT_FALSE(top.Exists("nowhere"));
+    EXPECT_EQ(top.ReadText("plain"), "a file\n");
+
+    // A write that fails half-way takes back what it wrote.
+    ProgramOptions small;
+    small.beforeExec = [] {
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const std::string empty = top.Subdir("stays-empty");
+    for (const std::string& dir : {top.File("half"), empty}) {
+        SCOPED_TRACE(dir);
+        ChildResult r = RunProgramWith({HostkitBinary(), "sample", dir}, "", small);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(Contains(r.err, strerror(EFBIG))) << r.err;
+    }
+    EXPECT_FALSE(top.Exists("half"));
+    EXPECT_TRUE(std::filesystem::is_empty(empty));
+
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"sample"}, {"sample", top.File("a"), "b"}}) {
+        EXPECT_EQ(Hostkit(args).status, 2);
+    }
+    ChildResult help = Hostkit({"sample", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(Contains(help.out, "Exit status")) << help.out;
 }
 
 }  // namespace

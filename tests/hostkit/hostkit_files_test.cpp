@@ -99,15 +99,32 @@ std::vector<std::string> TemporaryFiles(const std::string& dir) {
 TEST(HostkitOutput, StandardOutputThatTakesNothingIsAFailure) {
     GameDir dir;
     WriteGame(dir, 1);
+    GameDir other;
+    WriteGame(other, 2);
+    GameDir places;
+    const std::string pages = places.Subdir("pages");
+    const std::string svg = places.File("chart.svg");
+    int samples = 0;
     const std::vector<std::vector<std::string>> commands = {
         {"dump", dir.path(), "ship.hst"},
         {"check", "--json", dir.path()},
+        {"check", "--root", ".", dir.path(), other.path()},
+        {"check", "--json", "--root", ".", dir.path(), other.path()},
         {"scores", dir.path()},
         {"scores", "--format", "json", dir.path()},
         {"scores", "--format", "csv", dir.path()},
+        {"scores", "--root", ".", dir.path(), other.path()},
+        {"scores", "--format", "json", "--root", ".", dir.path(), other.path()},
+        {"scores", "--format", "csv", "--root", ".", dir.path(), other.path()},
         {"history", dir.path()},
+        {"page", dir.path(), "--svg", svg},
+        {"league", pages, dir.path(), other.path()},
+        {"diff", dir.path(), other.path()},
+        {"diff", "--format", "json", dir.path(), other.path()},
+        {"sample", "NEW"},  // a new directory each time
         {"--help"},
         {"scores", "--help"},
+        {"sample", "--help"},
         {"--version"},
     };
     struct Console {
@@ -127,11 +144,16 @@ TEST(HostkitOutput, StandardOutputThatTakesNothingIsAFailure) {
          ""},
     };
     for (const Console& console : consoles) {
-        for (const auto& args : commands) {
-            SCOPED_TRACE(std::string(console.Name) + ": " + args[0] + " " + args.back());
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(console.Name) + ": " + command[0] + " " + command.back());
+            auto args = [&] {
+                std::vector<std::string> a = command;
+                if (a.back() == "NEW") a.back() = places.File("sample" + std::to_string(++samples));
+                return a;
+            };
             // Each of them succeeds when it can write.
-            ASSERT_EQ(Hostkit(args).status, 0);
-            ChildResult r = Hostkit(args, console.Options);
+            ASSERT_EQ(Hostkit(args()).status, 0);
+            ChildResult r = Hostkit(args(), console.Options);
             EXPECT_EQ(r.status, 1) << r.err;
             EXPECT_TRUE(
                 Contains(r.err, std::string("unable to write to standard output: ") + console.Says))
@@ -530,9 +552,13 @@ TEST(HostkitCsv, TextThatWouldRunInASpreadsheetIsMarkedAndReadBack) {
     ExpectSpreadsheetSafe(scores.out);
     std::vector<std::string> rows = Lines(scores.out);
     ASSERT_EQ(rows.size(), 12u);
-    for (size_t r = 1; r <= 11; ++r)
-        EXPECT_EQ(rows[r].rfind(std::to_string(r) + "," + names[r].Written + ",", 0), 0u)
+    for (size_t r = 1; r <= 11; ++r) {
+        // Player, race and adjective first; navrank's label, the same here, last.
+        const std::string number = std::to_string(r);
+        EXPECT_EQ(rows[r].rfind(number + "," + number + "," + names[r].Written + ",", 0), 0u)
             << rows[r];
+        EXPECT_TRUE(rows[r].ends_with("," + names[r].Written)) << rows[r];
+    }
 }
 
 }  // namespace

@@ -2,14 +2,20 @@
 // game's part is what a run of that game alone gives, a game that fails is
 // named and the rest still come, and the command line tells a root from a
 // game only by --root or by the older two-directory form.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "hostkit/csv.h"
 #include "tests/support/fixture.h"
 #include "tests/support/hostkitrun.h"
 #include "tests/support/isolate.h"
@@ -256,6 +262,147 @@ TEST(HostkitManyGames, HistoryRecordsEachGameAndGoesOnPastOneThatFails) {
     EXPECT_EQ(league.Top.ReadText("first/" + std::string(kHistory)), expected[1]);
     EXPECT_EQ(league.Top.ReadText("second/" + std::string(kHistory)), expected[2]);
     EXPECT_TRUE(Contains(r.out, "turn 7 recorded in " + league.Second + "/" + kHistory)) << r.out;
+}
+
+// Every column of the CSV of several games is a field of its own: game
+// directories and race names with commas, quotes, line feeds and formula
+// marks, and a game where the race played is not navrank's label.
+TEST(HostkitManyGames, EveryColumnOfTheCsvIsQuotedAsItsOwn) {
+    GameDir top;
+    const std::string root = top.Subdir("root");
+    SampleGame names = MakeSampleGame(0);
+    names.Adjectives[1] = "Com,ma";
+    names.Adjectives[2] = "Say \"hi\"";
+    names.Adjectives[3] = "Two\nlines";
+    names.Adjectives[4] = "=1+2";
+    names.Adjectives[5] = "Back\\x41";
+    ASSERT_TRUE(WriteSpecFiles(root, names));
+    const std::string plain = "PlayerRace = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11";
+    std::vector<std::string> games;
+    uint32_t seed = 40;
+    for (const char* name : {"plain", "a,b", "say \"hi\"", "two\nlines", "=sum", "x\\x41"}) {
+        games.push_back(top.Subdir(name));
+        SampleGame g = MakeSampleGame(80, ++seed);
+        ASSERT_NE(g.Pconfig.find(plain), std::string::npos);
+        g.Pconfig.replace(g.Pconfig.find(plain), plain.size(),
+                          "PlayerRace = 2, 3, 1, 5, 4, 6, 7, 8, 9, 10, 11");
+        ASSERT_TRUE(WriteHostFiles(games.back(), g));
+    }
+    std::vector<std::string> args = {"scores", "--format", "csv", "--root", root};
+    args.insert(args.end(), games.begin(), games.end());
+    ChildResult csv = Hostkit(args);
+    ASSERT_EQ(csv.status, 0) << csv.err;
+
+    // What each field must read back as, from each game's own JSON.
+    std::vector<std::vector<std::string>> expected = {
+        {"game", "player", "race", "adjective", "ships", "tech10", "tech9", "tech8", "tech7",
+         "tech6", "tech5", "tech4", "tech3", "tech2", "tech1", "score", "rank", "navrank_label"}};
+    for (const std::string& dir : games) {
+        ChildResult one = Hostkit({"scores", "--format", "json", "--root", root, dir});
+        ASSERT_EQ(one.status, 0) << one.err;
+        const Json parsed = Json::parse(one.out);
+        for (const Json& r : parsed["races"]) {
+            std::vector<std::string> row = {
+                dir, std::to_string(r["player"].get<int>()), std::to_string(r["race"].get<int>()),
+                r["adjective"].get<std::string>(), std::to_string(r["ships"].get<int>())};
+            for (int t = 10; t >= 1; --t)
+                row.push_back(
+                    std::to_string(r["ships_by_tech_level"][std::to_string(t)].get<int>()));
+            row.push_back(std::to_string(r["score"].get<int>()));
+            row.push_back(std::to_string(r["rank"].get<int>()));
+            row.push_back(r["navrank_label"].get<std::string>());
+            expected.push_back(row);
+        }
+    }
+    ASSERT_EQ(expected[1][3], "Say \"hi\"");  // player 1 plays race 2
+    ASSERT_EQ(expected[1][17], "Com,ma");
+    std::vector<std::vector<std::string>> records;
+    std::string error;
+    ASSERT_TRUE(hkcmd::ReadCsv(csv.out, &records, &error)) << error << "\n" << csv.out;
+    EXPECT_EQ(records, expected) << csv.out;
+    // A row is one line, whatever its fields hold.
+    EXPECT_EQ(static_cast<size_t>(std::count(csv.out.begin(), csv.out.end(), '\n')),
+              expected.size())
+        << csv.out;
+}
+
+// The many-games list repeated to `n` directories.
+std::vector<std::string> Repeated(const std::vector<std::string>& dirs, size_t n) {
+    std::vector<std::string> out;
+    while (out.size() < n) out.push_back(dirs[out.size() % dirs.size()]);
+    return out;
+}
+
+// The peak resident set (KiB) of a program run with its output dropped. A
+// child reports at least what this process held when it forked, so this
+// process reads no output while it measures.
+long PeakResidentKiB(const std::vector<std::string>& argv) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        ExecProgram(argv);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
+    return usage.ru_maxrss;
+}
+
+// Each game's part is written when it is done: over many games the
+// documents are whole, and the memory does not grow with their number.
+TEST(HostkitManyGames, ManyGamesMakeWholeDocumentsInMemoryThatDoesNotGrow) {
+    League league;
+    const std::vector<std::vector<std::string>> commands = {
+        {"scores", "--format", "json"},
+        {"scores", "--format", "csv"},
+        {"scores"},
+        {"check", "--json"},
+        {"check"},
+    };
+    auto args = [&](const std::vector<std::string>& command, size_t games) {
+        std::vector<std::string> a = {HostkitBinary()};
+        a.insert(a.end(), command.begin(), command.end());
+        a.push_back("--root");
+        a.push_back(league.Root);
+        for (const std::string& dir : Repeated(league.All(), games)) a.push_back(dir);
+        return a;
+    };
+    // Thirty times the games: the list of their names is all that grows.
+    for (const auto& command : commands) {
+        const long few = PeakResidentKiB(args(command, 40));
+        const long many = PeakResidentKiB(args(command, 1200));
+        EXPECT_LT(many - few, 1024) << command[0] << " " << command.back() << ": " << few
+                                    << " KiB for 40 games, " << many << " KiB for 1200";
+    }
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0] + " " + command.back());
+        ChildResult few = RunProgram(args(command, 40));
+        ChildResult many = RunProgram(args(command, 1200));
+        EXPECT_EQ(few.status, 1);  // the broken game among them
+        EXPECT_EQ(many.status, 1);
+        if (command.back() == "json" || command.back() == "--json") {
+            Json all = Json::parse(many.out, nullptr, false);
+            ASSERT_TRUE(all.is_array()) << many.out.substr(0, 200);
+            ASSERT_EQ(all.size(), 1200u);
+            for (size_t i = 0; i < all.size(); i += 97)
+                EXPECT_EQ(all[i]["game"], league.All()[i % 4]);
+            EXPECT_EQ(many.out, all.dump(2) + "\n");
+        } else if (command.back() == "csv") {
+            std::vector<std::vector<std::string>> records;
+            std::vector<std::vector<std::string>> fewRecords;
+            std::string error;
+            ASSERT_TRUE(hkcmd::ReadCsv(many.out, &records, &error)) << error;
+            ASSERT_TRUE(hkcmd::ReadCsv(few.out, &fewRecords, &error)) << error;
+            EXPECT_EQ(records.size() - 1, (fewRecords.size() - 1) * 30);
+        } else {
+            // Forty games, thirty times over.
+            std::string thirty = few.out;
+            for (int i = 1; i < 30; ++i) thirty += "\n" + few.out;
+            EXPECT_EQ(many.out, thirty);
+        }
+    }
 }
 
 }  // namespace

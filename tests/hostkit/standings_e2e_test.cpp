@@ -199,17 +199,20 @@ TEST(HostkitScores, SameNumbersAsNavrankInEveryFormat) {
             ASSERT_EQ(csv.status, 0) << csv.err;
             std::vector<std::string> lines = Lines(csv.out);
             ASSERT_EQ(lines.size(), rows.size() + 1);
-            EXPECT_EQ(lines[0],
-                      "race,adjective,ships,tech10,tech9,tech8,tech7,tech6,tech5,tech4,tech3,tech2,"
-                      "tech1,score,rank");
+            EXPECT_EQ(
+                lines[0],
+                "player,race,adjective,ships,tech10,tech9,tech8,tech7,tech6,tech5,tech4,tech3,"
+                "tech2,tech1,score,rank,navrank_label");
             for (size_t i = 0; i < rows.size(); ++i) {
                 std::vector<std::string> f = CsvFields(lines[i + 1]);
-                ASSERT_EQ(f.size(), 15u) << lines[i + 1];
+                ASSERT_EQ(f.size(), 17u) << lines[i + 1];
                 const Json& r = j["races"][i];
-                EXPECT_EQ(std::stoi(f[0]), r["race"].get<int>());
-                EXPECT_EQ(f[1], r["adjective"].get<std::string>());
-                for (size_t k = 0; k < 12; ++k) EXPECT_EQ(std::stoul(f[2 + k]), rows[i].Numbers[k]);
-                EXPECT_EQ(std::stoi(f[14]), r["rank"].get<int>());
+                EXPECT_EQ(std::stoi(f[0]), r["player"].get<int>());
+                EXPECT_EQ(std::stoi(f[1]), r["race"].get<int>());
+                EXPECT_EQ(f[2], r["adjective"].get<std::string>());
+                for (size_t k = 0; k < 12; ++k) EXPECT_EQ(std::stoul(f[3 + k]), rows[i].Numbers[k]);
+                EXPECT_EQ(std::stoi(f[15]), r["rank"].get<int>());
+                EXPECT_EQ(f[16], r["navrank_label"].get<std::string>());
             }
         }
     }
