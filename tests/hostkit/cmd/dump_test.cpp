@@ -757,7 +757,11 @@ std::vector<std::string> Parts(const std::string& json) {
     // Each object starts at a line "  {" and ends at a line "  }".
     size_t at = json.find("\n  {");
     while (at != std::string::npos) {
-        size_t end = json.find("\n  }", at + 1);
+        const size_t end = json.find("\n  }", at + 1);
+        if (end == std::string::npos) {
+            parts.push_back("unended: " + json.substr(at + 1));
+            break;
+        }
         parts.push_back(json.substr(at + 1, end + 4 - at - 1));
         at = json.find("\n  {", end + 1);
     }
@@ -782,7 +786,7 @@ TEST(DumpSeveral, EachFileReadsAsItDoesAlone) {
         edits.push_back([file](const TestGame& g) { g.Remove(file); });
     }
     SampleGame badConfig = MakeSampleGame(40);
-    badConfig.Pconfig += "ScanRange = many\r\nGameName = " + std::string(40, 'g') + "\r\n";
+    badConfig.Pconfig = "ScanRange = many\r\nGameName = " + std::string(40, 'g') + "\r\n";
     games.push_back(badConfig);
     edits.push_back([](const TestGame&) {});
 
@@ -811,7 +815,19 @@ TEST(DumpSeveral, EachFileReadsAsItDoesAlone) {
                 for (const std::string& part : Parts(one)) want.push_back(part);
                 wantMessages += oneMessages;
             }
-            ASSERT_EQ(Parts(json), want) << "game " << n << ", first " << files[0];
+            // Compared part by part: a diff of whole documents would not fit in memory.
+            const std::vector<std::string> got = Parts(json);
+            ASSERT_EQ(got.size(), want.size()) << "game " << n << ", first " << files[0];
+            for (size_t k = 0; k < got.size(); ++k) {
+                if (got[k] == want[k]) continue;
+                size_t at = 0;
+                while (at < got[k].size() && at < want[k].size() && got[k][at] == want[k][at]) ++at;
+                ADD_FAILURE() << "game " << n << ", first " << files[0] << ": part " << k
+                              << " differs at byte " << at << ":\n"
+                              << got[k].substr(at > 200 ? at - 200 : 0, 400) << "\n--- alone:\n"
+                              << want[k].substr(at > 200 ? at - 200 : 0, 400);
+                return;
+            }
             EXPECT_EQ(messages, wantMessages) << "game " << n << ", first " << files[0];
             EXPECT_EQ(status, wantStatus) << "game " << n;
         }
@@ -854,9 +870,12 @@ TEST(DumpSeveral, AFilesMessagesAreThoseOfItsLoadAndItsNeeds) {
 // Every file must be there to be dumped, also one navrank does without; the
 // kit's own message says where it was looked for.
 TEST(DumpSeveral, AFileThatIsNotThereIsItsError) {
+    // The warning of pconfig.src, a need of some, is not part of their error.
+    SampleGame sample = MakeSampleGame(40);
+    sample.Pconfig = "GameName = " + std::string(40, 'g') + "\r\n";
     for (int i = 0; i < LoadStepCount; ++i) {
         const std::string file = LoadSteps[i].File;
-        TestGame g(MakeSampleGame(40));
+        TestGame g(sample);
         g.Remove(file);
         std::string upper = file;
         for (char& ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
@@ -867,7 +886,7 @@ TEST(DumpSeveral, AFileThatIsNotThereIsItsError) {
             Json out = DumpOf(g.path(), files);
             const Json& part = out.back();
             ASSERT_TRUE(part.contains("error")) << file << ": " << part.dump().substr(0, 300);
-            EXPECT_EQ(part["error"][0], said) << file;
+            EXPECT_EQ(part["error"], Json::array({said})) << file;
         }
     }
 }
