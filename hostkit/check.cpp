@@ -5,13 +5,17 @@
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "hostkit/command.h"
+#include "hostkit/game.h"
 #include "hostkit/guard.h"
 #include "kit/config/pconfig.h"
 #include "kit/core/gamefile.h"
@@ -21,6 +25,7 @@
 #include "kit/data/loadseq.h"
 #include "kit/data/mines.h"
 #include "kit/data/planet.h"
+#include "kit/data/racename.h"
 #include "kit/data/ship.h"
 #include "kit/data/starbase.h"
 #include "kit/data/xyplan.h"
@@ -47,8 +52,9 @@ const std::vector<CheckCode> kCodes = {
      "NAVRANK.TXT cannot be written (an error with --score-file, as navrank -f fails)"},
     {"missing-file", SEVERITY_ERROR, "a required file is in neither place it is looked for"},
     {"not-a-file", SEVERITY_ERROR,
-     "something other than a regular file stands in a file's place (a warning for a file "
-     "navrank can do without: it is ignored)"},
+     "something other than a regular file stands in a file's place: navrank reads it as a file "
+     "whose every read fails, with the loader's own messages (a warning where navrank goes on: "
+     "nextturn.hst, hullfunc.txt)"},
     {"load-failed", SEVERITY_ERROR,
      "the kit refuses the file: too short, another version or turn, ..."},
     {"bad-line", SEVERITY_ERROR,
@@ -62,6 +68,8 @@ const std::vector<CheckCode> kCodes = {
      "auxdata.hst without a turn header)"},
     {"short-turn-header", SEVERITY_WARNING,
      "nextturn.hst is too short: the game counts as having no turn header"},
+    {"trailing-bytes", SEVERITY_WARNING,
+     "ship.hst holds at least one more record after its 500: navrank counts no ship there"},
     {"left-out", SEVERITY_WARNING,
      "a ship navrank leaves out of the scores (owner, hull or hull tech level outside the "
      "table)"},
@@ -78,6 +86,9 @@ const std::vector<CheckCode> kCodes = {
      "a starbase's owner differs from its planet's owner"},
     {"minefield-owner", SEVERITY_WARNING, "a minefield's owner is not a player"},
     {"minefield-position", SEVERITY_WARNING, "a minefield lies outside a wrapping map"},
+    {"player-race-label", SEVERITY_WARNING,
+     "PlayerRace gives a player with ships in the table another race: navrank's row shows the "
+     "name of the race with the player's number; one warning for the game"},
     {"check-incomplete", SEVERITY_WARNING,
      "the cross-checks ended early; the kit's message says where"},
 };
@@ -97,6 +108,7 @@ void CollectDefect(void* context, unsigned line, const char* message) {
 void IgnoreDefect(void*, unsigned, const char*) {}
 
 std::string Piece(const char* text) { return text; }
+std::string Piece(const std::string& text) { return text; }
 template <class Number, class = std::enable_if_t<std::is_integral_v<Number>>>
 std::string Piece(Number n) {
     return std::to_string(n);
@@ -190,34 +202,43 @@ private:
     }
 
     static Presence Probe(const LoadStep& step) {
-        std::string text;
         int found = RunGuarded(
             [&step] {
                 FILE* f = OpenGameFile(step.File, step.Directory | FO_OPTIONAL);
                 if (!f) return 0;
+                const int odd = IsNonRegularGameFile(f);
                 fclose(f);
-                return 1;
+                return odd ? 2 : 1;
             },
-            &text);
+            nullptr);
         if (found == 1) return PRESENT;
-        return text.empty() ? ABSENT : NOT_REGULAR;
+        return found == 2 ? NOT_REGULAR : ABSENT;
     }
 
     static int Loaded(const LoadStep& step, std::vector<LineDefect>* defects) {
         return step.LoadReporting ? step.LoadReporting(CollectDefect, defects) : step.Load();
     }
 
+    static Presence PresenceOf(const FoundGameFile& found) {
+        if (!found.Found) return ABSENT;
+        return found.Regular ? PRESENT : NOT_REGULAR;
+    }
+
     void RunStep(int index) {
         const LoadStep& step = LoadSteps[index];
         const std::string file = step.File;
-        const Presence presence = Probe(step);
         if (RunGuarded([&step] { return LoadStepApplies(step); }, nullptr) != 1) {
-            if (presence == PRESENT) NoteNotRead(step);
+            // Not loaded: this look is the only time the file is opened.
+            if (Probe(step) != ABSENT) NoteNotRead(step);
             return;
         }
         std::string text;
         std::vector<LineDefect> defects;
         const int result = RunGuarded([&] { return Loaded(step, &defects); }, &text);
+        // What the loader found when it opened the file: the file is opened
+        // once, by the loader, and never looked at again.
+        const FoundGameFile found = LastFoundGameFile(step.File);
+        const Presence presence = PresenceOf(found);
         std::vector<std::string> lines = MessageLines(text);
         if (result == -1) {
             FatalEnd(step, presence, lines);
@@ -227,6 +248,18 @@ private:
         ran_.push_back(index);
         const bool ok = step.LoadReporting ? result == 1 : LoadStepSucceeded(step, result) != 0;
         read_[index] = ok;
+        // Nothing of it was read: the loader's read errors, and an error
+        // exactly when they fail navrank's load.
+        if (presence == NOT_REGULAR) {
+            read_[index] = false;
+            std::string message = Joined(lines, file);
+            if (message.empty())
+                message = file == "nextturn.hst"
+                              ? "not a regular file: the game counts as having no turn header"
+                              : "not a regular file";
+            Add(ok ? SEVERITY_WARNING : SEVERITY_ERROR, file, "not-a-file", nullptr, 0, message);
+            return;
+        }
 
         // Each refused line with the messages before it; warnings of lines
         // that were taken stand on their own.
@@ -249,15 +282,51 @@ private:
         if (!ok && defects.empty()) {
             Add(SEVERITY_ERROR, file, "load-failed", nullptr, 0,
                 group.empty() ? "the loader refused the file" : Joined(group, file));
+            problems_->back().Detail = ShortFileSizes(index, found);
         } else if (!group.empty()) {
             Add(ok ? SEVERITY_WARNING : SEVERITY_ERROR, file, ok ? "load-message" : "load-failed",
                 nullptr, 0, Joined(group, file));
+            if (!ok) problems_->back().Detail = ShortFileSizes(index, found);
         }
         if (file == "nextturn.hst" && TurnHeaderMissing && presence == PRESENT) {
-            Warn(step.File, "short-turn-header", nullptr, 0,
-                 "too short: the game counts as having no turn header");
+            const std::string sizes = ShortFileSizes(index, found);
+            Warn(step.File, "short-turn-header", nullptr, 0, "too short",
+                 sizes.empty() ? "" : " (" + sizes + ")",
+                 ": the game counts as having no turn header");
             read_[index] = false;
         }
+        if (ok && file == "ship.hst") NoteTrailingShips(index, found);
+    }
+
+    // "N bytes, but its ... need M" for a binary file shorter than its
+    // records; "" when it is not (or is no regular file).
+    static std::string ShortFileSizes(int index, const FoundGameFile& found) {
+        LoadStepSize size{};
+        if (!found.Found || !found.Regular || !GetLoadStepSize(index, &size) ||
+            found.Size >= static_cast<long long>(size.Needed))
+            return "";
+        std::string text = std::to_string(found.Size) + (found.Size == 1 ? " byte" : " bytes");
+        return text + ", but " + WhatIsNeeded(size) + " " + std::to_string(size.Needed);
+    }
+
+    // How the file's bytes divide, as the subject of "need".
+    static std::string WhatIsNeeded(const LoadStepSize& size) {
+        if (size.Records == 1 && !size.Header) return "it needs";
+        std::string what = size.Header ? "its leading word and " : "its ";
+        return what + std::to_string(size.Records) + " records of " +
+               std::to_string(size.RecordSize) + " bytes need";
+    }
+
+    // Ships after the 500th are never counted: worth a word once the bytes
+    // there hold a whole record.
+    void NoteTrailingShips(int index, const FoundGameFile& found) {
+        LoadStepSize size{};
+        if (!found.Regular || !GetLoadStepSize(index, &size)) return;
+        const long long extra = found.Size - size.Needed;
+        if (extra < static_cast<long long>(size.RecordSize)) return;
+        Warn("ship.hst", "trailing-bytes", nullptr, 0, "holds ", found.Size, " bytes, ", extra,
+             " more than ", WhatIsNeeded(size), " (", size.Needed,
+             "): navrank counts no ship after the ", size.Records, "th");
     }
 
     void NoteNotRead(const LoadStep& step) {
@@ -354,6 +423,8 @@ private:
             }
         }
         if (Read("ship.hst")) CheckShips();
+        if (Read("ship.hst") && Read("hullspec.dat") && Read("pconfig.src") && Read("race.nm"))
+            CheckPlayerRaces();
         if (Read("pdata.hst")) {
             for (uint16_t p = 1; p <= MaxPlanets; ++p) {
                 if (IsPlanetPresent(p) && PlanetOwner(p) > MaxPlayers)
@@ -391,6 +462,25 @@ private:
                 Warn("ship.hst", "ship-position", "ship", s, "ship ", s, ": position (", ShipX(s),
                      ", ", ShipY(s), ") outside the map");
         }
+    }
+
+    // navrank labels each row with the adjective of the race numbered as the
+    // owner; PlayerRace may give that player another race.
+    void CheckPlayerRaces() {
+        const ScoreTally tally = TallyShips(0);
+        std::string players;
+        for (uint16_t p = 1; p <= MaxPlayers; ++p) {
+            const uint16_t race = GetPlayerRace(p);
+            if (tally.RaceScore[p] == 0 || race == p) continue;
+            if (!players.empty()) players += "; ";
+            players += "player " + std::to_string(p) + " (race " + std::to_string(race) + ", " +
+                       Cp437Text(RaceAdjective(race, nullptr)) + ") is shown as " +
+                       Cp437Text(RaceAdjective(p, nullptr));
+        }
+        if (!players.empty())
+            Warn("pconfig.src", "player-race-label", nullptr, 0,
+                 "navrank names each row of its table by player number, not by PlayerRace: ",
+                 players);
     }
 
     void CheckStarbases() {
@@ -435,27 +525,17 @@ private:
 
 const char* SeverityName(Severity level) { return level == SEVERITY_ERROR ? "error" : "warning"; }
 
-}  // namespace
+using Json = nlohmann::ordered_json;
 
-const std::vector<CheckCode>& CheckCodes() { return kCodes; }
-
-int Check(const CheckRequest& request, std::vector<Problem>* problems) {
-    problems->clear();
-    Checker(request, problems).Run();
-    for (const Problem& p : *problems) {
-        if (p.Level == SEVERITY_ERROR || request.Strict) return kStatusProblems;
-    }
-    return kStatusOk;
+std::string ShownMessage(const Problem& p) {
+    return p.Detail.empty() ? p.Message : p.Message + ": " + p.Detail;
 }
 
-std::string FormatProblems(const std::vector<Problem>& problems, bool json) {
-    if (!json) {
-        std::string out;
-        for (const Problem& p : problems)
-            out += p.File + ": " + SeverityName(p.Level) + ": " + p.Message + " [" + p.Code + "]\n";
-        return out;
-    }
-    using Json = nlohmann::ordered_json;
+std::string ProblemLine(const Problem& p) {
+    return p.File + ": " + SeverityName(p.Level) + ": " + ShownMessage(p) + " [" + p.Code + "]\n";
+}
+
+Json ProblemsJson(const std::vector<Problem>& problems) {
     Json out = Json::array();
     for (const Problem& p : problems) {
         Json o;
@@ -466,10 +546,79 @@ std::string FormatProblems(const std::vector<Problem>& problems, bool json) {
             o["object"] = nullptr;
         else
             o["object"] = Json{{"kind", p.ObjectKind}, {"number", p.ObjectNumber}};
-        o["message"] = p.Message;
+        o["message"] = ShownMessage(p);
         out.push_back(std::move(o));
     }
-    return out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return out;
+}
+
+std::string JsonText(const Json& j) {
+    return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::string Counted(size_t n, const char* one) {
+    return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+const std::vector<CheckCode>& CheckCodes() { return kCodes; }
+
+int Check(const CheckRequest& request, std::vector<Problem>* problems) {
+    problems->clear();
+    Checker(request, problems).Run();
+    // Read at a glance: what keeps navrank from scoring comes first.
+    std::stable_partition(problems->begin(), problems->end(),
+                          [](const Problem& p) { return p.Level == SEVERITY_ERROR; });
+    for (const Problem& p : *problems) {
+        if (p.Level == SEVERITY_ERROR || request.Strict) return kStatusProblems;
+    }
+    return kStatusOk;
+}
+
+std::string FormatProblems(const std::vector<Problem>& problems, bool json) {
+    if (json) return JsonText(ProblemsJson(problems));
+    std::string out;
+    for (const Problem& p : problems) out += ProblemLine(p);
+    return out;
+}
+
+std::string FormatCheckReport(const CheckRequest& request, const std::vector<Problem>& problems) {
+    size_t errors = 0;
+    // Warnings by file and code: how many there are, and how many shown.
+    std::map<std::pair<std::string, std::string>, std::pair<size_t, size_t>> warnings;
+    for (const Problem& p : problems) {
+        if (p.Level == SEVERITY_ERROR)
+            ++errors;
+        else
+            ++warnings[{p.File, p.Code}].first;
+    }
+    const size_t warningCount = problems.size() - errors;
+    if (request.Json) {
+        Json out;
+        out["game"] = request.GameDir;
+        out["errors"] = errors;
+        out["warnings"] = warningCount;
+        out["problems"] = ProblemsJson(problems);
+        return JsonText(out);
+    }
+    if (problems.empty()) return "";
+    std::string out;
+    for (const Problem& p : problems) {
+        if (p.Level == SEVERITY_ERROR) {
+            out += ProblemLine(p);
+            continue;
+        }
+        auto& [total, shown] = warnings[{p.File, p.Code}];
+        if (shown == kTallyLeftOutKept) continue;
+        out += ProblemLine(p);
+        if (++shown == kTallyLeftOutKept && total > shown)
+            out += "... and " + std::to_string(total - shown) + " more " + p.Code +
+                   (total - shown == 1 ? " warning" : " warnings") + " in " + p.File + "\n";
+    }
+    out += Counted(errors, "error") + ", " + Counted(warningCount, "warning") + " in " +
+           request.GameDir + "\n";
+    return request.OutputToTerminal ? TerminalText(out) : out;
 }
 
 }  // namespace hkcmd

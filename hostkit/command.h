@@ -32,6 +32,9 @@ struct CheckRequest {
     bool Json = false;
     bool Strict = false;     // warnings count as errors for the status
     bool ScoreFile = false;  // as for navrank -f: NAVRANK.TXT must be writable
+    // The text goes to a terminal: control bytes of the game's names are
+    // shown as glyphs (TerminalText), not sent.
+    int OutputToTerminal = 0;
 };
 
 // What a problem means for navrank.
@@ -48,6 +51,7 @@ struct Problem {
     std::string ObjectKind;  // "ship", "planet", "starbase", "minefield", "hull", "line"; or empty
     unsigned ObjectNumber = 0;
     std::string Message;  // navrank's words where navrank has them, without the file's name
+    std::string Detail{};  // check's own words after them (a short file's sizes), or empty
 };
 
 // A code that check gives, the severity it comes with and what it means.
@@ -81,12 +85,23 @@ int Dump(const DumpRequest& request, std::string* json, std::string* messages);
 int DumpAfterFullLoad(const DumpRequest& request, std::string* json, std::string* messages);
 
 // Loads what navrank loads, in its order, carrying on past each failure,
-// and cross-checks the game. kStatusOk when no problem is an error (with
-// Strict: no problem at all), else kStatusProblems.
+// and cross-checks the game, opening each file once. The errors come first,
+// then the warnings, each in the order found. kStatusOk when no problem is an
+// error (with Strict: no problem at all), else kStatusProblems.
 int Check(const CheckRequest& request, std::vector<Problem>* problems);
 
-// The problems as lines "FILE: SEVERITY: MESSAGE [CODE]", or as a JSON array.
+// The problems as lines "FILE: SEVERITY: MESSAGE [CODE]", or as a JSON array,
+// every one of them (MESSAGE: the message, then ": " and the detail if any).
 std::string FormatProblems(const std::vector<Problem>& problems, bool json);
+
+// check's report of one game (request.GameDir, request.Json). Text: the
+// problems as FormatProblems writes them, except that a warning code given
+// more often in one file than navrank names left-out ships
+// (hostkit::kTallyLeftOutKept) shows that many and then one line "... and N
+// more CODE warnings in FILE"; the last line is "E errors, W warnings in
+// GAMEDIR" ("1 error", "1 warning"); nothing at all without problems. JSON:
+// {"game", "errors", "warnings", "problems"} with every problem.
+std::string FormatCheckReport(const CheckRequest& request, const std::vector<Problem>& problems);
 
 // ---- Standings (scores, history) -------------------------------------------
 

@@ -367,7 +367,7 @@ TEST(HostkitCheck, CheckAndNavrankRunsNavrankOnGamesItScores) {
                                  "' '" + dir.path() + "'";
         ChildResult r = RunProgram({"/bin/sh", "-c", line});
         EXPECT_EQ(r.status, broken ? 1 : 0) << r.out;
-        const char* said = broken ? "ship.hst: error: Can't read file 'ship.hst' [load-failed]"
+        const char* said = broken ? "ship.hst: error: Can't read file 'ship.hst'"
                                   : "left out of the scores: owner 12 [left-out]";
         EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("writing scores...") != std::string::npos, !broken) << r.out;

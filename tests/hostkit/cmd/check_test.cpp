@@ -14,13 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/guard.h"
+#include "kit/core/testhook.h"
 #include "kit/data/hullspec.h"
+#include "kit/data/loadseq.h"
 #include "kit/data/mines.h"
 #include "kit/data/planet.h"
 #include "kit/data/ship.h"
 #include "kit/data/starbase.h"
 #include "kit/data/xyplan.h"
+#include "kit/ext/tally.h"
 #include "tests/hostkit/cmd/cmdtest.h"
+#include "tests/support/isolate.h"
 
 using namespace hostkit;
 using hkcmd::CheckRequest;
@@ -360,12 +365,12 @@ TEST(CheckLoading, EachFailureIsTheKitsMessageUnderItsCode) {
          },
          {Found{"not-a-file", "pdata.hst", "", 0}},
          hkcmd::SEVERITY_ERROR,
-         "not a regular file"},
+         "Can't read file 'pdata.hst'"},
         {"directory for hullfunc.txt",
          [](const TestGame& g) { mkdir(g.dir().File("hullfunc.txt").c_str(), 0755); },
          {Found{"not-a-file", "hullfunc.txt", "", 0}},
          hkcmd::SEVERITY_WARNING,
-         "ignoring '"},
+         "Can't read from hullfunc.txt"},
         {"NAVRANK.LOG a directory",
          [](const TestGame& g) { mkdir(g.dir().File("NAVRANK.LOG").c_str(), 0755); },
          {Found{"log-file", "NAVRANK.LOG", "", 0}},
@@ -619,6 +624,454 @@ TEST(CheckOutput, TheManPageListsEveryCodeWithItsSeverity) {
         EXPECT_EQ(page.compare(at + entry.size(), level.size(), level), 0)
             << c.Code << " is not marked " << level;
     }
+}
+
+// ---- What a short or long file holds ---------------------------------------
+
+const Problem* FindProblem(const std::vector<Problem>& problems, const std::string& file,
+                           const std::string& code) {
+    for (const Problem& p : problems)
+        if (p.File == file && p.Code == code) return &p;
+    return nullptr;
+}
+
+std::string Shown(const Problem& p) {
+    return p.Detail.empty() ? p.Message : p.Message + ": " + p.Detail;
+}
+
+TEST(CheckSizes, AShortFileSaysHowManyBytesItHoldsAndItsRecordsNeed) {
+    struct Case {
+        const char* file;
+        size_t size;
+        const char* code;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"ship.hst", 1200, "load-failed",
+         "Can't read file 'ship.hst': 1200 bytes, but its leading word and 500 records of 107 "
+         "bytes need 53502"},
+        {"ship.hst", 1, "load-failed",
+         "Can't read file 'ship.hst'; Can't read file 'ship.hst': 1 byte, but its leading word "
+         "and 500 records of 107 bytes need 53502"},
+        {"pdata.hst", 42501, "load-failed",
+         "Can't read file 'pdata.hst': 42501 bytes, but its leading word and 500 records of 85 "
+         "bytes need 42502"},
+        {"bdata.hst", 78001, "load-failed",
+         "Can't read file 'bdata.hst': 78001 bytes, but its leading word and 500 records of 156 "
+         "bytes need 78002"},
+        {"xyplan.dat", 0, "load-failed",
+         "Can't read file 'xyplan.dat': 0 bytes, but its 500 records of 6 bytes need 3000"},
+        {"hullspec.dat", 600, "load-failed",
+         "Can't read HULLSPEC.DAT file: 600 bytes, but its 105 records of 60 bytes need 6300"},
+        {"truehull.dat", 439, "load-failed",
+         "Can't read file 'truehull.dat': 439 bytes, but its 11 records of 40 bytes need 440"},
+        {"race.nm", 681, "load-failed", "Can't read file 'race.nm': 681 bytes, but it needs 682"},
+        {"gen.hst", 100, "load-failed", "Can't read file 'gen.hst': 100 bytes, but it needs 288"},
+        {"auxdata.hst", 16934, "load-failed",
+         "Unable to read from file 'auxdata.hst': 16934 bytes, but it needs 16935"},
+        {"nextturn.hst", 5, "short-turn-header",
+         "too short (5 bytes, but it needs 20): the game counts as having no turn header"},
+    };
+    for (const Case& c : cases) {
+        TestGame g(MakeSampleGame(40));
+        g.dir().Resize(c.file, c.size);
+        std::vector<Problem> problems = CheckGame(g.path());
+        const Problem* p = FindProblem(problems, c.file, c.code);
+        ASSERT_NE(p, nullptr) << c.file << " " << c.size << "\n" << Described(problems);
+        EXPECT_EQ(Shown(*p), c.shown);
+        // navrank's own words stay the message; the sizes are check's.
+        if (std::string(c.code) == "load-failed") {
+            EXPECT_EQ(p->Message.find("bytes"), std::string::npos) << p->Message;
+        }
+        EXPECT_EQ(hkcmd::FormatProblems({*p}, false), std::string(c.file) + ": " +
+                                                          (p->Level ? "warning" : "error") + ": " +
+                                                          c.shown + " [" + c.code + "]\n");
+    }
+}
+
+// A file refused for what it holds, not for its length, gets no sizes.
+TEST(CheckSizes, AFileOfFullLengthRefusedForItsContentGetsNoSizes) {
+    for (size_t at : {size_t{0}, size_t{20}}) {  // the version; the turn number
+        TestGame g(MakeSampleGame(40));
+        Bytes aux = g.dir().ReadBytes("auxdata.hst");
+        aux[at] = 41;
+        g.dir().WriteBytes("auxdata.hst", aux);
+        std::vector<Problem> problems = CheckGame(g.path());
+        const Problem* p = FindProblem(problems, "auxdata.hst", "load-failed");
+        ASSERT_NE(p, nullptr) << Described(problems);
+        EXPECT_EQ(p->Detail, "") << p->Message;
+    }
+}
+
+// The kit's sizes are the loaders' own: every binary file loads at exactly
+// that size and fails one byte short of it, saying so.
+TEST(CheckSizes, EveryBinaryFileLoadsAtItsSizeAndNotOneByteLess) {
+    int binaries = 0;
+    for (int i = 0; i < LoadStepCount; ++i) {
+        const LoadStep& step = LoadSteps[i];
+        LoadStepSize size{};
+        EXPECT_EQ(GetLoadStepSize(i, &size), step.LoadReporting ? 0 : 1) << step.File;
+        if (step.LoadReporting) continue;
+        ++binaries;
+        EXPECT_EQ(size.Needed, size.Header + size.Records * size.RecordSize) << step.File;
+        for (uint32_t keep : {size.Needed, size.Needed - 1}) {
+            TestGame g(MakeSampleGame(40));
+            ASSERT_GE(g.dir().ReadBytes(step.File).size(), size.Needed) << step.File;
+            g.dir().Resize(step.File, keep);
+            std::vector<Problem> problems = CheckGame(g.path());
+            std::vector<const Problem*> own;
+            for (const Problem& p : problems)
+                if (p.File == step.File) own.push_back(&p);
+            if (keep == size.Needed) {
+                EXPECT_TRUE(own.empty()) << step.File << "\n" << Described(problems);
+                continue;
+            }
+            ASSERT_EQ(own.size(), 1u) << step.File << "\n" << Described(problems);
+            const std::string end =
+                " need" + std::string(size.Records == 1 ? "s " : " ") + std::to_string(size.Needed);
+            const std::string shown = Shown(*own[0]);
+            EXPECT_NE(shown.find(std::to_string(keep) + " bytes, but "), std::string::npos)
+                << shown;
+            EXPECT_NE(shown.find(end), std::string::npos) << shown;
+        }
+    }
+    EXPECT_EQ(binaries, 15);
+}
+
+// Bytes after the records are never read: only ship.hst's, once they hold a
+// ship, are worth a word.
+TEST(CheckSizes, OnlyAShipRecordAfterTheLastIsWorthAWarning) {
+    struct Case {
+        const char* file;
+        size_t size;
+        const char* shown;  // the trailing-bytes warning, or null for none at all
+    };
+    const Case cases[] = {
+        {"ship.hst", 53502 + 107,
+         "holds 53609 bytes, 107 more than its leading word and 500 records of 107 bytes need "
+         "(53502): navrank counts no ship after the 500th"},
+        {"ship.hst", 53502 + 5000,
+         "holds 58502 bytes, 5000 more than its leading word and 500 records of 107 bytes need "
+         "(53502): navrank counts no ship after the 500th"},
+        {"ship.hst", 53502 + 106, nullptr},
+        {"pdata.hst", 42502 + 1000, nullptr},
+        {"bdata.hst", 78002, nullptr},
+        {"bdata.hst", 78004 + 500, nullptr},
+        {"gen.hst", 288 + 20, nullptr},
+        {"race.nm", 682 + 100, nullptr},
+    };
+    for (const Case& c : cases) {
+        TestGame g(MakeSampleGame(40));
+        g.dir().Resize(c.file, c.size);
+        std::vector<Problem> problems = CheckGame(g.path());
+        if (!c.shown) {
+            EXPECT_TRUE(problems.empty()) << c.file << " " << c.size << "\n" << Described(problems);
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u) << Described(problems);
+        EXPECT_EQ(problems[0].Code, "trailing-bytes");
+        EXPECT_EQ(problems[0].Level, hkcmd::SEVERITY_WARNING);
+        EXPECT_EQ(problems[0].File, c.file);
+        EXPECT_EQ(Shown(problems[0]), c.shown);
+    }
+}
+
+// ---- Control bytes of a file ------------------------------------------------
+
+// A carriage return, an escape or a backslash in a refused value reads as
+// what it is, in one message: never as a line break or text of the file.
+TEST(CheckLines, ControlBytesOfAValueAreShownAsEscapes) {
+    struct Case {
+        std::string value;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"5\r6", "5\\r6"},   {"\x1B[2J", "\\x1B[2J"},    {"5\\r", "5\\\\r"},
+        {"a\x1F", "a\\x1F"}, {"\x7F\x01", "\\x7F\\x01"},
+    };
+    for (const Case& c : cases) {
+        TestGame g;
+        g.Text("pconfig.src", "% korvan\r\nScanRange = " + c.value + "x\r\n");
+        std::vector<Problem> problems = CheckGame(g.path());
+        ExpectLines(problems, "pconfig.src",
+                    {{2, "illegal numeric value '" + c.shown + "x'; parameter error at line 2"}});
+    }
+}
+
+// ---- PlayerRace and navrank's row labels -----------------------------------
+
+TEST(CheckPlayerRaces, ARowShowingAnotherRacesNameIsOneWarningForTheGame) {
+    const std::string swapped = "PlayerRace = 3, 2, 1, 4, 5, 6, 7, 8, 9, 10, 11\r\n";
+    struct Case {
+        const char* what;
+        std::string pconfig;
+        std::vector<SampleShip> ships;
+        uint16_t hullTech1;  // the tech level of hull 1
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no PlayerRace", "", {{1, 1, 1}, {2, 3, 1}}, 1, nullptr},
+        {"every player its own race",
+         "PlayerRace = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11\r\n",
+         {{1, 1, 1}, {2, 3, 1}},
+         1,
+         nullptr},
+        {"players 1 and 3 swapped, both with ships",
+         swapped,
+         {{1, 1, 1}, {2, 3, 1}, {3, 2, 1}},
+         1,
+         "navrank names each row of its table by player number, not by PlayerRace: player 1 "
+         "(race 3, Calvessan) is shown as Aurelian; player 3 (race 1, Aurelian) is shown as "
+         "Calvessan"},
+        {"only player 3 has ships",
+         swapped,
+         {{7, 3, 1}},
+         1,
+         "navrank names each row of its table by player number, not by PlayerRace: player 3 "
+         "(race 1, Aurelian) is shown as Calvessan"},
+        {"the players of another race have no ships", swapped, {{1, 2, 1}, {2, 4, 1}}, 1, nullptr},
+        // Left out of the scores, so navrank lists no row for player 1.
+        {"player 1's ships are all left out", swapped, {{1, 1, 1}}, 11, nullptr},
+    };
+    for (const Case& c : cases) {
+        SampleGame sample = MakeSmallGame();
+        sample.Pconfig += c.pconfig;
+        sample.Ships = c.ships;
+        sample.HullTech[1] = c.hullTech1;
+        TestGame g(sample);
+        std::vector<Problem> problems = CheckGame(g.path());
+        std::vector<const Problem*> labels;
+        for (const Problem& p : problems)
+            if (p.Code == "player-race-label") labels.push_back(&p);
+        if (!c.message) {
+            EXPECT_TRUE(labels.empty()) << c.what << "\n" << Described(problems);
+            continue;
+        }
+        ASSERT_EQ(labels.size(), 1u) << c.what << "\n" << Described(problems);
+        EXPECT_EQ(labels[0]->Level, hkcmd::SEVERITY_WARNING);
+        EXPECT_EQ(labels[0]->File, "pconfig.src");
+        EXPECT_EQ(labels[0]->Message, c.message) << c.what;
+    }
+}
+
+// A name from race.nm goes to a terminal as glyphs, to files and pipes as
+// it is (in UTF-8), and into JSON escaped.
+TEST(CheckPlayerRaces, ANameWithControlBytesCannotDriveTheTerminal) {
+    SampleGame sample = MakeSmallGame();
+    sample.Pconfig += "PlayerRace = 3, 2, 1, 4, 5, 6, 7, 8, 9, 10, 11\r\n";
+    sample.Ships = {{1, 1, 1}};
+    sample.Adjectives[3] = "Cal\x1B[2J\x82";
+    TestGame g(sample);
+    CheckRequest request;
+    request.GameDir = request.RootDir = g.path();
+    std::vector<Problem> problems;
+    hkcmd::Check(request, &problems);
+    const std::string plain = hkcmd::FormatCheckReport(request, problems);
+    EXPECT_NE(plain.find("(race 3, Cal\x1B[2J\xC3\xA9)"), std::string::npos) << plain;
+    request.OutputToTerminal = 1;
+    const std::string shown = hkcmd::FormatCheckReport(request, problems);
+    EXPECT_EQ(shown.find('\x1B'), std::string::npos) << shown;
+    EXPECT_NE(shown.find("(race 3, Cal\xE2\x86\x90[2J\xC3\xA9)"), std::string::npos) << shown;
+    request.Json = true;
+    nlohmann::json j = nlohmann::json::parse(hkcmd::FormatCheckReport(request, problems));
+    const std::string message = j["problems"][0]["message"];
+    EXPECT_NE(message.find("Cal\x1B[2J\xC3\xA9"), std::string::npos) << message;
+}
+
+// ---- The report: errors first, folded warnings, the summary -----------------
+
+Problem Warning(const std::string& file, const std::string& code, unsigned n) {
+    return Problem{hkcmd::SEVERITY_WARNING, file, code, "ship", n, "thing " + std::to_string(n)};
+}
+Problem Error(const std::string& file, const std::string& code, unsigned n) {
+    return Problem{hkcmd::SEVERITY_ERROR, file, code, "line", n, "bad " + std::to_string(n)};
+}
+std::string Line(const Problem& p) { return hkcmd::FormatProblems({p}, false); }
+
+TEST(CheckReport, AWarningCodeBeyondTenInOneFileIsFoldedIntoOneLine) {
+    ASSERT_EQ(kTallyLeftOutKept, 10u);
+    struct Case {
+        const char* what;
+        std::vector<Problem> problems;
+        std::vector<std::string> lines;  // without their line feeds; "#k": problem k's line
+    };
+    auto many = [](const std::string& file, const std::string& code, unsigned n,
+                   unsigned first = 1) {
+        std::vector<Problem> out;
+        for (unsigned i = first; i < first + n; ++i) out.push_back(Warning(file, code, i));
+        return out;
+    };
+    auto joined = [](std::vector<std::vector<Problem>> parts) {
+        std::vector<Problem> out;
+        for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    auto firstOf = [](unsigned from, unsigned n) {
+        std::vector<std::string> out;
+        for (unsigned k = from; k < from + n; ++k) out.push_back("#" + std::to_string(k));
+        return out;
+    };
+    auto plus = [](std::vector<std::string> a, std::vector<std::string> b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<Problem> interleaved;
+    for (unsigned i = 1; i <= 12; ++i) {
+        interleaved.push_back(Warning("ship.hst", "left-out", i));
+        interleaved.push_back(Warning("ship.hst", "ship-engine", i));
+    }
+    std::vector<std::string> interleavedLines;
+    for (unsigned k = 0; k < 20; ++k) {
+        interleavedLines.push_back("#" + std::to_string(k));
+        if (k == 18) interleavedLines.push_back("... and 2 more left-out warnings in ship.hst");
+    }
+    interleavedLines.push_back("... and 2 more ship-engine warnings in ship.hst");
+    interleavedLines.push_back("0 errors, 24 warnings in G");
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"one warning", many("ship.hst", "left-out", 1), {"#0", "0 errors, 1 warning in G"}},
+        {"one error", {Error("pconfig.src", "bad-line", 3)}, {"#0", "1 error, 0 warnings in G"}},
+        {"ten: all shown", many("ship.hst", "left-out", 10),
+         plus(firstOf(0, 10), {"0 errors, 10 warnings in G"})},
+        {"eleven: ten and one more", many("ship.hst", "left-out", 11),
+         plus(firstOf(0, 10),
+              {"... and 1 more left-out warning in ship.hst", "0 errors, 11 warnings in G"})},
+        {"one error under ninety",
+         joined({{Error("ship.hst", "load-failed", 1)},
+                 many("bdata.hst", "starbase-owner-mismatch", 90)}),
+         plus(firstOf(0, 11), {"... and 80 more starbase-owner-mismatch warnings in bdata.hst",
+                               "1 error, 90 warnings in G"})},
+        {"two files with the same code, each folded on its own",
+         joined({many("a.hst", "left-out", 11), many("b.hst", "left-out", 12)}),
+         plus(plus(firstOf(0, 10), {"... and 1 more left-out warning in a.hst"}),
+              plus(firstOf(11, 10),
+                   {"... and 2 more left-out warnings in b.hst", "0 errors, 23 warnings in G"}))},
+        {"two codes of one file, each folded after its tenth", interleaved, interleavedLines},
+        {"errors are never folded",
+         joined({{Error("pconfig.src", "bad-line", 1), Error("pconfig.src", "bad-line", 2),
+                  Error("pconfig.src", "bad-line", 3), Error("pconfig.src", "bad-line", 4),
+                  Error("pconfig.src", "bad-line", 5), Error("pconfig.src", "bad-line", 6),
+                  Error("pconfig.src", "bad-line", 7), Error("pconfig.src", "bad-line", 8),
+                  Error("pconfig.src", "bad-line", 9), Error("pconfig.src", "bad-line", 10),
+                  Error("pconfig.src", "bad-line", 11)}}),
+         plus(firstOf(0, 11), {"11 errors, 0 warnings in G"})},
+    };
+    for (const Case& c : cases) {
+        CheckRequest request;
+        request.GameDir = "G";
+        std::string want;
+        for (const std::string& line : c.lines)
+            want += line[0] == '#' ? Line(c.problems[std::stoul(line.substr(1))]) : line + "\n";
+        EXPECT_EQ(hkcmd::FormatCheckReport(request, c.problems), want) << c.what;
+        // JSON keeps every problem and counts them.
+        request.Json = true;
+        nlohmann::json j = nlohmann::json::parse(hkcmd::FormatCheckReport(request, c.problems));
+        size_t errors = 0;
+        for (const Problem& p : c.problems) errors += p.Level == hkcmd::SEVERITY_ERROR;
+        EXPECT_EQ(
+            j, (nlohmann::json{
+                   {"game", "G"},
+                   {"errors", errors},
+                   {"warnings", c.problems.size() - errors},
+                   {"problems", nlohmann::json::parse(hkcmd::FormatProblems(c.problems, true))}}))
+            << c.what;
+    }
+}
+
+// The game of the report that asked for all this: ship.hst cut, starbases
+// on other players' planets.
+TEST(CheckReport, TheErrorComesFirstAndTheLastLineSumsUp) {
+    SampleGame sample = MakeFullGame();
+    sample.Pconfig = "% korvan\r\nGameName = " + std::string(40, 'n') + "\r\n";  // a warning
+    TestGame g(sample);
+    for (uint16_t n = 1; n <= 90; ++n) {
+        PutPlanet(g, n, 1, n);
+        PutBase(g, n, 2);
+    }
+    g.dir().Resize("ship.hst", 1200);
+    CheckRequest request;
+    request.GameDir = request.RootDir = g.path();
+    std::vector<Problem> problems;
+    EXPECT_EQ(hkcmd::Check(request, &problems), hkcmd::kStatusProblems);
+    ASSERT_GT(problems.size(), 12u);
+    EXPECT_EQ(problems[0].Code, "load-failed");
+    EXPECT_EQ(problems[1].Code, "load-message");
+    size_t mismatches = 0;
+    for (size_t i = 1; i < problems.size(); ++i) {
+        EXPECT_EQ(problems[i].Level, hkcmd::SEVERITY_WARNING) << i;
+        mismatches += problems[i].Code == "starbase-owner-mismatch";
+    }
+    ASSERT_GE(mismatches, 90u);
+    const std::string text = hkcmd::FormatCheckReport(request, problems);
+    EXPECT_EQ(text.rfind("ship.hst: error: Can't read file 'ship.hst': 1200 bytes, but ", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("\n... and " + std::to_string(mismatches - 10) +
+                        " more starbase-owner-mismatch warnings in bdata.hst\n"),
+              std::string::npos)
+        << text;
+    const std::string last =
+        "1 error, " + std::to_string(problems.size() - 1) + " warnings in " + g.path() + "\n";
+    EXPECT_EQ(text.substr(text.size() - last.size()), last) << text;
+}
+
+// Every form of the JSON report, over sound and damaged games, against the
+// schema that docs/ publishes.
+TEST(CheckReport, EveryJsonReportValidates) {
+    const std::string python = PYTHON_BINARY;
+    if (python.empty()) GTEST_SKIP() << "no python3";
+    std::string schema = DUMP_SCHEMA;
+    schema.replace(schema.rfind("dump.schema.json"), std::string("dump.schema.json").size(),
+                   "check.schema.json");
+    GameDir out;
+    int n = 0;
+    auto keep = [&](const TestGame& g) {
+        CheckRequest request;
+        request.GameDir = request.RootDir = g.path();
+        request.Json = true;
+        std::vector<Problem> problems;
+        hkcmd::Check(request, &problems);
+        out.WriteText("check-" + std::to_string(n++) + ".json",
+                      hkcmd::FormatCheckReport(request, problems));
+    };
+    keep(TestGame(MakeSampleGame(60)));
+    keep(TestGame(MakeFullGame()));
+    const char* const files[] = {"pconfig.src", "ship.hst", "gen.hst", "wormhole.txt"};
+    for (const char* file : files) {
+        TestGame g(MakeSampleGame(30));
+        g.dir().Resize(file, 7);
+        keep(g);
+    }
+    ChildResult r = RunProgram({python, DUMP_VALIDATOR, schema, out.path()});
+    if (r.status == 2) GTEST_SKIP() << r.out;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(std::to_string(n) + " documents, 0 invalid"), std::string::npos) << r.out;
+}
+
+// ---- Each file opened once --------------------------------------------------
+
+// check opens exactly the files navrank's load opens, each as often: the
+// loader's own opening is the only one.
+TEST(CheckOpens, EachFileIsOpenedOnlyByItsLoader) {
+    for (const SampleGame& sample : {MakeSampleGame(100), MakeSmallGame()}) {
+        TestGame g(sample);
+        hkcmd::RestartKit(g.path(), g.path());
+        unsigned long before = GameFilesOpenedForTesting();
+        ASSERT_EQ(hkcmd::RunGuarded([] { return LoadGlobalData() && LoadGameData(); }, nullptr), 1);
+        const unsigned long navrank = GameFilesOpenedForTesting() - before;
+        hkcmd::RestartKit(".", ".");
+        before = GameFilesOpenedForTesting();
+        std::vector<Problem> problems = CheckGame(g.path());
+        EXPECT_TRUE(problems.empty()) << Described(problems);
+        EXPECT_EQ(GameFilesOpenedForTesting() - before, navrank);
+        EXPECT_GE(navrank, 10u);
+    }
+    // A file navrank does not read is looked at once, to say so.
+    TestGame off(MakeSampleGame(20));
+    off.Text("pconfig.src", "AllowWormholes = No\r\n");
+    const unsigned long before = GameFilesOpenedForTesting();
+    std::vector<Problem> problems = CheckGame(off.path());
+    EXPECT_EQ(Identified(problems), (std::vector<Found>{{"not-read", "wormhole.txt", "", 0}}));
+    EXPECT_EQ(GameFilesOpenedForTesting() - before, 18u);
 }
 
 }  // namespace
