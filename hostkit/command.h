@@ -50,7 +50,7 @@ struct Problem {
     std::string Code;        // a stable identifier, one of CheckCodes()
     std::string ObjectKind;  // "ship", "planet", "starbase", "minefield", "hull", "line"; or empty
     unsigned ObjectNumber = 0;
-    std::string Message;  // navrank's words where navrank has them, without the file's name
+    std::string Message;   // navrank's words where navrank has them, without the file's name
     std::string Detail{};  // check's own words after them (a short file's sizes), or empty
 };
 
