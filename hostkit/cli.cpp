@@ -126,30 +126,27 @@ std::string ForTerminal(const std::string& text) {
     return shown;
 }
 
-// One game: its problems. Several: each game's under a line "DIR:", or one
-// JSON array of {"game", "problems"}; each game's part is written as soon as
+// One game: its report. Several: each game's report under a line "DIR:",
+// or one JSON array of the reports; each game's part is written as soon as
 // it is checked, so nothing grows with their number.
 int RunCheck(const GameDirs& games, CheckRequest request) {
     using Json = nlohmann::ordered_json;
     int status = kStatusOk;
     StandardOutput out;
     const bool several = games.Dirs.size() > 1;
+    request.OutputToTerminal = !request.Json && isatty(STDOUT_FILENO);
     bool first = true;
     for (const std::string& dir : games.Dirs) {
         request.GameDir = dir;
         request.RootDir = games.Root;
         std::vector<Problem> problems;
         if (Check(request, &problems) != kStatusOk) status = kStatusProblems;
-        std::string part = FormatProblems(problems, request.Json);
-        if (several && request.Json) {
-            Json game = Json::object();
-            game.emplace("game", dir);
-            game.emplace("problems", Json::parse(part));
-            part =
-                JsonArrayElement(game.dump(2, ' ', false, Json::error_handler_t::replace), first);
-        } else if (several) {
+        std::string part = FormatCheckReport(request, problems);
+        if (several && request.Json)
+            part = JsonArrayElement(
+                Json::parse(part).dump(2, ' ', false, Json::error_handler_t::replace), first);
+        else if (several)
             part = (first ? "" : "\n") + dir + ":\n" + part;
-        }
         first = false;
         if (!WriteStandardOutputPart(&out, part)) break;
     }

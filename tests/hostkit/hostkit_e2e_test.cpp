@@ -268,7 +268,9 @@ TEST(HostkitCheck, AValidGameHasNothingToSay) {
     EXPECT_EQ(r.err, "");
     ChildResult j = Hostkit({"check", "--json", dir.path()});
     EXPECT_EQ(j.status, 0);
-    EXPECT_EQ(ParseOut(j), Json::array());
+    EXPECT_EQ(
+        ParseOut(j),
+        Json({{"game", dir.path()}, {"errors", 0}, {"warnings", 0}, {"problems", Json::array()}}));
 }
 
 TEST(HostkitCheck, EveryFaultOfADamagedGameIsListed) {
@@ -323,12 +325,19 @@ TEST(HostkitCheck, EveryFaultOfADamagedGameIsListed) {
     for (const char* line : expected)
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
+    // The last line counts them.
+    EXPECT_TRUE(r.out.ends_with("3 errors, 6 warnings in " + game.path() + "\n")) << r.out;
+
     ChildResult j = Hostkit({"check", "--json", game.path(), root.path()});
     EXPECT_EQ(j.status, 1);
-    Json problems = ParseOut(j);
+    Json report = ParseOut(j);
+    EXPECT_EQ(report["game"], game.path());
+    EXPECT_EQ(report["errors"], 3);
+    EXPECT_EQ(report["warnings"], 6);
+    Json problems = report["problems"];
     size_t lines = 0;
     for (char ch : r.out) lines += ch == '\n';
-    ASSERT_EQ(problems.size(), lines);
+    ASSERT_EQ(problems.size() + 1, lines);
     for (const Json& p : problems) {
         ASSERT_EQ(p.size(), 5u) << p;
         EXPECT_TRUE(p["severity"] == "error" || p["severity"] == "warning") << p;
@@ -370,6 +379,7 @@ TEST(HostkitCheck, CheckAndNavrankRunsNavrankOnGamesItScores) {
         const char* said = broken ? "ship.hst: error: Can't read file 'ship.hst'"
                                   : "left out of the scores: owner 12 [left-out]";
         EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("[load-failed]\n") != std::string::npos, broken) << r.out;
         EXPECT_EQ(r.out.find("writing scores...") != std::string::npos, !broken) << r.out;
     }
 }
@@ -458,7 +468,7 @@ TEST(HostkitDirectories, AnUnusableGameDirectoryIsNamedWithItsReason) {
          [](const std::string& d) {
              return std::vector<std::string>{"check", d};
          },
-         true, 1},
+         true, 2},  // the problem and the count
         {"history",
          [](const std::string& d) {
              return std::vector<std::string>{"history", d};

@@ -229,7 +229,7 @@ TEST(HostkitManyGames, CheckListsEachGamesProblemsUnderIt) {
         const std::string dir = league.All()[i];
         ChildResult one = alone(dir, true);
         EXPECT_EQ(all[i]["game"], dir);
-        EXPECT_EQ(all[i]["problems"], Json::parse(one.out)) << dir;
+        EXPECT_EQ(all[i], Json::parse(one.out)) << dir;
         EXPECT_EQ(all[i]["problems"].empty(), one.status == 0) << dir;
     }
     // Only the broken game has problems: without it, status 0.
