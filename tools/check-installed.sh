@@ -55,8 +55,10 @@ installed() {
   if [ -n "$filelist" ]; then cat "$filelist"; else find "$prefix" -not -type d; fi
 }
 
-step "the JSON Schema of hostkit dump, where the man page names it"
-cmp -s "$docdir/dump.schema.json" "$here/docs/dump.schema.json" || fail "no $docdir/dump.schema.json"
+step "the JSON Schemas of hostkit dump and check, where the man page names them"
+for schema in dump.schema.json check.schema.json; do
+  cmp -s "$docdir/$schema" "$here/docs/$schema" || fail "no $docdir/$schema"
+done
 
 step "include paths"
 outside=$(installed | grep "^$prefix/include/" | grep -v "^$prefix/include/hostkit/" || true)
