@@ -369,8 +369,15 @@ TEST(HostkitManyGames, ManyGamesMakeWholeDocumentsInMemoryThatDoesNotGrow) {
         for (const std::string& dir : Repeated(league.All(), games)) a.push_back(dir);
         return a;
     };
-    // Thirty times the games: the list of their names is all that grows.
+    // Thirty times the games: the list of their names is all that grows. The
+    // sanitizers' allocator keeps what is freed, so only a plain build shows it.
+#if defined(__SANITIZE_ADDRESS__)
+    const bool measured = false;
+#else
+    const bool measured = true;
+#endif
     for (const auto& command : commands) {
+        if (!measured) break;
         const long few = PeakResidentKiB(args(command, 40));
         const long many = PeakResidentKiB(args(command, 1200));
         EXPECT_LT(many - few, 1024) << command[0] << " " << command.back() << ": " << few
