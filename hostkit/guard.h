@@ -12,7 +12,7 @@ namespace hkcmd {
 void RestartKit(const std::string& gameDir, const std::string& rootDir);
 
 // "game directory 'DIR': REASON" when `dir` cannot serve as a game directory
-// (missing, not a directory, not searchable or listable, a loop of links),
+// (missing, not a directory, not searchable, a loop of links),
 // else "". Asked before anything is looked for in it, so the message names
 // the directory rather than the first file that was not found there.
 std::string GameDirectoryProblem(const std::string& dir);

@@ -496,7 +496,7 @@ const char* DirectoryProblem(const char* dir) {
     struct stat st;
     if (stat(dir, &st) != 0) return strerror(errno);
     if (!S_ISDIR(st.st_mode)) return strerror(ENOTDIR);
-    if (access(dir, R_OK | X_OK) != 0) return strerror(errno);
+    if (access(dir, X_OK) != 0) return strerror(errno);
     return nullptr;
 }
 

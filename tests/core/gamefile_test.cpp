@@ -360,6 +360,9 @@ TEST(DirectoryProblemTest, TellsEachKindOfUnusableDirectory) {
     if (geteuid() != 0) {
         ASSERT_EQ(mkdir(game.File("closed").c_str(), 0), 0);
         EXPECT_STREQ(DirectoryProblem(game.File("closed").c_str()), "Permission denied");
+        // Searchable but not listable: a load opens its files by name.
+        ASSERT_EQ(mkdir(game.File("unlisted").c_str(), 0100), 0);
+        EXPECT_EQ(DirectoryProblem(game.File("unlisted").c_str()), nullptr);
     }
 }
 
