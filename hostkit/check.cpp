@@ -602,7 +602,8 @@ std::string FormatCheckReport(const CheckRequest& request, const std::vector<Pro
         out["problems"] = ProblemsJson(problems);
         return JsonText(out);
     }
-    if (problems.empty()) return "";
+    // Said even when there is nothing: an empty output reads as a check that did not run.
+    if (problems.empty()) return "no problems in " + request.GameDir + "\n";
     std::string out;
     for (const Problem& p : problems) {
         if (p.Level == SEVERITY_ERROR) {

@@ -259,12 +259,12 @@ TEST(HostkitDump, RandomDamageNeverGivesInvalidJson) {
     }
 }
 
-TEST(HostkitCheck, AValidGameHasNothingToSay) {
+TEST(HostkitCheck, AValidGameSaysSo) {
     GameDir dir;
     ASSERT_TRUE(WriteSampleGame(dir.path(), MakeSampleGame(300)));
     ChildResult r = Hostkit({"check", dir.path()});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.out, "no problems in " + dir.path() + "\n");
     EXPECT_EQ(r.err, "");
     ChildResult j = Hostkit({"check", "--json", dir.path()});
     EXPECT_EQ(j.status, 0);
@@ -741,7 +741,7 @@ TEST(HostkitSample, WritesTheSampleGameOnlyWhereNothingIsThere) {
         EXPECT_EQ(RunProgram({NavrankBinary(), dir}).status, 0);
         ChildResult scores = Hostkit({"scores", dir});
         EXPECT_EQ(scores.status, 0) << scores.err;
-        EXPECT_EQ(Hostkit({"check", dir}).out, "");
+        EXPECT_EQ(Hostkit({"check", dir}).out, "no problems in " + dir + "\n");
     }
     struct stat st {};
     ASSERT_EQ(stat(top.File("new/ship.hst").c_str(), &st), 0);

@@ -928,7 +928,7 @@ TEST(CheckReport, AWarningCodeBeyondTenInOneFileIsFoldedIntoOneLine) {
     interleavedLines.push_back("... and 2 more ship-engine warnings in ship.hst");
     interleavedLines.push_back("0 errors, 24 warnings in G");
     const Case cases[] = {
-        {"nothing", {}, {}},
+        {"nothing", {}, {"no problems in G"}},
         {"one warning", many("ship.hst", "left-out", 1), {"#0", "0 errors, 1 warning in G"}},
         {"one error", {Error("pconfig.src", "bad-line", 3)}, {"#0", "1 error, 0 warnings in G"}},
         {"ten: all shown", many("ship.hst", "left-out", 10),
