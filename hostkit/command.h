@@ -4,6 +4,7 @@
 // run `dump` and `check` in-process; main.cpp only forwards to Main.
 #pragma once
 
+#include <any>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace hkcmd {
 
@@ -220,6 +225,22 @@ int Page(const PageRequest& request, std::string* report, std::string* messages)
 
 // The whole command line; writes to standard output and standard error.
 int Main(int argc, char** argv);
+
+// ---- The table of commands ---------------------------------------------------
+
+// One subcommand: its name, the line --help and an unknown command show for
+// it, the function that adds its options (bound to a record of its own it
+// puts in `args`), and the one that runs it on that record once the command
+// line is parsed.
+struct Command {
+    const char* Name;
+    std::string Purpose;
+    void (*Options)(CLI::App* cmd, std::any* args);
+    int (*Run)(std::any* args);
+};
+
+// Every subcommand, in the order --help lists them: the one list of them.
+const std::vector<Command>& Commands();
 
 // Starts the kit the way the command needs it (no banner); safe to call
 // more than once.

@@ -1,0 +1,63 @@
+// hostkit check: its options and its run.
+#include <unistd.h>
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "hostkit/cmdline.h"
+#include "hostkit/command.h"
+#include "hostkit/files.h"
+
+namespace hkcmd {
+namespace {
+
+struct CheckArgs {
+    CheckRequest Request;
+    GameDirs Games;
+};
+
+// One game: its report. Several: each game's report under a line "DIR:",
+// or one JSON array of the reports; each game's part is written as soon as
+// it is checked, so nothing grows with their number.
+int CheckGames(const GameDirs& games, CheckRequest request) {
+    using Json = nlohmann::ordered_json;
+    int status = kStatusOk;
+    StandardOutput out;
+    const bool several = games.Dirs.size() > 1;
+    request.OutputToTerminal = !request.Json && isatty(STDOUT_FILENO);
+    bool first = true;
+    for (const std::string& dir : games.Dirs) {
+        request.GameDir = dir;
+        request.RootDir = games.Root;
+        std::vector<Problem> problems;
+        if (Check(request, &problems) != kStatusOk) status = kStatusProblems;
+        std::string part = FormatCheckReport(request, problems);
+        if (several && request.Json)
+            part = JsonArrayElement(
+                Json::parse(part).dump(2, ' ', false, Json::error_handler_t::replace), first);
+        else if (several)
+            part = (first ? "" : "\n") + dir + ":\n" + part;
+        first = false;
+        if (!WriteStandardOutputPart(&out, part)) break;
+    }
+    if (several && request.Json) WriteStandardOutputPart(&out, JsonArrayClose(first));
+    return FinishStandardOutput(&out) ? status : kStatusProblems;
+}
+
+}  // namespace
+
+void CheckOptions(CLI::App* cmd, std::any* args) {
+    CheckArgs& check = args->emplace<CheckArgs>();
+    cmd->add_flag("--json", check.Request.Json, "Print the problems as a JSON array");
+    cmd->add_flag("--strict", check.Request.Strict, "Status 1 for warnings too");
+    cmd->add_flag("-f,--score-file", check.Request.ScoreFile,
+                  "Check as for navrank -f: NAVRANK.TXT must be writable");
+    AddGameDirs(cmd, &check.Games);
+    cmd->callback([&check] { ResolveGameDirs(&check.Games); });
+}
+
+int RunCheck(std::any* args) {
+    const CheckArgs& check = std::any_cast<CheckArgs&>(*args);
+    return CheckGames(check.Games, check.Request);
+}
+
+}  // namespace hkcmd

@@ -1,0 +1,63 @@
+// hostkit scores: its options and its run.
+#include <unistd.h>
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "hostkit/cmdline.h"
+#include "hostkit/command.h"
+#include "hostkit/files.h"
+#include "kit/core/cp437.h"
+
+namespace hkcmd {
+namespace {
+
+struct ScoresArgs {
+    ScoresRequest Request;
+    GameDirs Games;
+    std::string Format = "text";
+};
+
+// A part of the output shown on a terminal: a race name must not drive the
+// screen; files and pipes keep its bytes.
+std::string ForTerminal(const std::string& text) {
+    std::string shown(hostkit::Cp437Utf8Size(text.size()), '\0');
+    hostkit::Utf8ForTerminal(text.data(), text.size(), shown.data(), shown.size());
+    // Every control byte became a glyph: the only zero is the terminator.
+    shown.resize(shown.find('\0'));
+    return shown;
+}
+
+int ScoresOf(const GameDirs& games, ScoresRequest request) {
+    request.RootDir = games.Root;
+    const bool terminal = request.Format == SCORES_TEXT && isatty(STDOUT_FILENO);
+    StandardOutput out;
+    int status = ScoresOfGames(
+        games.Dirs, request, [&](const std::string& part, const std::string& messages) {
+            fputs(messages.c_str(), stderr);
+            return WriteStandardOutputPart(&out, terminal ? ForTerminal(part) : part);
+        });
+    return FinishStandardOutput(&out) ? status : kStatusProblems;
+}
+
+}  // namespace
+
+void ScoresOptions(CLI::App* cmd, std::any* args) {
+    ScoresArgs& scores = args->emplace<ScoresArgs>();
+    cmd->add_flag("--alt", scores.Request.Squared,
+                  "Score the squares of the hull tech levels (navrank -a)");
+    cmd->add_option("--format", scores.Format, "text (a UTF-8 table, the default), json or csv")
+        ->check(CLI::IsMember({"text", "json", "csv"}));
+    AddGameDirs(cmd, &scores.Games);
+    cmd->callback([&scores] { ResolveGameDirs(&scores.Games); });
+}
+
+int RunScores(std::any* args) {
+    ScoresArgs& scores = std::any_cast<ScoresArgs&>(*args);
+    scores.Request.Format = scores.Format == "json"  ? SCORES_JSON
+                            : scores.Format == "csv" ? SCORES_CSV
+                                                     : SCORES_TEXT;
+    return ScoresOf(scores.Games, scores.Request);
+}
+
+}  // namespace hkcmd
