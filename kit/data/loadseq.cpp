@@ -1,5 +1,8 @@
 #include "kit/data/loadseq.h"
 
+#include <array>
+#include <cstddef>
+
 #include "kit/config/pconfig.h"
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
@@ -79,52 +82,212 @@ int RunSequence(LoadSequence sequence) {
 // The host's order: specification files first; then the configuration, which
 // the wormholes, auxiliary data and hull functions consult; the turn header
 // before the auxiliary data; the hull functions last.
-const LoadStep LoadSteps[] = {
-    {"beamspec.dat", LoadBeamSpecs, nullptr, LOAD_GLOBAL, 1, LOAD_ALWAYS, FO_EITHERDIR,
-     LOAD_RESULT_ONE, ""},
-    {"torpspec.dat", LoadTorpedoSpecs, nullptr, LOAD_GLOBAL, 1, LOAD_ALWAYS, FO_EITHERDIR,
-     LOAD_RESULT_ONE, ""},
-    {"race.nm", LoadRaceNames, nullptr, LOAD_GLOBAL, 1, LOAD_ALWAYS, FO_EITHERDIR, LOAD_RESULT_ONE,
-     ""},
-    {"hullspec.dat", LoadHullSpecs, nullptr, LOAD_GLOBAL, 1, LOAD_ALWAYS, FO_EITHERDIR,
-     LOAD_RESULT_ONE, ""},
-    {"engspec.dat", LoadEngineSpecs, nullptr, LOAD_GLOBAL, 1, LOAD_ALWAYS, FO_EITHERDIR,
-     LOAD_RESULT_ONE, ""},
-    {"truehull.dat", LoadTrueHulls, nullptr, LOAD_GLOBAL, 1, LOAD_ALWAYS, FO_EITHERDIR,
-     LOAD_RESULT_ONE, ""},
-    {"xyplan.dat", LoadPlanetCoordinates, nullptr, LOAD_GLOBAL, 1, LOAD_ALWAYS, FO_EITHERDIR,
-     LOAD_RESULT_ONE, ""},
-    {"planet.nm", LoadPlanetNames, nullptr, LOAD_GLOBAL, 1, LOAD_ALWAYS, FO_EITHERDIR,
-     LOAD_RESULT_ONE, ""},
-    {"pconfig.src", LoadHostConfigStep, ReportHostConfig, LOAD_GAME, 1, LOAD_ALWAYS, FO_GAMEDIR,
-     LOAD_NO_RESULT, ""},
+constexpr LoadStep LoadSteps[LOAD_STEP_COUNT] = {
+    {.Row = LOAD_STEP_BEAMSPEC,
+     .File = "beamspec.dat",
+     .Load = LoadBeamSpecs,
+     .Sequence = LOAD_GLOBAL,
+     .Required = 1,
+     .Directory = FO_EITHERDIR},
+    {.Row = LOAD_STEP_TORPSPEC,
+     .File = "torpspec.dat",
+     .Load = LoadTorpedoSpecs,
+     .Sequence = LOAD_GLOBAL,
+     .Required = 1,
+     .Directory = FO_EITHERDIR},
+    {.Row = LOAD_STEP_RACENM,
+     .File = "race.nm",
+     .Load = LoadRaceNames,
+     .Sequence = LOAD_GLOBAL,
+     .Required = 1,
+     .Directory = FO_EITHERDIR},
+    {.Row = LOAD_STEP_HULLSPEC,
+     .File = "hullspec.dat",
+     .Load = LoadHullSpecs,
+     .Sequence = LOAD_GLOBAL,
+     .Required = 1,
+     .Directory = FO_EITHERDIR},
+    {.Row = LOAD_STEP_ENGSPEC,
+     .File = "engspec.dat",
+     .Load = LoadEngineSpecs,
+     .Sequence = LOAD_GLOBAL,
+     .Required = 1,
+     .Directory = FO_EITHERDIR},
+    {.Row = LOAD_STEP_TRUEHULL,
+     .File = "truehull.dat",
+     .Load = LoadTrueHulls,
+     .Sequence = LOAD_GLOBAL,
+     .Required = 1,
+     .Directory = FO_EITHERDIR},
+    {.Row = LOAD_STEP_XYPLAN,
+     .File = "xyplan.dat",
+     .Load = LoadPlanetCoordinates,
+     .Sequence = LOAD_GLOBAL,
+     .Required = 1,
+     .Directory = FO_EITHERDIR},
+    {.Row = LOAD_STEP_PLANETNM,
+     .File = "planet.nm",
+     .Load = LoadPlanetNames,
+     .Sequence = LOAD_GLOBAL,
+     .Required = 1,
+     .Directory = FO_EITHERDIR},
+    {.Row = LOAD_STEP_PCONFIG,
+     .File = "pconfig.src",
+     .Load = LoadHostConfigStep,
+     .LoadReporting = ReportHostConfig,
+     .Sequence = LOAD_GAME,
+     .Required = 1,
+     .Directory = FO_GAMEDIR,
+     .Success = LOAD_NO_RESULT},
     // A missing or short turn header is not a failure: it sets TurnHeaderMissing.
-    {"nextturn.hst", LoadTurnHeaderStep, nullptr, LOAD_GAME, 0, LOAD_ALWAYS, FO_GAMEDIR,
-     LOAD_RESULT_ONE, ""},
+    {.Row = LOAD_STEP_NEXTTURN,
+     .File = "nextturn.hst",
+     .Load = LoadTurnHeaderStep,
+     .Sequence = LOAD_GAME,
+     .Required = 0,
+     .Directory = FO_GAMEDIR},
     // Whether a planet is present depends on the map: its position and the
     // wraparound settings.
-    {"pdata.hst", LoadPlanetsStep, nullptr, LOAD_GAME, 1, LOAD_ALWAYS, FO_GAMEDIR, LOAD_RESULT_ONE,
-     "xyplan.dat pconfig.src"},
-    {"ship.hst", LoadShipsStep, nullptr, LOAD_GAME, 1, LOAD_ALWAYS, FO_GAMEDIR, LOAD_RESULT_ONE,
-     ""},
-    {"bdata.hst", LoadStarbasesStep, nullptr, LOAD_GAME, 1, LOAD_ALWAYS, FO_GAMEDIR,
-     LOAD_RESULT_ONE, ""},
-    {"mines.hst", LoadMinefields, nullptr, LOAD_GAME, 1, LOAD_ALWAYS, FO_GAMEDIR, LOAD_RESULT_ONE,
-     ""},
-    {"gen.hst", LoadGameHeader, nullptr, LOAD_GAME, 1, LOAD_ALWAYS, FO_GAMEDIR, LOAD_RESULT_ONE,
-     ""},
+    {.Row = LOAD_STEP_PDATA,
+     .File = "pdata.hst",
+     .Load = LoadPlanetsStep,
+     .Sequence = LOAD_GAME,
+     .Required = 1,
+     .Directory = FO_GAMEDIR,
+     .Needs = LoadStepRows(LOAD_STEP_XYPLAN, LOAD_STEP_PCONFIG)},
+    {.Row = LOAD_STEP_SHIP,
+     .File = "ship.hst",
+     .Load = LoadShipsStep,
+     .Sequence = LOAD_GAME,
+     .Required = 1,
+     .Directory = FO_GAMEDIR},
+    {.Row = LOAD_STEP_BDATA,
+     .File = "bdata.hst",
+     .Load = LoadStarbasesStep,
+     .Sequence = LOAD_GAME,
+     .Required = 1,
+     .Directory = FO_GAMEDIR},
+    {.Row = LOAD_STEP_MINES,
+     .File = "mines.hst",
+     .Load = LoadMinefields,
+     .Sequence = LOAD_GAME,
+     .Required = 1,
+     .Directory = FO_GAMEDIR},
+    {.Row = LOAD_STEP_GEN,
+     .File = "gen.hst",
+     .Load = LoadGameHeader,
+     .Sequence = LOAD_GAME,
+     .Required = 1,
+     .Directory = FO_GAMEDIR},
     // A bad line fails the load although the good lines are taken.
-    {"wormhole.txt", LoadWormholes, LoadWormholesReporting, LOAD_GAME, 0, LOAD_IF_WORMHOLES,
-     FO_GAMEDIR, LOAD_RESULT_NONZERO, "pconfig.src"},
+    {.Row = LOAD_STEP_WORMHOLE,
+     .File = "wormhole.txt",
+     .Load = LoadWormholes,
+     .LoadReporting = LoadWormholesReporting,
+     .Sequence = LOAD_GAME,
+     .Required = 0,
+     .Directory = FO_GAMEDIR,
+     .Condition = LOAD_IF_WORMHOLES,
+     .Success = LOAD_RESULT_NONZERO,
+     .Needs = LoadStepRows(LOAD_STEP_PCONFIG)},
     // Accepted only for the turn of nextturn.hst.
-    {"auxdata.hst", LoadAuxData, nullptr, LOAD_GAME, 0, LOAD_IF_TURN_HEADER, FO_GAMEDIR,
-     LOAD_RESULT_ONE, "nextturn.hst"},
+    {.Row = LOAD_STEP_AUXDATA,
+     .File = "auxdata.hst",
+     .Load = LoadAuxData,
+     .Sequence = LOAD_GAME,
+     .Required = 0,
+     .Directory = FO_GAMEDIR,
+     .Condition = LOAD_IF_TURN_HEADER,
+     .Needs = LoadStepRows(LOAD_STEP_NEXTTURN)},
     // Hulls may be named, and RacesAllowed goes through PlayerRace.
-    {"hullfunc.txt", LoadHullFunctionsStep, ReportHullFunctions, LOAD_GAME, 0, LOAD_ALWAYS,
-     FO_EITHERDIR, LOAD_NO_RESULT, "hullspec.dat pconfig.src"},
+    {.Row = LOAD_STEP_HULLFUNC,
+     .File = "hullfunc.txt",
+     .Load = LoadHullFunctionsStep,
+     .LoadReporting = ReportHullFunctions,
+     .Sequence = LOAD_GAME,
+     .Required = 0,
+     .Directory = FO_EITHERDIR,
+     .Success = LOAD_NO_RESULT,
+     .Needs = LoadStepRows(LOAD_STEP_HULLSPEC, LOAD_STEP_PCONFIG)},
 };
-const int LoadStepCount = static_cast<int>(sizeof LoadSteps / sizeof LoadSteps[0]);
-static_assert(sizeof LoadSteps / sizeof LoadSteps[0] <= 32, "LoadStepNeeds keeps one bit a row");
+
+namespace {
+
+// ---- What the build checks of the table ------------------------------------
+
+constexpr char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr bool SameName(const char* a, const char* b) {
+    for (; *a && Lower(*a) == Lower(*b); ++a, ++b) {}
+    return Lower(*a) == Lower(*b);
+}
+
+// Row r at index r, each with a file and a loader, no file twice (FindLoadStep
+// would see only the first).
+constexpr bool RowsInPlace() {
+    for (int i = 0; i < LOAD_STEP_COUNT; ++i) {
+        const LoadStep& step = LoadSteps[i];
+        if (step.Row != i || !step.File || !*step.File || !step.Load) return false;
+        for (int j = 0; j < i; ++j)
+            if (SameName(LoadSteps[j].File, step.File)) return false;
+    }
+    return true;
+}
+static_assert(RowsInPlace(), "row r of LoadSteps is LoadStepRow r, with a file of its own");
+
+// Each row needs earlier rows only: the needs load in table order and never
+// go round.
+constexpr bool NeedsComeFirst() {
+    for (int i = 0; i < LOAD_STEP_COUNT; ++i)
+        if (LoadSteps[i].Needs >> i) return false;
+    return true;
+}
+static_assert(NeedsComeFirst(), "a row needs itself or a later row");
+
+// LoadGlobalData's rows all come before LoadGameData's.
+constexpr bool SequencesInOrder() {
+    for (int i = 1; i < LOAD_STEP_COUNT; ++i)
+        if (LoadSteps[i].Sequence < LoadSteps[i - 1].Sequence) return false;
+    return true;
+}
+static_assert(SequencesInOrder(), "a specification file's row after a game file's");
+
+// The row whose data a condition reads; LOAD_STEP_COUNT for none.
+constexpr LoadStepRow ConditionSource(LoadCondition condition) {
+    switch (condition) {
+        case LOAD_IF_WORMHOLES: return LOAD_STEP_PCONFIG;
+        case LOAD_IF_TURN_HEADER: return LOAD_STEP_NEXTTURN;
+        case LOAD_ALWAYS: break;
+    }
+    return LOAD_STEP_COUNT;
+}
+
+// A conditional row needs what its condition reads, which then comes first;
+// a row of LoadGlobalData runs before the configuration and so has none.
+constexpr bool ConditionsReadEarlierRows() {
+    for (const LoadStep& step : LoadSteps) {
+        const LoadStepRow source = ConditionSource(step.Condition);
+        if (source == LOAD_STEP_COUNT) continue;
+        if (step.Sequence == LOAD_GLOBAL || !(step.Needs & LoadStepRows(source))) return false;
+    }
+    return true;
+}
+static_assert(ConditionsReadEarlierRows(), "a conditional row does not need its condition's row");
+
+// The needs of each row with the needs of its needs.
+constexpr std::array<LoadStepSet, LOAD_STEP_COUNT> AllNeeds() {
+    std::array<LoadStepSet, LOAD_STEP_COUNT> all{};
+    for (int i = 0; i < LOAD_STEP_COUNT; ++i) {
+        all[static_cast<size_t>(i)] = LoadSteps[i].Needs;
+        for (int j = 0; j < i; ++j)
+            if (LoadSteps[i].Needs & (LoadStepSet{1} << j))
+                all[static_cast<size_t>(i)] |= all[static_cast<size_t>(j)];
+    }
+    return all;
+}
+constexpr std::array<LoadStepSet, LOAD_STEP_COUNT> kAllNeeds = AllNeeds();
+
+}  // namespace
 
 int LoadGlobalData() {
     if (RunSequence(LOAD_GLOBAL)) return 1;
@@ -167,61 +330,66 @@ int LoadStepSucceeded(const LoadStep& step, int result) {
     KIT_ASSERT_FAIL();
 }
 
-uint32_t LoadStepNeeds(int index) {
-    if (index < 0 || index >= LoadStepCount) return 0;
-    uint32_t needs = 0;
-    const char* p = LoadSteps[index].Needs;
-    for (;;) {
-        while (*p == ' ') ++p;
-        if (!*p) break;
-        char name[16] = {};
-        size_t n = 0;
-        while (*p && *p != ' ') {
-            if (n + 1 < sizeof name) name[n++] = *p;
-            ++p;
-        }
-        int needed = FindLoadStep(name);
-        // An earlier row, so the needs load in table order and never go round.
-        KIT_REQUIRE(needed >= 0 && needed < index);
-        needs |= (1u << needed) | LoadStepNeeds(needed);
+LoadStepSet LoadStepNeeds(int index) {
+    if (index < 0 || index >= LOAD_STEP_COUNT) return 0;
+    return kAllNeeds[static_cast<size_t>(index)];
+}
+
+const char* NotReadReason(LoadCondition condition) {
+    switch (condition) {
+        case LOAD_IF_WORMHOLES: return "wormholes are off (AllowWormholes)";
+        case LOAD_IF_TURN_HEADER: return "there is no turn header (nextturn.hst) to match it";
+        case LOAD_ALWAYS: break;
     }
-    return needs;
+    return "";
 }
 
 namespace {
 
 // What each binary loader reads, from the layouts its module reads through.
 struct FileSizeRow {
-    const char* File;
+    LoadStepRow Row;
     uint32_t Header, RecordSize, Records, Trailer;
 };
 constexpr uint32_t kWord = LayoutFileSize(FileWordLayout);
-const FileSizeRow kFileSizes[] = {
-    {"beamspec.dat", 0, LayoutFileSize(BeamSpecLayout), MaxBeamTypes, 0},
-    {"torpspec.dat", 0, LayoutFileSize(TorpedoSpecLayout), MaxTorpedoTypes, 0},
-    {"race.nm", 0, RaceNamesFileSize, 1, 0},
-    {"hullspec.dat", 0, LayoutFileSize(HullSpecLayout), MaxHulls, 0},
-    {"engspec.dat", 0, LayoutFileSize(EngineSpecLayout), MaxEngines, 0},
-    {"truehull.dat", 0, HullsPerRace * sizeof(uint16_t), MaxPlayers, 0},
-    {"xyplan.dat", 0, LayoutFileSize(PlanetLocationLayout), MaxPlanets, 0},
-    {"planet.nm", 0, PlanetNameLength, MaxPlanets, 0},
-    {"nextturn.hst", 0, LayoutFileSize(TurnHeaderLayout), 1, 0},
-    {"pdata.hst", kWord, LayoutFileSize(PlanetRecordLayout), MaxPlanets, 0},
-    {"ship.hst", kWord, LayoutFileSize(ShipRecordLayout), MaxShips, 0},
-    {"bdata.hst", kWord, LayoutFileSize(StarbaseRecordLayout), MaxStarbases, kWord},
-    {"mines.hst", 0, LayoutFileSize(MinefieldRecordLayout), MaxMinefields, 0},
-    {"gen.hst", 0, LayoutFileSize(GameHeaderLayout), 1, 0},
-    {"auxdata.hst", 0, AuxDataFileSize, 1, 0},
+constexpr FileSizeRow kFileSizes[] = {
+    {LOAD_STEP_BEAMSPEC, 0, LayoutFileSize(BeamSpecLayout), MaxBeamTypes, 0},
+    {LOAD_STEP_TORPSPEC, 0, LayoutFileSize(TorpedoSpecLayout), MaxTorpedoTypes, 0},
+    {LOAD_STEP_RACENM, 0, RaceNamesFileSize, 1, 0},
+    {LOAD_STEP_HULLSPEC, 0, LayoutFileSize(HullSpecLayout), MaxHulls, 0},
+    {LOAD_STEP_ENGSPEC, 0, LayoutFileSize(EngineSpecLayout), MaxEngines, 0},
+    {LOAD_STEP_TRUEHULL, 0, HullsPerRace * sizeof(uint16_t), MaxPlayers, 0},
+    {LOAD_STEP_XYPLAN, 0, LayoutFileSize(PlanetLocationLayout), MaxPlanets, 0},
+    {LOAD_STEP_PLANETNM, 0, PlanetNameLength, MaxPlanets, 0},
+    {LOAD_STEP_NEXTTURN, 0, LayoutFileSize(TurnHeaderLayout), 1, 0},
+    {LOAD_STEP_PDATA, kWord, LayoutFileSize(PlanetRecordLayout), MaxPlanets, 0},
+    {LOAD_STEP_SHIP, kWord, LayoutFileSize(ShipRecordLayout), MaxShips, 0},
+    {LOAD_STEP_BDATA, kWord, LayoutFileSize(StarbaseRecordLayout), MaxStarbases, kWord},
+    {LOAD_STEP_MINES, 0, LayoutFileSize(MinefieldRecordLayout), MaxMinefields, 0},
+    {LOAD_STEP_GEN, 0, LayoutFileSize(GameHeaderLayout), 1, 0},
+    {LOAD_STEP_AUXDATA, 0, AuxDataFileSize, 1, 0},
 };
+
+// Every binary file has its sizes, once; the text files, read line by line,
+// have none.
+constexpr bool SizesForBinaryFiles() {
+    for (const LoadStep& step : LoadSteps) {
+        int rows = 0;
+        for (const FileSizeRow& row : kFileSizes) rows += row.Row == step.Row;
+        if (rows != (step.LoadReporting ? 0 : 1)) return false;
+    }
+    return true;
+}
+static_assert(SizesForBinaryFiles(), "a binary file without its sizes, or a text file with them");
 
 }  // namespace
 
 int GetLoadStepSize(int index, LoadStepSize* size) {
     KIT_REQUIRE(size);
     *size = LoadStepSize{};
-    if (index < 0 || index >= LoadStepCount) return 0;
+    if (index < 0 || index >= LOAD_STEP_COUNT) return 0;
     for (const FileSizeRow& row : kFileSizes) {
-        if (!EqualIgnoringCase(row.File, LoadSteps[index].File)) continue;
+        if (row.Row != index) continue;
         *size = LoadStepSize{row.Header, row.RecordSize, row.Records, row.Trailer,
                              row.Header + row.RecordSize * row.Records};
         return 1;

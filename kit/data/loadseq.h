@@ -8,9 +8,11 @@
 /// Both walk LoadSteps, one row per file: its loader, whether it must be
 /// there, when it is read at all, where it is looked for and what else must
 /// be loaded first for its data to read as in a full load. A tool that loads
-/// or shows files one by one walks the same table.
+/// or shows files one by one walks the same table, and names a file by its
+/// row (LOAD_STEP_SHIP).
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 
 #include "../core/textscan.h"
@@ -31,6 +33,41 @@ int LoadGlobalData();
 int LoadGameData();
 
 // ---- The table of steps ----------------------------------------------------
+/// The rows of LoadSteps, in table order, named after their files: a program
+/// names a file by its row (LoadSteps[LOAD_STEP_SHIP].File), never by a
+/// literal of its own.
+enum LoadStepRow : uint8_t {
+    LOAD_STEP_BEAMSPEC,  ///< beamspec.dat
+    LOAD_STEP_TORPSPEC,  ///< torpspec.dat
+    LOAD_STEP_RACENM,    ///< race.nm
+    LOAD_STEP_HULLSPEC,  ///< hullspec.dat
+    LOAD_STEP_ENGSPEC,   ///< engspec.dat
+    LOAD_STEP_TRUEHULL,  ///< truehull.dat
+    LOAD_STEP_XYPLAN,    ///< xyplan.dat
+    LOAD_STEP_PLANETNM,  ///< planet.nm
+    LOAD_STEP_PCONFIG,   ///< pconfig.src
+    LOAD_STEP_NEXTTURN,  ///< nextturn.hst
+    LOAD_STEP_PDATA,     ///< pdata.hst
+    LOAD_STEP_SHIP,      ///< ship.hst
+    LOAD_STEP_BDATA,     ///< bdata.hst
+    LOAD_STEP_MINES,     ///< mines.hst
+    LOAD_STEP_GEN,       ///< gen.hst
+    LOAD_STEP_WORMHOLE,  ///< wormhole.txt
+    LOAD_STEP_AUXDATA,   ///< auxdata.hst
+    LOAD_STEP_HULLFUNC,  ///< hullfunc.txt
+    LOAD_STEP_COUNT,     ///< the number of rows, no row
+};
+
+/// Rows of LoadSteps as a set: bit i for row i.
+using LoadStepSet = uint32_t;
+static_assert(LOAD_STEP_COUNT <= 32, "a LoadStepSet keeps one bit a row");
+
+/// The set of the rows given, as a row's Needs is written.
+template <std::same_as<LoadStepRow>... Rows>
+constexpr LoadStepSet LoadStepRows(Rows... rows) {
+    return (LoadStepSet{0} | ... | (LoadStepSet{1} << rows));
+}
+
 /// The sequence a step belongs to.
 enum LoadSequence : uint8_t {
     LOAD_GLOBAL = 0,  ///< LoadGlobalData: the specification files
@@ -53,6 +90,7 @@ enum LoadSuccess : uint8_t {
 
 /// One step of the load sequences.
 struct LoadStep {
+    LoadStepRow Row;   ///< its own row
     const char* File;  ///< the file's name as the kit opens it
     /// The loader, with the places for the leading words bound; loaders
     /// without a result return 1.
@@ -61,32 +99,36 @@ struct LoadStep {
     /// (every refused line reported and handed to the handler, reading goes
     /// on); 1 when every line was taken, 0 when one was refused, which fails
     /// the sequence. Null for the binary files.
-    int (*LoadReporting)(LineDefectHandler report, void* context);
-    LoadSequence Sequence;    ///< LoadGlobalData's or LoadGameData's
-    int Required;             ///< 1: a missing file ends the run; 0: the step does without it
-    LoadCondition Condition;  ///< when the step runs
-    int Directory;            ///< FO_GAMEDIR, or FO_EITHERDIR (game directory, then root)
-    LoadSuccess Success;      ///< which results count as success
-    /// Files (blank-separated) whose data this file's loader or answers read,
-    /// so they are loaded first when this one is loaded on its own.
-    const char* Needs;
+    int (*LoadReporting)(LineDefectHandler report, void* context) = nullptr;
+    LoadSequence Sequence;  ///< LoadGlobalData's or LoadGameData's
+    int Required;           ///< 1: a missing file ends the run; 0: the step does without it
+    int Directory;          ///< FO_GAMEDIR, or FO_EITHERDIR (game directory, then root)
+    LoadCondition Condition = LOAD_ALWAYS;  ///< when the step runs
+    LoadSuccess Success = LOAD_RESULT_ONE;  ///< which results count as success
+    /// The rows whose data this file's loader or answers read, so they are
+    /// loaded first when this one is loaded on its own; all earlier rows.
+    LoadStepSet Needs = 0;
 };
 
-/// Every step, in the order of the sequences: LoadGlobalData's, then
-/// LoadGameData's. A file's needs come before it.
-extern const LoadStep LoadSteps[];
-/// Rows of LoadSteps (at most 32).
-extern const int LoadStepCount;
+/// Every step, row r at index r: LoadGlobalData's, then LoadGameData's. A
+/// row's needs, and the row its condition reads, come before it; the build
+/// checks both.
+extern const LoadStep LoadSteps[LOAD_STEP_COUNT];
+/// Rows of LoadSteps.
+inline constexpr int LoadStepCount = LOAD_STEP_COUNT;
 
 /// Row of the file named `name` (case ignored), or -1.
 int FindLoadStep(const char* name);
 /// 1 when the step's condition holds in the kit as loaded so far.
 int LoadStepApplies(const LoadStep& step);
+/// Why a step of `condition` is not read when the condition does not hold
+/// ("wormholes are off (AllowWormholes)", ...); "" for LOAD_ALWAYS.
+const char* NotReadReason(LoadCondition condition);
 /// 1 when `result` of the step's loader lets its sequence go on.
 int LoadStepSucceeded(const LoadStep& step, int result);
 /// Bit i set for every row i that row `index` needs, directly or through
 /// another row (never `index` itself); 0 for an index outside the table.
-uint32_t LoadStepNeeds(int index);
+LoadStepSet LoadStepNeeds(int index);
 
 // ---- File sizes ------------------------------------------------------------
 /// How a binary file divides as its loader reads it: a header, records of one
