@@ -56,6 +56,23 @@ uint16_t* CargoField(ShipRecord& s, uint16_t type) {
     }
 }
 
+// Unload and transfer orders hold types 0 to 5; money has none, so reading it
+// gives 0 and writing it does nothing, before the ship is looked at.
+using OrderCargo = uint16_t (ShipRecord::*)[CARGO_MONEY];
+
+uint16_t OrderCargoAmount(uint16_t ship, OrderCargo order, uint16_t type) {
+    EnsureShips();
+    if (type == CARGO_MONEY) return 0;
+    KIT_REQUIRE(type < CARGO_MONEY);
+    return (UsedShip(ship).*order)[type];
+}
+
+void SetOrderCargoAmount(uint16_t ship, OrderCargo order, uint16_t type, uint16_t amount) {
+    EnsureShips();
+    if (type >= CARGO_MONEY) return;
+    (UsedShip(ship).*order)[type] = amount;
+}
+
 }  // namespace
 
 int LoadShips(uint16_t* leadingWord) {
@@ -238,18 +255,12 @@ void SetShipCargo(uint16_t ship, uint16_t type, uint16_t amount) {
     *CargoField(UsedShip(ship), type) = amount;
 }
 
-// Unload and transfer share the rules for types 6 and above.
 uint16_t ShipUnloadCargo(uint16_t ship, uint16_t type) {
-    EnsureShips();
-    if (type == CARGO_MONEY) return 0;
-    KIT_REQUIRE(type < CARGO_MONEY);
-    return UsedShip(ship).Unload[type];
+    return OrderCargoAmount(ship, &ShipRecord::Unload, type);
 }
 
 void SetShipUnloadCargo(uint16_t ship, uint16_t type, uint16_t amount) {
-    EnsureShips();
-    if (type >= CARGO_MONEY) return;
-    UsedShip(ship).Unload[type] = amount;
+    SetOrderCargoAmount(ship, &ShipRecord::Unload, type, amount);
 }
 
 uint16_t ShipUnloadPlanet(uint16_t ship) { return Ship(ship).UnloadPlanet; }
@@ -259,16 +270,11 @@ void SetShipUnloadPlanet(uint16_t ship, uint16_t planet) {
 }
 
 uint16_t ShipTransferCargo(uint16_t ship, uint16_t type) {
-    EnsureShips();
-    if (type == CARGO_MONEY) return 0;
-    KIT_REQUIRE(type < CARGO_MONEY);
-    return UsedShip(ship).Transfer[type];
+    return OrderCargoAmount(ship, &ShipRecord::Transfer, type);
 }
 
 void SetShipTransferCargo(uint16_t ship, uint16_t type, uint16_t amount) {
-    EnsureShips();
-    if (type >= CARGO_MONEY) return;
-    UsedShip(ship).Transfer[type] = amount;
+    SetOrderCargoAmount(ship, &ShipRecord::Transfer, type, amount);
 }
 
 uint16_t ShipTransferShip(uint16_t ship) { return Ship(ship).TransferShip; }
