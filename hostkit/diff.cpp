@@ -2,8 +2,6 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -215,16 +213,6 @@ Changes Compare(const TurnState& before, const TurnState& after) {
 
 // ---- Text ------------------------------------------------------------------
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);  // NOLINT(clang-analyzer-valist.Uninitialized)
-    va_end(args);
-    return text;
-}
-
 int IsRace(uint32_t owner) { return owner >= 1 && owner <= static_cast<uint32_t>(kScoreRaces); }
 
 // A race by its adjective; a player number the game has no race for by
@@ -284,10 +272,8 @@ std::string ChangesText(const TurnState& before, const TurnState& after, const C
     Section(&out, "minefields laid", c.Laid, field);
     Section(&out, "minefields swept", c.Swept, field);
     Section(&out, "races", c.Races, [&](const RaceSummary& r) {
-        char label[64];
-        snprintf(label, sizeof label, "race %2d %-12s", r.Race,
-                 g.Adjectives[static_cast<size_t>(r.Race)].c_str());
-        return std::string(label) + " ships " + Change(r.Ships[0], r.Ships[1]) + ", planets " +
+        return Format("race %2d %-12s", r.Race, g.Adjectives[static_cast<size_t>(r.Race)].c_str()) +
+               " ships " + Change(r.Ships[0], r.Ships[1]) + ", planets " +
                Change(r.Planets[0], r.Planets[1]) + ", score " + Change(r.Score[0], r.Score[1]);
     });
     return out;

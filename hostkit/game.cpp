@@ -1,5 +1,7 @@
 #include "hostkit/game.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "kit/config/pconfig.h"
@@ -27,6 +29,28 @@ std::string TerminalText(const std::string& text) {
     // Every control byte, a NUL too, became a glyph: the first zero ends it.
     shown.resize(strlen(shown.c_str()));
     return shown;
+}
+
+std::string Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    // Most texts fit the first try; a longer one is written again at its length.
+    // The analyzer of clang 14 misses the va_start just above.
+    char first[256];
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
+    const int length = vsnprintf(first, sizeof first, format, args);
+    va_end(args);
+    std::string text;
+    if (length > 0 && static_cast<size_t>(length) < sizeof first) {
+        text.assign(first, static_cast<size_t>(length));
+    } else if (length > 0) {
+        text.resize(static_cast<size_t>(length));
+        vsnprintf(text.data(), text.size() + 1, format, again);
+    }
+    va_end(again);
+    return text;
 }
 
 GameIdentity LoadedGameIdentity() {

@@ -39,4 +39,7 @@ std::string Cp437Text(const char* cp437);
 // screen; files and pipes get the text as it is.
 std::string TerminalText(const std::string& text);
 
+// printf into a string, however long the names it is given.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 }  // namespace hkcmd

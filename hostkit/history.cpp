@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -50,16 +49,6 @@ std::string HeaderLine(int squared) {
 const char* FormulaText(int squared) {
     return squared ? "the squares of the hull tech levels (--alt)"
                    : "the plain sum of the hull tech levels";
-}
-
-__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    // The analyzer of clang 14 misses the va_start just above.
-    vsnprintf(text, sizeof text, format, args);  // NOLINT(clang-analyzer-valist.Uninitialized)
-    va_end(args);
-    return text;
 }
 
 // A decimal number without sign or padding, at most `max`.

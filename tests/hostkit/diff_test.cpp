@@ -171,6 +171,19 @@ TEST(HostkitGame, MismatchNamesTheFirstDifference) {
     EXPECT_EQ(hkcmd::GameMismatch(here, "in A", other, "in B"), "'Test Game' in A, 'Renamed' in B");
 }
 
+// A path or a game's names can be longer than any buffer: nothing is cut,
+// at and around the length written on the first try too.
+TEST(HostkitGame, FormatKeepsTextsOfAnyLength) {
+    EXPECT_EQ(hkcmd::Format("%s", ""), "");
+    for (size_t length :
+         {size_t{1}, size_t{254}, size_t{255}, size_t{256}, size_t{257}, size_t{5000}}) {
+        const std::string name(length, 'n');
+        EXPECT_EQ(hkcmd::Format("'%s' is %d", name.c_str(), -7), "'" + name + "' is -7") << length;
+        EXPECT_EQ(hkcmd::Format("%s", name.c_str()), name) << length;
+    }
+    EXPECT_EQ(hkcmd::Format("race %2d %-12s|", 3, "Calvessan"), "race  3 Calvessan   |");
+}
+
 TEST(HostkitDiff, TellsEveryKindOfChange) {
     GameDir before;
     GameDir after;
