@@ -85,10 +85,6 @@ int DumpTo(const DumpRequest& request, const DumpOutput& output, std::string* me
 // DumpTo into `json`, always a complete JSON document.
 int Dump(const DumpRequest& request, std::string* json, std::string* messages);
 
-// The same document for a kit that loaded the whole game as navrank does; for
-// a game that loads, Dump of any file equals its part of this.
-int DumpAfterFullLoad(const DumpRequest& request, std::string* json, std::string* messages);
-
 // Loads what navrank loads, in its order, carrying on past each failure,
 // and cross-checks the game, opening each file once. The errors come first,
 // then the warnings, each in the order found. kStatusOk when no problem is an

@@ -1238,34 +1238,4 @@ int Dump(const DumpRequest& request, std::string* json, std::string* messages) {
     return DumpTo(request, IntoString(json), messages);
 }
 
-int DumpAfterFullLoad(const DumpRequest& request, std::string* json, std::string* messages) {
-    RestartKit(request.GameDir, request.RootDir);
-    std::string text;
-    int r = RunGuarded([] { return LoadGlobalData() == 1 && LoadGameData() == 1 ? 1 : 0; }, &text);
-    if (messages) messages->append(text);
-    int status = kStatusOk;
-    const DumpOutput output = IntoString(json);
-    Document document(&output);
-    for (const std::string& name : request.Files) {
-        document.BeginFile();
-        int index = FindLoadStep(name.c_str());
-        if (index < 0) {
-            UnknownFile(document.W(), name);
-            status = kStatusProblems;
-        } else {
-            Loaded loaded;
-            loaded.RaceNames = loaded.HullNames = true;
-            if (r == 1)
-                loaded.Outcome =
-                    LoadStepApplies(LoadSteps[index]) ? Loaded::READ : Loaded::NOT_READ;
-            if (!Shown(&document, index, loaded, request.All, text, messages))
-                status = kStatusProblems;
-        }
-        document.EndFile();
-    }
-    RestartKit(".", ".");
-    document.Finish();
-    return status;
-}
-
 }  // namespace hkcmd

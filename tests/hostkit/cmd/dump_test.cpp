@@ -2,6 +2,7 @@
 // load, every stored field shows, the output follows its schema, and the
 // forms dump adds (numbers, player lists, names, time stamps) are right.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hostkit/game.h"
 #include "hostkit/guard.h"
 #include "hostkit/testhook.h"
 #include "kit/config/pconfig.h"
@@ -24,10 +26,13 @@
 #include "kit/data/loadseq.h"
 #include "kit/data/mines.h"
 #include "kit/data/planet.h"
+#include "kit/data/racename.h"
 #include "kit/data/ship.h"
 #include "kit/data/starbase.h"
 #include "kit/data/torpspec.h"
 #include "kit/data/xyplan.h"
+#include "kit/ext/hullfunc.h"
+#include "kit/ext/worm.h"
 #include "tests/hostkit/cmd/cmdtest.h"
 #include "tests/support/auxfile.h"
 #include "tests/support/damage.h"
@@ -55,11 +60,9 @@ hkcmd::DumpRequest RequestFor(const std::string& dir, const std::vector<std::str
 }
 
 Json DumpOf(const std::string& dir, const std::vector<std::string>& files, bool all = false,
-            int* status = nullptr, bool fullLoad = false) {
-    const hkcmd::DumpRequest request = RequestFor(dir, files, all);
+            int* status = nullptr) {
     std::string json;
-    int s = fullLoad ? hkcmd::DumpAfterFullLoad(request, &json, nullptr)
-                     : hkcmd::Dump(request, &json, nullptr);
+    int s = hkcmd::Dump(RequestFor(dir, files, all), &json, nullptr);
     if (status) *status = s;
     Json out = Json::parse(json, nullptr, false);
     EXPECT_FALSE(out.is_discarded()) << json.substr(0, 300);
@@ -89,21 +92,115 @@ std::vector<SampleGame> VariedGames() {
     return {MakeSmallGame(), MakeSampleGame(300), MakeFullGame(), wrapping, races, off, noTurn};
 }
 
-TEST(DumpAlone, EqualsTheFullLoadForEveryFile) {
+// What other files decide in a file's dump: whether it is read, which
+// records show (a planet's presence reads the map), the names they show with
+// (race.nm through PlayerRace, hullspec.dat), the hull functions (their
+// hulls and RacesAllowed) and the wormholes. A record's own values are its
+// bytes, which no other file changes; DumpFields holds those.
+Json DecidedInDump(const Json& file) {
+    Json out = {{"read", !file.contains("not_read")}, {"records", Json::array()}};
+    for (const Json& r : file.value("records", Json::array())) {
+        if (r.value("in_use", true) == false) continue;
+        Json d = {{"number", r["number"]}};
+        for (const char* name : {"owner_race", "hull_name"})
+            if (r.contains(name)) d[name] = r[name];
+        if (r.contains("functions")) {
+            d["functions"] = Json::array();
+            for (const Json& f : r["functions"])
+                if (f["mask"] != 0) d["functions"].push_back({f["number"], f["mask"]});
+            if (d["functions"].empty()) continue;
+        }
+        out["records"].push_back(d);
+    }
+    return out;
+}
+
+// The same, from the kit after the full load navrank does (LoadGlobalData,
+// then LoadGameData), done here in a child: by file name, the records for
+// the files that other files name or choose records of.
+Json DecidedByFullLoad(const std::string& dir) {
+    ChildResult c = RunIsolated([&dir] {
+        hkcmd::RestartKit(dir, dir);
+        if (LoadGlobalData() != 1 || LoadGameData() != 1) _exit(2);
+        // A name as shown: without its trailing blanks, as UTF-8.
+        auto shown = [](const char* name) {
+            std::string text = hkcmd::Cp437Text(name);
+            text.erase(text.find_last_not_of(' ') + 1);
+            return text;
+        };
+        auto race = [&shown](uint32_t owner) {
+            const char* name =
+                owner >= 1 && owner <= MaxPlayers
+                    ? RaceAdjective(GetPlayerRace(static_cast<uint16_t>(owner)), nullptr)
+                    : "";
+            return *name ? Json(shown(name)) : Json(nullptr);
+        };
+        auto hull = [&shown](uint16_t h) {
+            return h >= 1 && h <= MaxHulls ? Json(shown(HullName(h, nullptr))) : Json(nullptr);
+        };
+        Json out = Json::object();
+        for (int i = 0; i < LoadStepCount; ++i)
+            out[LoadSteps[i].File] = {{"read", LoadStepApplies(LoadSteps[i]) == 1}};
+        for (const char* file :
+             {"ship.hst", "pdata.hst", "bdata.hst", "mines.hst", "hullfunc.txt", "wormhole.txt"})
+            out[file]["records"] = Json::array();
+        for (uint16_t s = 1; s <= MaxShips; ++s) {
+            if (!IsShipInUse(s)) continue;
+            const ShipRecord& r = *ShipRecordOf(s);
+            out["ship.hst"]["records"].push_back(
+                {{"number", s}, {"owner_race", race(r.Owner)}, {"hull_name", hull(r.Hull)}});
+        }
+        for (uint16_t p = 1; p <= MaxPlanets; ++p) {
+            if (!IsPlanetPresent(p)) continue;
+            out["pdata.hst"]["records"].push_back(
+                {{"number", p}, {"owner_race", race(PlanetRecordOf(p)->Owner)}});
+        }
+        for (uint16_t p = 1; p <= MaxStarbases; ++p) {
+            if (!HasStarbase(p)) continue;
+            out["bdata.hst"]["records"].push_back(
+                {{"number", p}, {"owner_race", race(StarbaseRecordOf(p)->Owner)}});
+        }
+        for (uint16_t m = 1; m <= MaxMinefields; ++m) {
+            if (!IsMinefieldPresent(m)) continue;
+            out["mines.hst"]["records"].push_back(
+                {{"number", m}, {"owner_race", race(MinefieldRecordOf(m)->Owner)}});
+        }
+        for (uint16_t h = 1; h <= MaxHulls; ++h) {
+            Json functions = Json::array();
+            for (uint16_t f = 0; f < HullFunctionCount; ++f)
+                if (HullFunctionMask(h, f)) functions.push_back({f, HullFunctionMask(h, f)});
+            if (!functions.empty())
+                out["hullfunc.txt"]["records"].push_back(
+                    {{"number", h}, {"hull_name", hull(h)}, {"functions", functions}});
+        }
+        if (out["wormhole.txt"]["read"])
+            for (uint16_t w = 0; w < WormholeCount(); ++w)
+                out["wormhole.txt"]["records"].push_back({{"number", w + 1}});
+        fputs(out.dump().c_str(), stdout);
+    });
+    EXPECT_EQ(c.status, 0) << c.err;
+    return Json::parse(c.out, nullptr, false);
+}
+
+// A file dumped alone, with only its needs and the name sources loaded,
+// reads as in navrank's full load.
+TEST(DumpAlone, ReadsAsTheFullLoadForEveryFile) {
     int n = 0;
     for (const SampleGame& sample : VariedGames()) {
         TestGame g(sample);
+        const Json full = DecidedByFullLoad(g.path());
+        ASSERT_TRUE(full.is_object()) << "game " << n;
         for (bool all : {false, true}) {
             for (const std::string& file : AllFiles()) {
                 if (!g.dir().Exists(file)) continue;
                 SCOPED_TRACE("game " + std::to_string(n) + " " + file + (all ? " --all" : ""));
-                int alone = -1;
-                int full = -1;
-                Json a = DumpOf(g.path(), {file}, all, &alone);
-                Json f = DumpOf(g.path(), {file}, all, &full, true);
-                EXPECT_EQ(alone, 0);
-                EXPECT_EQ(full, 0);
-                EXPECT_EQ(a, f);
+                int status = -1;
+                const Json alone = DumpOf(g.path(), {file}, all, &status);
+                EXPECT_EQ(status, 0);
+                const Json& want = full[file];
+                Json got = DecidedInDump(alone[0]);
+                if (!want.contains("records")) got.erase("records");
+                EXPECT_EQ(got, want);
             }
         }
         ++n;
