@@ -30,6 +30,7 @@
 #include "kit/data/starbase.h"
 #include "kit/data/xyplan.h"
 #include "kit/ext/mapgeom.h"
+#include "kit/ext/report.h"
 #include "kit/ext/tally.h"
 
 using namespace hostkit;
@@ -168,6 +169,11 @@ private:
         ((text += Piece(pieces)), ...);
         Add(SEVERITY_WARNING, file, code, kind, number, text);
     }
+    template <class... Pieces>
+    void Warn(LoadStepRow row, const char* code, const char* kind, unsigned number,
+              const Pieces&... pieces) {
+        Warn(LoadSteps[row].File, code, kind, number, pieces...);
+    }
 
     // navrank's words when it cannot create one of its files.
     static std::string CannotWrite(const std::string& path, const char* reason) {
@@ -254,7 +260,7 @@ private:
             read_[index] = false;
             std::string message = Joined(lines, file);
             if (message.empty())
-                message = file == "nextturn.hst"
+                message = step.Row == LOAD_STEP_NEXTTURN
                               ? "not a regular file: the game counts as having no turn header"
                               : "not a regular file";
             Add(ok ? SEVERITY_WARNING : SEVERITY_ERROR, file, "not-a-file", nullptr, 0, message);
@@ -288,14 +294,14 @@ private:
                 nullptr, 0, Joined(group, file));
             if (!ok) problems_->back().Detail = ShortFileSizes(index, found);
         }
-        if (file == "nextturn.hst" && TurnHeaderMissing && presence == PRESENT) {
+        if (step.Row == LOAD_STEP_NEXTTURN && TurnHeaderMissing && presence == PRESENT) {
             const std::string sizes = ShortFileSizes(index, found);
             Warn(step.File, "short-turn-header", nullptr, 0, "too short",
                  sizes.empty() ? "" : " (" + sizes + ")",
                  ": the game counts as having no turn header");
             read_[index] = false;
         }
-        if (ok && file == "ship.hst") NoteTrailingShips(index, found);
+        if (ok && step.Row == LOAD_STEP_SHIP) NoteTrailingShips(index, found);
     }
 
     // "N bytes, but its ... need M" for a binary file shorter than its
@@ -324,23 +330,13 @@ private:
         if (!found.Regular || !GetLoadStepSize(index, &size)) return;
         const long long extra = found.Size - size.Needed;
         if (extra < static_cast<long long>(size.RecordSize)) return;
-        Warn("ship.hst", "trailing-bytes", nullptr, 0, "holds ", found.Size, " bytes, ", extra,
-             " more than ", WhatIsNeeded(size), " (", size.Needed,
+        Warn(LoadSteps[index].File, "trailing-bytes", nullptr, 0, "holds ", found.Size, " bytes, ",
+             extra, " more than ", WhatIsNeeded(size), " (", size.Needed,
              "): navrank counts no ship after the ", size.Records, "th");
     }
 
     void NoteNotRead(const LoadStep& step) {
-        switch (step.Condition) {
-            case LOAD_IF_WORMHOLES:
-                Warn(step.File, "not-read", nullptr, 0,
-                     "not read: wormholes are off (AllowWormholes)");
-                break;
-            case LOAD_IF_TURN_HEADER:
-                Warn(step.File, "not-read", nullptr, 0,
-                     "not read: there is no turn header (nextturn.hst) to match it");
-                break;
-            case LOAD_ALWAYS: break;
-        }
+        Warn(step.File, "not-read", nullptr, 0, "not read: ", NotReadReason(step.Condition));
     }
 
     void FatalEnd(const LoadStep& step, Presence presence, const std::vector<std::string>& lines) {
@@ -371,7 +367,7 @@ private:
                 },
                 nullptr);
         }
-        if (LoadSteps[failed].LoadReporting && !strcmp(LoadSteps[failed].File, "pconfig.src"))
+        if (failed == LOAD_STEP_PCONFIG)
             RunGuarded(
                 [] {
                     ApplyConfigDefaults();
@@ -381,10 +377,7 @@ private:
         read_[failed] = false;
     }
 
-    bool Read(const char* file) const {
-        int index = FindLoadStep(file);
-        return index >= 0 && read_[index];
-    }
+    bool Read(LoadStepRow row) const { return read_[row]; }
 
     void RunCrossChecks() {
         std::string text;
@@ -405,35 +398,36 @@ private:
     }
 
     void CrossCheck() {
-        if (Read("hullspec.dat")) {
+        if (Read(LOAD_STEP_HULLSPEC)) {
             for (uint16_t h = 1; h <= MaxHulls; ++h) {
                 uint16_t t = TechLevelOfHull(h);
                 if (t < 1 || t > MaxTechLevel)
-                    Warn("hullspec.dat", "hull-tech-level", "hull", h, "hull ", h, ": tech level ",
-                         t, " outside 1 to ", MaxTechLevel);
+                    Warn(LOAD_STEP_HULLSPEC, "hull-tech-level", "hull", h, "hull ", h,
+                         ": tech level ", t, " outside 1 to ", MaxTechLevel);
             }
         }
-        if (Read("xyplan.dat") && GetMapGeometry()->WrapEnabled) {
+        if (Read(LOAD_STEP_XYPLAN) && GetMapGeometry()->WrapEnabled) {
             for (uint16_t p = 1; p <= MaxPlanets; ++p) {
                 uint16_t x = PlanetX(p);
                 uint16_t y = PlanetY(p);
                 if ((x || y) && Outside(x, y))
-                    Warn("xyplan.dat", "planet-position", "planet", p, "planet ", p, ": position (",
-                         x, ", ", y, ") outside the map");
+                    Warn(LOAD_STEP_XYPLAN, "planet-position", "planet", p, "planet ", p,
+                         ": position (", x, ", ", y, ") outside the map");
             }
         }
-        if (Read("ship.hst")) CheckShips();
-        if (Read("ship.hst") && Read("hullspec.dat") && Read("pconfig.src") && Read("race.nm"))
+        if (Read(LOAD_STEP_SHIP)) CheckShips();
+        if (Read(LOAD_STEP_SHIP) && Read(LOAD_STEP_HULLSPEC) && Read(LOAD_STEP_PCONFIG) &&
+            Read(LOAD_STEP_RACENM))
             CheckPlayerRaces();
-        if (Read("pdata.hst")) {
+        if (Read(LOAD_STEP_PDATA)) {
             for (uint16_t p = 1; p <= MaxPlanets; ++p) {
                 if (IsPlanetPresent(p) && PlanetOwner(p) > MaxPlayers)
-                    Warn("pdata.hst", "planet-owner", "planet", p, "planet ", p, ": owner ",
+                    Warn(LOAD_STEP_PDATA, "planet-owner", "planet", p, "planet ", p, ": owner ",
                          PlanetOwner(p), " outside 0 to ", MaxPlayers);
             }
         }
-        if (Read("bdata.hst")) CheckStarbases();
-        if (Read("mines.hst")) CheckMinefields();
+        if (Read(LOAD_STEP_BDATA)) CheckStarbases();
+        if (Read(LOAD_STEP_MINES)) CheckMinefields();
     }
 
     void CheckShips() {
@@ -442,25 +436,26 @@ private:
             // navrank's own verdict; a tech level means something only once
             // hullspec.dat was read.
             TallyShipClass c = ClassifyTallyShip(s);
+            char leftOut[kLeftOutTextSize];
             if (c.Verdict != TALLY_COUNTED &&
-                (c.Verdict != TALLY_BAD_TECH_LEVEL || Read("hullspec.dat")))
-                Warn("ship.hst", "left-out", "ship", s, "ship ", s,
-                     " left out of the scores: ", TallyVerdictText(c.Verdict), " ", c.Value);
+                (c.Verdict != TALLY_BAD_TECH_LEVEL || Read(LOAD_STEP_HULLSPEC)))
+                Warn(LOAD_STEP_SHIP, "left-out", "ship", s,
+                     LeftOutShipText(TallyLeftOut{s, c.Verdict, c.Value}, leftOut));
             uint16_t engine = ShipEngine(s);
             if (engine < 1 || engine > MaxEngines)
-                Warn("ship.hst", "ship-engine", "ship", s, "ship ", s, ": engine ", engine,
+                Warn(LOAD_STEP_SHIP, "ship-engine", "ship", s, "ship ", s, ": engine ", engine,
                      " outside 1 to ", MaxEngines);
             uint16_t beam = ShipBeamType(s);
             if (beam > MaxBeamTypes)
-                Warn("ship.hst", "ship-beam", "ship", s, "ship ", s, ": beam type ", beam,
+                Warn(LOAD_STEP_SHIP, "ship-beam", "ship", s, "ship ", s, ": beam type ", beam,
                      " outside 0 to ", MaxBeamTypes);
             uint16_t torpedo = ShipTorpedoType(s);
             if (torpedo > MaxTorpedoTypes)
-                Warn("ship.hst", "ship-torpedo", "ship", s, "ship ", s, ": torpedo type ", torpedo,
-                     " outside 0 to ", MaxTorpedoTypes);
+                Warn(LOAD_STEP_SHIP, "ship-torpedo", "ship", s, "ship ", s, ": torpedo type ",
+                     torpedo, " outside 0 to ", MaxTorpedoTypes);
             if (Outside(ShipX(s), ShipY(s)))
-                Warn("ship.hst", "ship-position", "ship", s, "ship ", s, ": position (", ShipX(s),
-                     ", ", ShipY(s), ") outside the map");
+                Warn(LOAD_STEP_SHIP, "ship-position", "ship", s, "ship ", s, ": position (",
+                     ShipX(s), ", ", ShipY(s), ") outside the map");
         }
     }
 
@@ -478,7 +473,7 @@ private:
                        Cp437Text(RaceAdjective(p, nullptr));
         }
         if (!players.empty())
-            Warn("pconfig.src", "player-race-label", nullptr, 0,
+            Warn(LOAD_STEP_PCONFIG, "player-race-label", nullptr, 0,
                  "navrank names each row of its table by player number, not by PlayerRace: ",
                  players);
     }
@@ -488,16 +483,16 @@ private:
             if (!HasStarbase(p)) continue;
             uint32_t owner = StarbaseOwner(p);
             if (owner > MaxPlayers) {
-                Warn("bdata.hst", "starbase-owner", "starbase", p, "starbase ", p, ": owner ",
+                Warn(LOAD_STEP_BDATA, "starbase-owner", "starbase", p, "starbase ", p, ": owner ",
                      owner, " outside 1 to ", MaxPlayers);
                 continue;
             }
-            if (!Read("pdata.hst")) continue;
+            if (!Read(LOAD_STEP_PDATA)) continue;
             if (!IsPlanetPresent(p)) {
-                Warn("bdata.hst", "starbase-planet", "starbase", p, "starbase ", p, ": planet ", p,
-                     " is not in the game");
+                Warn(LOAD_STEP_BDATA, "starbase-planet", "starbase", p, "starbase ", p, ": planet ",
+                     p, " is not in the game");
             } else if (PlanetOwner(p) != owner) {
-                Warn("bdata.hst", "starbase-owner-mismatch", "starbase", p, "starbase ", p,
+                Warn(LOAD_STEP_BDATA, "starbase-owner-mismatch", "starbase", p, "starbase ", p,
                      ": owner ", owner, ", but the planet's owner is ", PlanetOwner(p));
             }
         }
@@ -508,10 +503,10 @@ private:
             if (!IsMinefieldPresent(m)) continue;
             uint32_t owner = MinefieldOwner(m);
             if (owner < 1 || owner > MaxPlayers)
-                Warn("mines.hst", "minefield-owner", "minefield", m, "minefield ", m, ": owner ",
-                     owner, " outside 1 to ", MaxPlayers);
+                Warn(LOAD_STEP_MINES, "minefield-owner", "minefield", m, "minefield ", m,
+                     ": owner ", owner, " outside 1 to ", MaxPlayers);
             if (Outside(MinefieldX(m), MinefieldY(m)))
-                Warn("mines.hst", "minefield-position", "minefield", m, "minefield ", m,
+                Warn(LOAD_STEP_MINES, "minefield-position", "minefield", m, "minefield ", m,
                      ": position (", MinefieldX(m), ", ", MinefieldY(m), ") outside the map");
         }
     }
@@ -519,7 +514,7 @@ private:
     const CheckRequest& request_;
     std::vector<Problem>* problems_;
     std::vector<int> ran_;
-    bool read_[32] = {};
+    bool read_[LOAD_STEP_COUNT] = {};
     bool rootReported_ = false;
 };
 

@@ -32,6 +32,7 @@
 #include "kit/core/gamefile.h"
 #include "kit/core/limits.h"
 #include "kit/core/message.h"
+#include "kit/core/table.h"
 #include "kit/data/beamspec.h"
 #include "kit/data/engspec.h"
 #include "kit/data/gen.h"
@@ -504,7 +505,7 @@ int DumpGameHeader(const DumpContext& c) {
 int DumpTurnHeader(const DumpContext& c) {
     // The kit counts a short file as no file at all.
     if (TurnHeaderMissing) {
-        ReportError("Can't read file '%s'", "nextturn.hst");
+        ReportShortFile({LoadSteps[LOAD_STEP_NEXTTURN].File, FO_GAMEDIR});
         return 0;
     }
     Writer& w = *c.W;
@@ -823,34 +824,43 @@ int DumpHullFunctions(const DumpContext& c) {
 // ---- Files and their loading -----------------------------------------------
 
 struct Decoder {
-    const char* File;
+    LoadStepRow Row;
     void (*Header)(Writer&);          // members before the records; may be null
     int (*Show)(const DumpContext&);  // 0 after a message: the data is not usable
 };
 
 constexpr Decoder kDecoders[] = {
-    {"beamspec.dat", nullptr, DumpBeams},          {"torpspec.dat", nullptr, DumpTorpedoes},
-    {"race.nm", nullptr, DumpRaceNames},           {"hullspec.dat", nullptr, DumpHulls},
-    {"engspec.dat", nullptr, DumpEngines},         {"truehull.dat", nullptr, DumpTrueHulls},
-    {"xyplan.dat", nullptr, DumpCoordinates},      {"planet.nm", nullptr, DumpPlanetNames},
-    {"pconfig.src", nullptr, DumpHostConfig},      {"nextturn.hst", nullptr, DumpTurnHeader},
-    {"pdata.hst", PlanetsHeader, DumpPlanets},     {"ship.hst", ShipsHeader, DumpShips},
-    {"bdata.hst", StarbasesHeader, DumpStarbases}, {"mines.hst", nullptr, DumpMinefields},
-    {"gen.hst", nullptr, DumpGameHeader},          {"wormhole.txt", nullptr, DumpWormholes},
-    {"auxdata.hst", nullptr, DumpAuxData},         {"hullfunc.txt", nullptr, DumpHullFunctions},
+    {LOAD_STEP_BEAMSPEC, nullptr, DumpBeams},
+    {LOAD_STEP_TORPSPEC, nullptr, DumpTorpedoes},
+    {LOAD_STEP_RACENM, nullptr, DumpRaceNames},
+    {LOAD_STEP_HULLSPEC, nullptr, DumpHulls},
+    {LOAD_STEP_ENGSPEC, nullptr, DumpEngines},
+    {LOAD_STEP_TRUEHULL, nullptr, DumpTrueHulls},
+    {LOAD_STEP_XYPLAN, nullptr, DumpCoordinates},
+    {LOAD_STEP_PLANETNM, nullptr, DumpPlanetNames},
+    {LOAD_STEP_PCONFIG, nullptr, DumpHostConfig},
+    {LOAD_STEP_NEXTTURN, nullptr, DumpTurnHeader},
+    {LOAD_STEP_PDATA, PlanetsHeader, DumpPlanets},
+    {LOAD_STEP_SHIP, ShipsHeader, DumpShips},
+    {LOAD_STEP_BDATA, StarbasesHeader, DumpStarbases},
+    {LOAD_STEP_MINES, nullptr, DumpMinefields},
+    {LOAD_STEP_GEN, nullptr, DumpGameHeader},
+    {LOAD_STEP_WORMHOLE, nullptr, DumpWormholes},
+    {LOAD_STEP_AUXDATA, nullptr, DumpAuxData},
+    {LOAD_STEP_HULLFUNC, nullptr, DumpHullFunctions},
 };
 
 const Decoder* DecoderFor(const LoadStep& step) {
     for (const Decoder& d : kDecoders)
-        if (strcmp(d.File, step.File) == 0) return &d;
+        if (d.Row == step.Row) return &d;
     return nullptr;
 }
 
 // The files that name owners (race.nm through PlayerRace) and hulls.
 struct NameSources {
-    int Races = FindLoadStep("race.nm");
-    int Config = FindLoadStep("pconfig.src");
-    int Hulls = FindLoadStep("hullspec.dat");
+    int Races = LOAD_STEP_RACENM;
+    int Config = LOAD_STEP_PCONFIG;
+    int Hulls = LOAD_STEP_HULLSPEC;
 };
 
 void IgnoreDefect(void*, unsigned, const char*) {}
@@ -884,7 +894,7 @@ Loaded LoadFile(const std::string& gameDir, const std::string& rootDir, int inde
     const LoadStep& self = LoadSteps[index];
     if (RunGuarded([&self] { return RequireFile(self); }, text) != 1) return out;
 
-    bool ok[32] = {};
+    bool ok[LOAD_STEP_COUNT] = {};
     std::vector<int> done;
     for (int i = 0; i < LoadStepCount; ++i) {
         const uint32_t bit = 1u << i;
@@ -1029,17 +1039,8 @@ private:
     bool usable_ = false;
     uint32_t loaded_ = 0;
     uint32_t found_ = 0;
-    std::array<std::string, 32> text_;
+    std::array<std::string, LOAD_STEP_COUNT> text_;
 };
-
-const char* NotReadReason(const LoadStep& step) {
-    switch (step.Condition) {
-        case LOAD_IF_WORMHOLES: return "wormholes are off (AllowWormholes)";
-        case LOAD_IF_TURN_HEADER: return "there is no turn header (nextturn.hst) to match it";
-        case LOAD_ALWAYS: break;
-    }
-    return "";
-}
 
 // ---- The document ----------------------------------------------------------
 
@@ -1160,7 +1161,7 @@ int Shown(Document* document, int index, const Loaded& loaded, bool all, const s
         return 0;
     }
     if (loaded.Outcome == Loaded::NOT_READ) {
-        Member(w, "not_read", std::string_view(NotReadReason(step)));
+        Member(w, "not_read", std::string_view(NotReadReason(step.Condition)));
         w.Key("records");
         w.StartArray();
         w.EndArray();

@@ -7,8 +7,10 @@
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/config/pconfig.h"
@@ -212,6 +214,43 @@ TEST_F(LoadSeqTest, NeedsComeEarlierAndCountThroughOtherRows) {
     EXPECT_EQ(FindLoadStep("HULLFUNC.TXT"), Row("hullfunc.txt"));
     EXPECT_EQ(FindLoadStep("hullfunc.tx"), -1);
     EXPECT_EQ(FindLoadStep(nullptr), -1);
+}
+
+// Programs name a file by its row: each name must be the row of its file,
+// and every row has a name.
+TEST_F(LoadSeqTest, EachNamedRowIsItsFile) {
+    const std::pair<LoadStepRow, const char*> named[] = {
+        {LOAD_STEP_BEAMSPEC, "beamspec.dat"}, {LOAD_STEP_TORPSPEC, "torpspec.dat"},
+        {LOAD_STEP_RACENM, "race.nm"},        {LOAD_STEP_HULLSPEC, "hullspec.dat"},
+        {LOAD_STEP_ENGSPEC, "engspec.dat"},   {LOAD_STEP_TRUEHULL, "truehull.dat"},
+        {LOAD_STEP_XYPLAN, "xyplan.dat"},     {LOAD_STEP_PLANETNM, "planet.nm"},
+        {LOAD_STEP_PCONFIG, "pconfig.src"},   {LOAD_STEP_NEXTTURN, "nextturn.hst"},
+        {LOAD_STEP_PDATA, "pdata.hst"},       {LOAD_STEP_SHIP, "ship.hst"},
+        {LOAD_STEP_BDATA, "bdata.hst"},       {LOAD_STEP_MINES, "mines.hst"},
+        {LOAD_STEP_GEN, "gen.hst"},           {LOAD_STEP_WORMHOLE, "wormhole.txt"},
+        {LOAD_STEP_AUXDATA, "auxdata.hst"},   {LOAD_STEP_HULLFUNC, "hullfunc.txt"},
+    };
+    ASSERT_EQ(std::size(named), static_cast<size_t>(LoadStepCount));
+    for (const auto& [row, file] : named) {
+        EXPECT_STREQ(LoadSteps[row].File, file);
+        EXPECT_EQ(LoadSteps[row].Row, row) << file;
+        EXPECT_EQ(FindLoadStep(file), row) << file;
+    }
+    // Needs written by name are the rows of those files.
+    EXPECT_EQ(LoadStepRows(LOAD_STEP_XYPLAN, LOAD_STEP_PCONFIG),
+              (1u << Row("xyplan.dat")) | (1u << Row("pconfig.src")));
+}
+
+// The one wording of why a file is not read, for every program that says it.
+TEST_F(LoadSeqTest, EachConditionSaysWhyItsFileIsNotRead) {
+    EXPECT_STREQ(NotReadReason(LoadSteps[LOAD_STEP_WORMHOLE].Condition),
+                 "wormholes are off (AllowWormholes)");
+    EXPECT_STREQ(NotReadReason(LoadSteps[LOAD_STEP_AUXDATA].Condition),
+                 "there is no turn header (nextturn.hst) to match it");
+    for (int i = 0; i < LoadStepCount; ++i)
+        EXPECT_EQ(*NotReadReason(LoadSteps[i].Condition) == '\0',
+                  LoadSteps[i].Condition == LOAD_ALWAYS)
+            << LoadSteps[i].File;
 }
 
 // A process that loads a game without a turn header and then one with it
