@@ -15,8 +15,11 @@
 #include "kit/core/version.h"
 
 namespace hkcmd {
+namespace {
 
-const char* const kStatusText =
+// The statuses of hostkit and of every command that names none of its own
+// (a command's options may set its own footer over this one).
+constexpr const char* kStatusText =
     "\nExit status:\n"
     "  0  success (dump: every file read; check: no error, navrank scores the game;\n"
     "     scores, history, page, league, sample: done)\n"
@@ -30,6 +33,8 @@ const char* const kStatusText =
     "     every command: a game or root directory that cannot be used, or standard\n"
     "     output lost\n"
     "  2  command-line error\n";
+
+}  // namespace
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {

@@ -14,9 +14,6 @@ class Option;
 
 namespace hkcmd {
 
-// The exit statuses of the commands that name no statuses of their own.
-extern const char* const kStatusText;
-
 // GAMEDIR... and --root DIR. Without --root, two directories are GAMEDIR
 // ROOTDIR as they always were; more need --root, so that a directory is
 // never taken for the root by its place alone.
