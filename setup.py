@@ -1,7 +1,8 @@
 """Builds the Python module with the project's own CMake files, so the wheel holds the
 same module, linked with the same kit, as `make install` does.
 
-The version is the kit's, from kit/version.cmake.
+The version is the kit's, HOSTKIT_VERSION in version.cmake, where every version of the
+project is written.
 """
 
 import os
@@ -16,13 +17,15 @@ from setuptools.command.build_ext import build_ext
 
 TOP = pathlib.Path(__file__).resolve().parent
 BUILD_BASE = "build/pip"
-# egg_info wants its folder to be there already.
-(TOP / BUILD_BASE).mkdir(parents=True, exist_ok=True)
 
 
-def kit_version():
-    text = (TOP / "kit" / "version.cmake").read_text()
-    return re.search(r"^set\(HOSTKIT_VERSION ([0-9.]+)\)", text, re.M).group(1)
+def project_version(name):
+    """A version of version.cmake: HOSTKIT_VERSION or NAVRANK_VERSION."""
+    text = (TOP / "version.cmake").read_text()
+    return re.search(rf"^set\({name} ([0-9.]+)\)", text, re.M).group(1)
+
+
+VERSION = project_version("HOSTKIT_VERSION")
 
 
 class CMakeBuild(build_ext):
@@ -42,15 +45,19 @@ class CMakeBuild(build_ext):
         shutil.copyfile(built, target)
 
 
-setup(
-    version=kit_version(),
-    packages=["hostkit"],
-    package_dir={"hostkit": "python/hostkit"},
-    package_data={"hostkit": ["__init__.pyi", "py.typed"]},
-    ext_modules=[Extension("hostkit._hostkit", sources=[])],
-    cmdclass={"build_ext": CMakeBuild},
-    zip_safe=False,
-    # Every build product, the metadata too, in a folder of its own below
-    # build/, beside the presets' builds and out of the tree.
-    options={"build": {"build_base": BUILD_BASE}, "egg_info": {"egg_base": BUILD_BASE}},
-)
+# pip runs this file as __main__; the versions test reads VERSION without building.
+if __name__ == "__main__":
+    # egg_info wants its folder to be there already.
+    (TOP / BUILD_BASE).mkdir(parents=True, exist_ok=True)
+    setup(
+        version=VERSION,
+        packages=["hostkit"],
+        package_dir={"hostkit": "python/hostkit"},
+        package_data={"hostkit": ["__init__.pyi", "py.typed"]},
+        ext_modules=[Extension("hostkit._hostkit", sources=[])],
+        cmdclass={"build_ext": CMakeBuild},
+        zip_safe=False,
+        # Every build product, the metadata too, in a folder of its own below
+        # build/, beside the presets' builds and out of the tree.
+        options={"build": {"build_base": BUILD_BASE}, "egg_info": {"egg_base": BUILD_BASE}},
+    )

@@ -6,15 +6,16 @@
 
 #include <cstdio>
 
+#include "app/version.h"
+
 // ---- Run state -------------------------------------------------------------
 extern int UseAltFormula;   // -a: score adds the square of each hull tech level
 extern int WriteScoreFile;  // -f: table to NAVRANK.TXT instead of the screen
 extern int TotalOnly;       // -t: ships and score only
 extern FILE* ReportFile;    // where the table goes; standard output until -f
 
-// Version texts shown by the banner and by -v; the build reads
-// NAVRANK_VERSION from here for the man page.
-#define NAVRANK_VERSION "1.02"
+// Version texts shown by the banner and by -v; NAVRANK_VERSION comes from the
+// build (app/version.h, generated from version.cmake at the top).
 inline constexpr const char* ProductVersion = NAVRANK_VERSION;
 inline constexpr const char* ProductBuild = NAVRANK_VERSION ".002";
 inline constexpr const char* ProductDate = "Jan 19 2000";

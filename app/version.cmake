@@ -1,4 +1,5 @@
-# NAVRANK_VERSION from app/navrank.h, where navrank's version is written once;
-# the man pages, hostkit's --version and the navrank package carry it.
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/navrank.h NAVRANK_VERSION_LINE REGEX "^#define NAVRANK_VERSION ")
-string(REGEX REPLACE "^#define NAVRANK_VERSION \"([^\"]*)\".*" "\\1" NAVRANK_VERSION "${NAVRANK_VERSION_LINE}")
+# NAVRANK_VERSION from version.cmake at the top of the tree, into the generated
+# app/version.h that navrank.h includes; the man pages, hostkit's --version and
+# the navrank package carry the same variable.
+include(${CMAKE_CURRENT_LIST_DIR}/../version.cmake)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/app/version.h @ONLY)

@@ -7,7 +7,7 @@ set -euo pipefail
 mkdir -p "$1"
 out=$(cd "$1" && pwd)
 cd "$(dirname "$0")/.."
-version=$(sed -n 's/^set(HOSTKIT_VERSION \(.*\))$/\1/p' kit/version.cmake)
-[ -n "$version" ] || { echo "docs.sh: no HOSTKIT_VERSION in kit/version.cmake" >&2; exit 1; }
+version=$(sed -n 's/^set(HOSTKIT_VERSION \(.*\))$/\1/p' version.cmake)
+[ -n "$version" ] || { echo "docs.sh: no HOSTKIT_VERSION in version.cmake" >&2; exit 1; }
 rm -rf "$out/html"
 HOSTKIT_VERSION=$version DOXYGEN_OUTPUT=$out doxygen docs/Doxyfile
