@@ -13,6 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/core/limits.h"
+#include "kit/ext/tally.h"
+
 namespace CLI {
 class App;
 }  // namespace CLI
@@ -112,9 +115,9 @@ struct RaceStanding {
     // for the race number, and race.nm's adjective of that number, the label
     // navrank prints.
     int Race = 0;
-    std::string Adjective;             // UTF-8
-    std::string AdjectiveCp437;        // as race.nm holds it
-    std::array<uint16_t, 11> Ships{};  // [0] all ships, [t] hull tech level t
+    std::string Adjective;          // UTF-8
+    std::string AdjectiveCp437;     // as race.nm holds it
+    hostkit::ShipCountRow Ships{};  // [0] all ships, [t] hull tech level t
     uint32_t Score = 0;
     int Rank = 0;  // 1 for the highest score; equal scores share a rank
     // The race the player plays (PlayerRace) and its adjective; 0 and empty
@@ -128,12 +131,12 @@ struct RaceStanding {
 // navrank's tally of one game: the races it lists, in race-number order.
 struct Standings {
     std::vector<RaceStanding> Races;
-    std::array<uint16_t, 11> Totals{};
+    hostkit::ShipCountRow Totals{};
     unsigned LeftOut = 0;
     int HasTurn = 0;  // nextturn.hst was read
     int Turn = 0;
-    std::string GameName;                    // UTF-8
-    std::array<std::string, 12> Adjectives;  // [1..11] every race's, UTF-8
+    std::string GameName;                                      // UTF-8
+    std::array<std::string, hostkit::PlayerSlots> Adjectives;  // [r] race r's, UTF-8
 };
 
 // Loads the game as navrank does and tallies it. kStatusOk, or

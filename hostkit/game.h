@@ -5,14 +5,16 @@
 #include <cstddef>
 #include <string>
 
+#include "kit/core/limits.h"
+
 namespace hkcmd {
 
 // No host file names its game, so a game is known by the GameName of its
 // pconfig.src and the adjectives of its race.nm: another name, or another
 // adjective for a race number, is another game.
 struct GameIdentity {
-    std::string Name;                        // UTF-8
-    std::array<std::string, 12> Adjectives;  // [1..11], UTF-8
+    std::string Name;                                          // UTF-8
+    std::array<std::string, hostkit::PlayerSlots> Adjectives;  // [r] race r's, UTF-8
 };
 
 // The identity of the game the kit has loaded (pconfig.src and race.nm read).

@@ -23,10 +23,10 @@
 namespace hkcmd {
 namespace {
 
-constexpr int kTechLevels = 10;
+constexpr int kTechLevels = hostkit::kScoreTechLevels;
 constexpr size_t kColumns = 6 + kTechLevels;
 constexpr uint32_t kMaxTurn = 65535;
-constexpr uint32_t kMaxShips = 500;
+constexpr uint32_t kMaxShips = hostkit::MaxShips;
 // The name of the totals row (race 0).
 constexpr const char* kTotalName = "total";
 // The longest row we write: a 32-byte game name and a 12-byte adjective with
@@ -118,7 +118,8 @@ int ParseHistory(const std::string& text, std::vector<HistoryRow>* rows, std::st
         row.Game = f[0];
         row.Adjective = f[3];
         uint32_t turn = 0, race = 0, ships = 0, score = 0;
-        if (!ParseNumber(f[1], kMaxTurn, &turn) || turn == 0 || !ParseNumber(f[2], 11, &race) ||
+        if (!ParseNumber(f[1], kMaxTurn, &turn) || turn == 0 ||
+            !ParseNumber(f[2], hostkit::MaxPlayers, &race) ||
             !ParseNumber(f[4], kMaxShips, &ships) || !ParseNumber(f[5], 0xFFFFFFFFu, &score)) {
             *error = Format(
                 "line %d: a turn, race, ship count or score that is not a number in range", line);

@@ -10,18 +10,19 @@
 
 #include "hostkit/command.h"
 #include "hostkit/files.h"
+#include "kit/ext/tally.h"
 
 namespace hkcmd {
 
 // One line of the history: a race's tally at one turn, or (race 0) the
 // turn's totals.
 struct HistoryRow {
-    std::string Game;                  // the game name, UTF-8
-    int Turn = 0;                      // 1 to 65535
-    int Race = 0;                      // 1 to 11; 0 for the totals
-    std::string Adjective;             // UTF-8; "total" for the totals
-    std::array<uint16_t, 11> Ships{};  // [0] all, [t] hull tech level t
-    uint32_t Score = 0;                // the sum of the tech levels
+    std::string Game;               // the game name, UTF-8
+    int Turn = 0;                   // 1 to 65535
+    int Race = 0;                   // 1 to 11; 0 for the totals
+    std::string Adjective;          // UTF-8; "total" for the totals
+    hostkit::ShipCountRow Ships{};  // [0] all, [t] hull tech level t
+    uint32_t Score = 0;             // the sum of the tech levels
 };
 
 // Reads a whole history file; 0 with `error` when it is not one of ours or

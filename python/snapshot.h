@@ -96,7 +96,7 @@ struct RemoteControlCopy {
     int forbidden;
 };
 
-inline constexpr uint16_t kAuxPlayers = 13;  // the relation matrix: players 0 to 12
+inline constexpr uint16_t kAuxPlayers = AuxMatrixPlayers;  // the relation matrix: players 0 to 12
 
 struct AuxCopy {
     uint16_t majorVersion, minorVersion, turnNumber;
