@@ -75,10 +75,10 @@ constexpr const char* kHullFunctions =
 
 // A small, fixed pseudo-random sequence so the sample is the same everywhere.
 struct Sequence {
-    uint32_t state;
+    uint32_t State;
     uint32_t Next(uint32_t bound) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % bound;
+        State = State * 1664525u + 1013904223u;
+        return (State >> 8) % bound;
     }
 };
 
@@ -122,7 +122,6 @@ public:
     }
     OutFile(const OutFile&) = delete;
     OutFile& operator=(const OutFile&) = delete;
-    bool ok() const { return fp_ != nullptr && !ferror(fp_); }
     void Word(uint16_t v) {
         unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
         Raw(b, 2);

@@ -23,18 +23,18 @@ void ApplySectionMarker(const char* marker, const char* sectionName, int* inSect
 // Without a report handler a defect ends the run; with one it is reported
 // and counted, and the caller goes on.
 struct DefectSink {
-    LineDefectHandler report;
-    void* context;
-    unsigned count;
+    LineDefectHandler Report;
+    void* Context;
+    unsigned Count;
 
     void Defect(unsigned lineNumber, const char* format, const char* fileName)
         __attribute__((format(printf, 3, 0))) {
         char message[320];
         snprintf(message, sizeof message, format, fileName, lineNumber);
-        if (!report) FatalError("%s", message);
+        if (!Report) FatalError("%s", message);
         ReportError("%s", message);
-        report(context, lineNumber, message);
-        ++count;
+        Report(Context, lineNumber, message);
+        ++Count;
     }
 };
 
@@ -81,7 +81,7 @@ unsigned ParseLines(FILE* file, const char* fileName, const char* sectionName, i
                 break;
         }
     }
-    return sink->count;
+    return sink->Count;
 }
 
 }  // namespace

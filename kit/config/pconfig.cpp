@@ -28,10 +28,10 @@ constexpr uint32_t kNameBuckets = 512;
 static_assert(ConfigParameterCount < 255 && ConfigParameterCount < kNameBuckets / 2);
 
 struct ConfigState {
-    HostConfigBlock* target;  // the block the value parsers write
+    HostConfigBlock* Target;  // the block the value parsers write
     int ConfigDefaultsMode;   // set while the defaults are applied
-    uint8_t assigned[ConfigParameterCount];
-    uint8_t byName[kNameBuckets];
+    uint8_t Assigned[ConfigParameterCount];
+    uint8_t ByName[kNameBuckets];
 };
 
 ConfigState* State = nullptr;
@@ -50,8 +50,8 @@ uint32_t NameBucket(const char* name) {
 void IndexNames(ConfigState* state) {
     for (int index = 0; index < ConfigParameterCount; ++index) {
         uint32_t b = NameBucket(ConfigParameterTable[static_cast<size_t>(index)].name);
-        while (state->byName[b]) b = (b + 1) % kNameBuckets;
-        state->byName[b] = static_cast<uint8_t>(index + 1);
+        while (state->ByName[b]) b = (b + 1) % kNameBuckets;
+        state->ByName[b] = static_cast<uint8_t>(index + 1);
     }
 }
 
@@ -59,7 +59,7 @@ ConfigState* GetState() {
     if (!State) {
         State = static_cast<ConfigState*>(AllocZeroed(1, sizeof(ConfigState)));
         AddCleanupOnce(FreeConfigState);
-        State->target = HostConfig;
+        State->Target = HostConfig;
         IndexNames(State);
     }
     return State;
@@ -78,7 +78,7 @@ unsigned char* FieldOf(const ConfigParameter* row) {
     KIT_REQUIRE(width != 0);
     uint64_t end = row->field + static_cast<uint64_t>(row->count) * width;
     KIT_REQUIRE(end <= sizeof(HostConfigBlock));
-    HostConfigBlock* target = GetState()->target;
+    HostConfigBlock* target = GetState()->Target;
     KIT_REQUIRE(target);
     return reinterpret_cast<unsigned char*>(target) + row->field;
 }
@@ -336,11 +336,11 @@ namespace {
 // Steps 2 to 5 of an assignment, for the row found at `index`.
 int AssignRow(ConfigState* state, int index, char* value) {
     const ConfigParameter* row = &ConfigParameterTable[static_cast<size_t>(index)];
-    if (!state->ConfigDefaultsMode && state->assigned[index]) {
+    if (!state->ConfigDefaultsMode && state->Assigned[index]) {
         ReportError("%s: Parameter '%s' is being assigned twice", kConfigFileName, row->name);
         return 0;
     }
-    state->assigned[index] = 1;
+    state->Assigned[index] = 1;
     if (!state->ConfigDefaultsMode && IsObsolete(row->name)) {
         ReportError("%s: the '%s' parameter is obsolete", kConfigFileName, row->name);
         return 0;
@@ -364,8 +364,8 @@ int AssignConfigParameter(const char* name, char* value, const char* /*line*/) {
     if (!name || !value) return 1;
     ConfigState* state = GetState();
     int index = ConfigParameterCount;
-    for (uint32_t b = NameBucket(name); state->byName[b]; b = (b + 1) % kNameBuckets) {
-        int row = state->byName[b] - 1;
+    for (uint32_t b = NameBucket(name); state->ByName[b]; b = (b + 1) % kNameBuckets) {
+        int row = state->ByName[b] - 1;
         if (EqualIgnoringCase(name, ConfigParameterTable[static_cast<size_t>(row)].name)) {
             index = row;
             break;
@@ -390,18 +390,18 @@ void ApplyConfigDefaults() {
         work[length] = '\0';
         AssignRow(state, index, work);
     }
-    memset(state->assigned, 0, sizeof state->assigned);
+    memset(state->Assigned, 0, sizeof state->Assigned);
     state->ConfigDefaultsMode = 0;
 }
 
 int IsConfigParameterSet(int index) {
     if (index < 0 || index >= ConfigParameterCount) return 0;
-    return GetState()->assigned[index];
+    return GetState()->Assigned[index];
 }
 
 void LoadHostConfig() {
     FILE* file = OpenGameFile(kConfigFileName, FO_GAMEDIR);
-    GetState()->target = HostConfig;
+    GetState()->Target = HostConfig;
     ApplyConfigDefaults();
     ParseConfigFile(file, kConfigFileName, kSectionName, 1, AssignConfigParameter);
     fclose(file);
@@ -409,7 +409,7 @@ void LoadHostConfig() {
 
 unsigned LoadHostConfigReporting(LineDefectHandler report, void* context) {
     FILE* file = OpenGameFile(kConfigFileName, FO_GAMEDIR);
-    GetState()->target = HostConfig;
+    GetState()->Target = HostConfig;
     ApplyConfigDefaults();
     unsigned defects = ParseConfigFileReporting(file, kConfigFileName, kSectionName, 1,
                                                 AssignConfigParameter, report, context);

@@ -29,22 +29,22 @@ enum CopyKind : uint16_t {
 };
 
 struct CopyStep {
-    uint32_t member;  // offset in the in-memory record
-    uint16_t file;    // offset in the file record
-    uint16_t length;  // bytes for COPY_BYTES, else values
-    uint16_t kind;
+    uint32_t Member;  // offset in the in-memory record
+    uint16_t File;    // offset in the file record
+    uint16_t Length;  // bytes for COPY_BYTES, else values
+    uint16_t Kind;
 };
 
 constexpr uint16_t kMaxPlanFields = 80;  // the largest host layout has 78
 constexpr int kPlanSlots = 16;
 
 struct RecordPlan {
-    const FieldDescriptor* table;  // null: slot unused
-    uint16_t count;
-    uint16_t steps;
-    uint32_t size;  // file bytes
-    FieldDescriptor copy[kMaxPlanFields];
-    CopyStep step[kMaxPlanFields];
+    const FieldDescriptor* Table;  // null: slot unused
+    uint16_t Count;
+    uint16_t Steps;
+    uint32_t Size;  // file bytes
+    FieldDescriptor Copy[kMaxPlanFields];
+    CopyStep Step[kMaxPlanFields];
 };
 
 // Module-static, zero-initialised; the kit runs on one thread.
@@ -94,31 +94,31 @@ bool BuildPlan(const FieldDescriptor* table, uint16_t count, RecordPlan* plan) {
         if (file + width > kMaxBufferedRecord) return false;
         if (width == 0) continue;
         if (steps > 0) {
-            CopyStep& last = plan->step[steps - 1];
+            CopyStep& last = plan->Step[steps - 1];
             // A field that continues the previous one in the file and in
             // memory joins its step.
-            if (last.kind == kind && last.file + last.length * StepUnit(kind) == file &&
-                last.member + last.length * MemberUnit(kind) == f.Position) {
-                last.length = static_cast<uint16_t>(last.length + units);
+            if (last.Kind == kind && last.File + last.Length * StepUnit(kind) == file &&
+                last.Member + last.Length * MemberUnit(kind) == f.Position) {
+                last.Length = static_cast<uint16_t>(last.Length + units);
                 file += width;
                 continue;
             }
         }
-        plan->step[steps++] =
+        plan->Step[steps++] =
             CopyStep{f.Position, static_cast<uint16_t>(file), static_cast<uint16_t>(units), kind};
         file += width;
     }
-    memcpy(plan->copy, table, count * sizeof(FieldDescriptor));
-    plan->table = table;
-    plan->count = count;
-    plan->steps = steps;
-    plan->size = file;
+    memcpy(plan->Copy, table, count * sizeof(FieldDescriptor));
+    plan->Table = table;
+    plan->Count = count;
+    plan->Steps = steps;
+    plan->Size = file;
     return true;
 }
 
 bool PlanMatches(const RecordPlan& plan, const FieldDescriptor* table, uint16_t count) {
-    return plan.table == table && plan.count == count &&
-           memcmp(plan.copy, table, count * sizeof(FieldDescriptor)) == 0;
+    return plan.Table == table && plan.Count == count &&
+           memcmp(plan.Copy, table, count * sizeof(FieldDescriptor)) == 0;
 }
 
 // The plan of a table, or null when it has none.
@@ -127,7 +127,7 @@ const RecordPlan* PlanFor(const FieldDescriptor* table, uint16_t count) {
     if (PlanMatches(Plans[LastHit], table, count)) return &Plans[LastHit];
     int reuse = -1;
     for (int i = 0; i < kPlanSlots; ++i) {
-        if (Plans[i].table != table || Plans[i].count != count) continue;
+        if (Plans[i].Table != table || Plans[i].Count != count) continue;
         if (PlanMatches(Plans[i], table, count)) {
             LastHit = i;
             return &Plans[i];
@@ -139,7 +139,7 @@ const RecordPlan* PlanFor(const FieldDescriptor* table, uint16_t count) {
         NextVictim = (NextVictim + 1) % kPlanSlots;
     }
     RecordPlan& slot = Plans[reuse];
-    slot.table = nullptr;
+    slot.Table = nullptr;
     if (!BuildPlan(table, count, &slot)) return nullptr;
     LastHit = reuse;
     return &slot;
@@ -170,34 +170,34 @@ void Store32(unsigned char* b, uint32_t v) {
 }
 
 void Decode(const RecordPlan& plan, const unsigned char* buffer, unsigned char* base) {
-    for (uint16_t s = 0; s < plan.steps; ++s) {
-        const CopyStep& c = plan.step[s];
-        const unsigned char* from = buffer + c.file;
-        unsigned char* to = base + c.member;
-        switch (c.kind) {
+    for (uint16_t s = 0; s < plan.Steps; ++s) {
+        const CopyStep& c = plan.Step[s];
+        const unsigned char* from = buffer + c.File;
+        unsigned char* to = base + c.Member;
+        switch (c.Kind) {
             case COPY_BYTES:
                 // The usual lone fields as plain moves rather than calls.
-                if (c.length == 2)
+                if (c.Length == 2)
                     memcpy(to, from, 2);
-                else if (c.length == 4)
+                else if (c.Length == 4)
                     memcpy(to, from, 4);
                 else
-                    memcpy(to, from, c.length);
+                    memcpy(to, from, c.Length);
                 break;
             case COPY_INT16:
-                for (uint16_t k = 0; k < c.length; ++k) {
+                for (uint16_t k = 0; k < c.Length; ++k) {
                     uint16_t v = Load16(from + 2 * k);
                     memcpy(to + 2 * k, &v, sizeof v);
                 }
                 break;
             case COPY_INT32:
-                for (uint16_t k = 0; k < c.length; ++k) {
+                for (uint16_t k = 0; k < c.Length; ++k) {
                     uint32_t v = Load32(from + 4 * k);
                     memcpy(to + 4 * k, &v, sizeof v);
                 }
                 break;
             default:
-                for (uint16_t k = 0; k < c.length; ++k) {
+                for (uint16_t k = 0; k < c.Length; ++k) {
                     uint32_t v = Load16(from + 2 * k);
                     memcpy(to + 4 * k, &v, sizeof v);
                 }
@@ -207,28 +207,28 @@ void Decode(const RecordPlan& plan, const unsigned char* buffer, unsigned char* 
 }
 
 void Encode(const RecordPlan& plan, const unsigned char* base, unsigned char* buffer) {
-    for (uint16_t s = 0; s < plan.steps; ++s) {
-        const CopyStep& c = plan.step[s];
-        const unsigned char* from = base + c.member;
-        unsigned char* to = buffer + c.file;
-        switch (c.kind) {
-            case COPY_BYTES: memcpy(to, from, c.length); break;
+    for (uint16_t s = 0; s < plan.Steps; ++s) {
+        const CopyStep& c = plan.Step[s];
+        const unsigned char* from = base + c.Member;
+        unsigned char* to = buffer + c.File;
+        switch (c.Kind) {
+            case COPY_BYTES: memcpy(to, from, c.Length); break;
             case COPY_INT16:
-                for (uint16_t k = 0; k < c.length; ++k) {
+                for (uint16_t k = 0; k < c.Length; ++k) {
                     uint16_t v;
                     memcpy(&v, from + 2 * k, sizeof v);
                     Store16(to + 2 * k, v);
                 }
                 break;
             case COPY_INT32:
-                for (uint16_t k = 0; k < c.length; ++k) {
+                for (uint16_t k = 0; k < c.Length; ++k) {
                     uint32_t v;
                     memcpy(&v, from + 4 * k, sizeof v);
                     Store32(to + 4 * k, v);
                 }
                 break;
             default:
-                for (uint16_t k = 0; k < c.length; ++k) {
+                for (uint16_t k = 0; k < c.Length; ++k) {
                     uint32_t v;
                     memcpy(&v, from + 4 * k, sizeof v);
                     Store16(to + 2 * k, static_cast<uint16_t>(v));
@@ -339,8 +339,8 @@ int ReadRecord(const FieldDescriptor* table, uint16_t count, void* record, FILE*
     const RecordPlan* plan = PlanFor(table, count);
     if (!plan) return ReadUnplanned(table, count, base, stream);
     unsigned char buffer[kMaxBufferedRecord];
-    size_t got = ReadBlock(buffer, plan->size, stream);
-    if (got == plan->size) {
+    size_t got = ReadBlock(buffer, plan->Size, stream);
+    if (got == plan->Size) {
         Decode(*plan, buffer, base);
         return 1;
     }
@@ -356,24 +356,24 @@ uint16_t ReadRecords(const FieldDescriptor* table, uint16_t count, void* records
     const RecordPlan* plan = count ? PlanFor(table, count) : nullptr;
     // Several records per read; the plan is looked up once for all of them.
     constexpr size_t kChunk = 16384;
-    if (!plan || plan->size == 0 || plan->size > kChunk) {
+    if (!plan || plan->Size == 0 || plan->Size > kChunk) {
         uint16_t done = 0;
         while (done < n && ReadRecord(table, count, base + done * recordSize, stream)) ++done;
         return done;
     }
     unsigned char buffer[kChunk];
-    const size_t perChunk = kChunk / plan->size;  // at least 1
+    const size_t perChunk = kChunk / plan->Size;  // at least 1
     uint16_t done = 0;
     while (done < n) {
         size_t left = static_cast<size_t>(n - done);
         size_t want = left < perChunk ? left : perChunk;
-        size_t got = ReadBlock(buffer, want * plan->size, stream);
-        size_t whole = got / plan->size;
+        size_t got = ReadBlock(buffer, want * plan->Size, stream);
+        size_t whole = got / plan->Size;
         for (size_t k = 0; k < whole; ++k)
-            Decode(*plan, buffer + k * plan->size, base + (done + k) * recordSize);
+            Decode(*plan, buffer + k * plan->Size, base + (done + k) * recordSize);
         done = static_cast<uint16_t>(done + whole);
         if (whole < want) {
-            StoreFields(table, count, buffer + whole * plan->size, got % plan->size,
+            StoreFields(table, count, buffer + whole * plan->Size, got % plan->Size,
                         base + done * recordSize);
             break;
         }
@@ -389,7 +389,7 @@ int WriteRecord(const FieldDescriptor* table, uint16_t count, const void* record
     if (!plan) return WriteFieldByField(table, count, base, stream);
     unsigned char buffer[kMaxBufferedRecord];
     Encode(*plan, base, buffer);
-    return fwrite(buffer, 1, plan->size, stream) == plan->size;
+    return fwrite(buffer, 1, plan->Size, stream) == plan->Size;
 }
 
 void ConvertArray16(uint16_t* values, size_t count) {

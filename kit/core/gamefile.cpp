@@ -38,18 +38,18 @@ constexpr const char* kSymbolicLink = "it is a symbolic link";
 enum StreamKind : int { STREAM_FREE = 0, STREAM_INPUT, STREAM_CREATED, STREAM_APPENDED };
 
 struct GameStream {
-    int kind;
-    int fd;         // -1 for a stand-in: something not a regular file
-    int readError;  // a stand-in's errno for every read
-    FILE* outer;    // what the caller holds (the text layer, or `raw`)
-    FILE* raw;      // the stream over `fd`
-    off_t position;
-    off_t written;  // end of the furthest byte written
-    int error;      // errno of the first failed write, cut or close
-    int noCut;      // set when the open itself fails: leave the file alone
-    int reported;   // the failure has had its message
-    char* buffer;   // stdio's buffer of a large input file, or null
-    char path[kPathSize];
+    int Kind;
+    int Fd;         // -1 for a stand-in: something not a regular file
+    int ReadError;  // a stand-in's errno for every read
+    FILE* Outer;    // what the caller holds (the text layer, or `Raw`)
+    FILE* Raw;      // the stream over `Fd`
+    off_t Position;
+    off_t Written;  // end of the furthest byte written
+    int Error;      // errno of the first failed write, cut or close
+    int NoCut;      // set when the open itself fails: leave the file alone
+    int Reported;   // the failure has had its message
+    char* Buffer;   // stdio's buffer of a large input file, or null
+    char Path[kPathSize];
 };
 
 // A fixed table, like the text layer's: a stream open until exit is no leak.
@@ -66,13 +66,13 @@ char SharedInputBuffer[kMaxInputBuffer];
 int SharedInputBufferInUse = 0;
 
 void NoteError(GameStream* s, int error) {
-    if (!s->error) s->error = error ? error : EIO;
+    if (!s->Error) s->Error = error ? error : EIO;
 }
 
 ssize_t StreamRead(void* cookie, char* buf, size_t size) {
     auto* s = static_cast<GameStream*>(cookie);
-    if (s->fd < 0) {
-        errno = s->readError;
+    if (s->Fd < 0) {
+        errno = s->ReadError;
         return -1;
     }
     if (ReadFailCountdown != 0 && --ReadFailCountdown == 0) {
@@ -80,9 +80,9 @@ ssize_t StreamRead(void* cookie, char* buf, size_t size) {
         return -1;
     }
     for (;;) {
-        ssize_t n = read(s->fd, buf, size);
+        ssize_t n = read(s->Fd, buf, size);
         if (n >= 0) {
-            s->position += n;
+            s->Position += n;
             return n;
         }
         if (errno != EINTR) return -1;
@@ -93,53 +93,53 @@ ssize_t StreamWrite(void* cookie, const char* buf, size_t size) {
     auto* s = static_cast<GameStream*>(cookie);
     size_t done = 0;
     while (done < size) {
-        ssize_t n = write(s->fd, buf + done, size - done);
+        ssize_t n = write(s->Fd, buf + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             NoteError(s, n < 0 ? errno : ENOSPC);
             return done ? static_cast<ssize_t>(done) : -1;
         }
         done += static_cast<size_t>(n);
-        s->position += n;
-        if (s->position > s->written) s->written = s->position;
+        s->Position += n;
+        if (s->Position > s->Written) s->Written = s->Position;
     }
     return static_cast<ssize_t>(done);
 }
 
 int StreamSeek(void* cookie, off64_t* offset, int whence) {
     auto* s = static_cast<GameStream*>(cookie);
-    if (s->fd < 0) {
-        errno = s->readError;
+    if (s->Fd < 0) {
+        errno = s->ReadError;
         return -1;
     }
-    off_t to = lseek(s->fd, static_cast<off_t>(*offset), whence);
+    off_t to = lseek(s->Fd, static_cast<off_t>(*offset), whence);
     if (to < 0) return -1;
-    s->position = to;
+    s->Position = to;
     *offset = to;
     return 0;
 }
 
 // Drops what an older, longer file held beyond this run's bytes.
 void CutAtWritten(GameStream* s) {
-    if (s->kind != STREAM_CREATED || s->noCut) return;
+    if (s->Kind != STREAM_CREATED || s->NoCut) return;
     struct stat st;
-    if (fstat(s->fd, &st) != 0) {
+    if (fstat(s->Fd, &st) != 0) {
         NoteError(s, errno);
         return;
     }
-    if (st.st_size > s->written && ftruncate(s->fd, s->written) != 0) NoteError(s, errno);
+    if (st.st_size > s->Written && ftruncate(s->Fd, s->Written) != 0) NoteError(s, errno);
 }
 
 int StreamClose(void* cookie) {
     auto* s = static_cast<GameStream*>(cookie);
     CutAtWritten(s);
-    if (s->fd >= 0 && close(s->fd) != 0) NoteError(s, errno);
-    LastCloseError = s->error;
+    if (s->Fd >= 0 && close(s->Fd) != 0) NoteError(s, errno);
+    LastCloseError = s->Error;
     // stdio is done with the buffer once the stream is closed.
-    if (s->buffer == SharedInputBuffer)
+    if (s->Buffer == SharedInputBuffer)
         SharedInputBufferInUse = 0;
     else
-        free(s->buffer);
+        free(s->Buffer);
     *s = GameStream{};
     return LastCloseError ? -1 : 0;
 }
@@ -147,7 +147,7 @@ int StreamClose(void* cookie) {
 GameStream* FindStream(FILE* stream) {
     if (!stream) return nullptr;
     for (GameStream& s : Streams) {
-        if (s.kind != STREAM_FREE && s.outer == stream) return &s;
+        if (s.Kind != STREAM_FREE && s.Outer == stream) return &s;
     }
     return nullptr;
 }
@@ -223,7 +223,7 @@ FILE* OpenTracked(const char* path, int kind, int text, int followLink, int* ref
     // O_NONBLOCK stays: it has no effect on a regular file.
     GameStream* s = nullptr;
     for (GameStream& candidate : Streams) {
-        if (candidate.kind == STREAM_FREE) {
+        if (candidate.Kind == STREAM_FREE) {
             s = &candidate;
             break;
         }
@@ -234,17 +234,17 @@ FILE* OpenTracked(const char* path, int kind, int text, int followLink, int* ref
         return nullptr;
     }
     *s = GameStream{};
-    s->kind = kind;
-    s->fd = fd;
-    s->readError = readError;
-    snprintf(s->path, sizeof s->path, "%s", path);
+    s->Kind = kind;
+    s->Fd = fd;
+    s->ReadError = readError;
+    snprintf(s->Path, sizeof s->Path, "%s", path);
     cookie_io_functions_t io{};
     io.read = StreamRead;
     io.write = StreamWrite;
     io.seek = StreamSeek;
     io.close = StreamClose;
-    s->raw = fopencookie(s, kind == STREAM_INPUT ? "r" : "w", io);
-    if (!s->raw) {
+    s->Raw = fopencookie(s, kind == STREAM_INPUT ? "r" : "w", io);
+    if (!s->Raw) {
         if (fd >= 0) close(fd);
         *s = GameStream{};
         errno = ENOMEM;
@@ -257,36 +257,36 @@ FILE* OpenTracked(const char* path, int kind, int text, int followLink, int* ref
         size_t size = fileSize < kMaxInputBuffer ? fileSize : kMaxInputBuffer;
         if (!SharedInputBufferInUse) {
             SharedInputBufferInUse = 1;
-            s->buffer = SharedInputBuffer;
+            s->Buffer = SharedInputBuffer;
         } else {
-            s->buffer = static_cast<char*>(malloc(size));
+            s->Buffer = static_cast<char*>(malloc(size));
         }
-        if (s->buffer) setvbuf(s->raw, s->buffer, _IOFBF, size);
+        if (s->Buffer) setvbuf(s->Raw, s->Buffer, _IOFBF, size);
     }
-    s->outer = s->raw;
+    s->Outer = s->Raw;
     if (text) {
-        FILE* wrapped = WrapTextStream(s->raw, 1);
+        FILE* wrapped = WrapTextStream(s->Raw, 1);
         if (!wrapped) {
             int saved = errno ? errno : ENOMEM;
-            s->noCut = 1;
-            fclose(s->raw);
+            s->NoCut = 1;
+            fclose(s->Raw);
             errno = saved;
             return nullptr;
         }
-        s->outer = wrapped;
+        s->Outer = wrapped;
     }
     // An older file's bytes go at once, so a run that dies leaves only its
     // own. One byte stays, for the first write to replace: a file cut to
     // nothing is written out by the file system when it is closed (about
     // 0.2 ms), one cut to a byte keeps its first block.
     if (kind == STREAM_CREATED && st.st_size > 1 && ftruncate(fd, 1) != 0) NoteError(s, errno);
-    return s->outer;
+    return s->Outer;
 }
 
 // Both layers of a text stream; 0 when a write has failed.
 int FlushTracked(GameStream* s) {
-    int ok = fflush(s->outer) == 0 && !ferror(s->outer);
-    if (s->raw != s->outer) ok = (fflush(s->raw) == 0 && !ferror(s->raw)) && ok;
+    int ok = fflush(s->Outer) == 0 && !ferror(s->Outer);
+    if (s->Raw != s->Outer) ok = (fflush(s->Raw) == 0 && !ferror(s->Raw)) && ok;
     if (!ok) NoteError(s, errno);
     return ok;
 }
@@ -299,14 +299,14 @@ void FinishGameFilesAtExit() {
     GameStream* log = FindStream(LogFile);
     for (int pass = 0; pass < 2; ++pass) {
         for (GameStream& s : Streams) {
-            if (s.kind != STREAM_CREATED && s.kind != STREAM_APPENDED) continue;
+            if (s.Kind != STREAM_CREATED && s.Kind != STREAM_APPENDED) continue;
             // The log last, so it can still record the others' failures.
             if ((pass == 0) == (&s == log)) continue;
             FlushTracked(&s);
             CutAtWritten(&s);
-            if (s.error && !s.reported) {
-                s.reported = 1;
-                ReportOutputFailure("unable to write '%s': %s", s.path, strerror(s.error));
+            if (s.Error && !s.Reported) {
+                s.Reported = 1;
+                ReportOutputFailure("unable to write '%s': %s", s.Path, strerror(s.Error));
             }
         }
     }
@@ -351,9 +351,9 @@ FILE* NoteFound(FILE* f) {
     LastFound.Found = 1;
     if (const GameStream* s = FindStream(f)) {
         struct stat st;
-        LastFound.Regular = s->fd >= 0;
-        if (s->fd >= 0 && fstat(s->fd, &st) == 0) LastFound.Size = st.st_size;
-        snprintf(LastFound.Path, sizeof LastFound.Path, "%s", s->path);
+        LastFound.Regular = s->Fd >= 0;
+        if (s->Fd >= 0 && fstat(s->Fd, &st) == 0) LastFound.Size = st.st_size;
+        snprintf(LastFound.Path, sizeof LastFound.Path, "%s", s->Path);
     }
     return f;
 }
@@ -381,7 +381,7 @@ FILE* OpenGameFile(const char* name, int flags) {
 
 int IsNonRegularGameFile(FILE* stream) {
     const GameStream* s = FindStream(stream);
-    return s && s->kind == STREAM_INPUT && s->fd < 0;
+    return s && s->Kind == STREAM_INPUT && s->Fd < 0;
 }
 
 FILE* CreateGameFile(const char* name, int flags) {
@@ -411,15 +411,15 @@ int CloseGameFile(FILE* stream) {
     if (stream == LogFile) LogFile = nullptr;
     GameStream* s = FindStream(stream);
     if (!s) return fclose(stream) == 0;
-    if (s->kind == STREAM_INPUT) {
+    if (s->Kind == STREAM_INPUT) {
         fclose(stream);
         return 1;
     }
     char path[kPathSize];
-    memcpy(path, s->path, sizeof path);
+    memcpy(path, s->Path, sizeof path);
     FlushTracked(s);
     CutAtWritten(s);
-    int error = s->error;
+    int error = s->Error;
     if (fclose(stream) != 0 && !error) error = LastCloseError ? LastCloseError : errno;
     if (!error) return 1;
     ReportOutputFailure("unable to write '%s': %s", path, strerror(error));
@@ -428,7 +428,7 @@ int CloseGameFile(FILE* stream) {
 
 void CloseGameFilesAfterFatalEnd() {
     for (GameStream& s : Streams) {
-        if (s.kind == STREAM_INPUT) fclose(s.outer);
+        if (s.Kind == STREAM_INPUT) fclose(s.Outer);
     }
     UnlockGameDirectory();
 }
@@ -487,7 +487,7 @@ unsigned long GameFilesOpenedForTesting() { return InputsOpened; }
 
 int OpenGameFileCount() {
     int n = 0;
-    for (const GameStream& s : Streams) n += s.kind != STREAM_FREE;
+    for (const GameStream& s : Streams) n += s.Kind != STREAM_FREE;
     return n;
 }
 #endif

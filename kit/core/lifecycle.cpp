@@ -29,8 +29,8 @@ int KitBannerPending = 1;
 // whose registration the fatal end cut short.
 enum KnownKind : int { KNOWN_CLEANUP = 1, KNOWN_RESET = 2 };
 struct KnownFunction {
-    CleanupFunction function;
-    int kind;
+    CleanupFunction Function;
+    int Kind;
 };
 constexpr int kKnownSize = 64;
 KnownFunction Known[kKnownSize];
@@ -38,7 +38,7 @@ int KnownCount = 0;
 
 void Remember(CleanupFunction function, int kind) {
     for (int i = 0; i < KnownCount; ++i) {
-        if (Known[i].function == function && Known[i].kind == kind) return;
+        if (Known[i].Function == function && Known[i].Kind == kind) return;
     }
     if (KnownCount < kKnownSize) Known[KnownCount++] = KnownFunction{function, kind};
 }
@@ -52,9 +52,9 @@ bool IsRegistered(CleanupFunction cleanup) {
 
 void RunKnown(int kind, bool skipRegistered) {
     for (int i = KnownCount - 1; i >= 0; --i) {
-        if (Known[i].kind != kind) continue;
-        if (skipRegistered && CleanupRegistry && IsRegistered(Known[i].function)) continue;
-        Known[i].function();
+        if (Known[i].Kind != kind) continue;
+        if (skipRegistered && CleanupRegistry && IsRegistered(Known[i].Function)) continue;
+        Known[i].Function();
     }
 }
 

@@ -15,11 +15,11 @@ namespace {
 constexpr int kEndOfFileMark = 26;
 
 struct TextCookie {
-    FILE* raw;
-    int owns;
-    int ended;  // byte 26 seen: the file ends there for the reader
-    int inUse;
-    int utf8;  // bytes above 127 written as UTF-8 (the console only)
+    FILE* Raw;
+    int Owns;
+    int Ended;  // byte 26 seen: the file ends there for the reader
+    int InUse;
+    int Utf8;  // bytes above 127 written as UTF-8 (the console only)
 };
 
 // States live in a fixed table rather than on the heap: a stream that stays
@@ -29,7 +29,7 @@ TextCookie CookieTable[kMaxTextStreams];
 
 TextCookie* TakeCookie() {
     for (TextCookie& c : CookieTable) {
-        if (!c.inUse) {
+        if (!c.InUse) {
             c = TextCookie{nullptr, 0, 0, 1, 0};
             return &c;
         }
@@ -62,20 +62,20 @@ size_t DropCarriageReturns(char* p, size_t n) {
 ssize_t TextRead(void* cookie, char* buf, size_t size) {
     auto* c = static_cast<TextCookie*>(cookie);
     size_t n = 0;
-    while (n == 0 && size > 0 && !c->ended) {
-        size_t got = fread(buf, 1, size, c->raw);
+    while (n == 0 && size > 0 && !c->Ended) {
+        size_t got = fread(buf, 1, size, c->Raw);
         size_t keep = got;
         if (const void* mark = memchr(buf, kEndOfFileMark, got)) {
             keep = static_cast<size_t>(static_cast<const char*>(mark) - buf);
-            c->ended = 1;
+            c->Ended = 1;
             // A stream lent by the caller stands just behind the mark, as
             // if read byte by byte (where the stream can seek).
             long beyond = static_cast<long>(got - keep - 1);
-            if (!c->owns && beyond > 0) fseek(c->raw, -beyond, SEEK_CUR);
+            if (!c->Owns && beyond > 0) fseek(c->Raw, -beyond, SEEK_CUR);
         }
         n = DropCarriageReturns(buf, keep);
-        if (got < size && !c->ended) {
-            if (ferror(c->raw) && n == 0) return -1;
+        if (got < size && !c->Ended) {
+            if (ferror(c->Raw) && n == 0) return -1;
             break;
         }
     }
@@ -92,7 +92,7 @@ ssize_t TextWrite(void* cookie, const char* buf, size_t size) {
     size_t used = 0;
     for (size_t i = 0; i < size; ++i) {
         if (used + 3 > sizeof block) {
-            if (fwrite(block, 1, used, c->raw) != used) return -1;
+            if (fwrite(block, 1, used, c->Raw) != used) return -1;
             used = 0;
         }
         unsigned char byte = static_cast<unsigned char>(buf[i]);
@@ -101,20 +101,20 @@ ssize_t TextWrite(void* cookie, const char* buf, size_t size) {
         // command (a name could clear or retitle it), so it shows as a glyph.
         // A CR the caller puts before a line feed still ends the line.
         bool lineEnd = byte == '\r' && i + 1 < size && buf[i + 1] == '\n';
-        if (c->utf8 && (byte >= 0x80 || IsTerminalControl(byte)) && !lineEnd)
+        if (c->Utf8 && (byte >= 0x80 || IsTerminalControl(byte)) && !lineEnd)
             used += Cp437CharToTerminal(byte, block + used);
         else
             block[used++] = buf[i];
     }
-    if (used && fwrite(block, 1, used, c->raw) != used) return -1;
-    if (c->owns && fflush(c->raw) != 0) return -1;
+    if (used && fwrite(block, 1, used, c->Raw) != used) return -1;
+    if (c->Owns && fflush(c->Raw) != 0) return -1;
     return static_cast<ssize_t>(size);
 }
 
 int TextClose(void* cookie) {
     auto* c = static_cast<TextCookie*>(cookie);
-    int rc = c->owns ? fclose(c->raw) : fflush(c->raw);
-    c->inUse = 0;
+    int rc = c->Owns ? fclose(c->Raw) : fflush(c->Raw);
+    c->InUse = 0;
     return rc == 0 ? 0 : EOF;
 }
 
@@ -127,15 +127,15 @@ FILE* Wrap(FILE* raw, int owns, TextCookie** taken) {
         errno = EMFILE;
         return nullptr;
     }
-    c->raw = raw;
-    c->owns = owns;
+    c->Raw = raw;
+    c->Owns = owns;
     cookie_io_functions_t io{};
     io.read = TextRead;
     io.write = TextWrite;
     io.close = TextClose;
     FILE* f = fopencookie(c, "r+", io);
     if (!f)
-        c->inUse = 0;
+        c->InUse = 0;
     else if (taken)
         *taken = c;
     return f;
@@ -156,14 +156,14 @@ FILE* OpenStream(const char* path, const char* mode) {
         errno = EINVAL;
         return nullptr;
     }
-    const char* raw_mode = nullptr;
+    const char* rawMode = nullptr;
     switch (mode[0]) {
-        case 'r': raw_mode = "rb"; break;
-        case 'w': raw_mode = "wb"; break;
-        case 'a': raw_mode = "ab"; break;
+        case 'r': rawMode = "rb"; break;
+        case 'w': rawMode = "wb"; break;
+        case 'a': rawMode = "ab"; break;
         default: errno = EINVAL; return nullptr;
     }
-    FILE* raw = fopen(path, raw_mode);
+    FILE* raw = fopen(path, rawMode);
     if (!raw || strchr(mode, 't') == nullptr) return raw;
     FILE* text = WrapTextStream(raw, 1);
     if (!text) {
@@ -187,7 +187,7 @@ FILE* KitStdout() {
     if (!ConsoleOutTried) {
         ConsoleOutTried = 1;
         ConsoleOut = ConsoleStream(stdout, &ConsoleOutCookie);
-        if (ConsoleOutCookie) ConsoleOutCookie->utf8 = ConsoleOutCharset == CONSOLE_UTF8;
+        if (ConsoleOutCookie) ConsoleOutCookie->Utf8 = ConsoleOutCharset == CONSOLE_UTF8;
     }
     return ConsoleOut ? ConsoleOut : stdout;
 }
@@ -203,8 +203,8 @@ FILE* KitStderr() {
 void SetConsoleCharset(ConsoleCharset charset) {
     ConsoleOutCharset = charset;
     // Only while the cookie still belongs to the console stream.
-    if (ConsoleOutCookie && ConsoleOutCookie->inUse && ConsoleOutCookie->raw == stdout)
-        ConsoleOutCookie->utf8 = charset == CONSOLE_UTF8;
+    if (ConsoleOutCookie && ConsoleOutCookie->InUse && ConsoleOutCookie->Raw == stdout)
+        ConsoleOutCookie->Utf8 = charset == CONSOLE_UTF8;
 }
 
 ConsoleCharset GetConsoleCharset() { return ConsoleOutCharset; }

@@ -191,9 +191,7 @@ uint16_t& Relation(uint16_t a, uint16_t b) {
 // Bits beyond the 16-bit word do not exist: they read as clear.
 uint16_t BitOf(uint32_t bit) { return bit < 16 ? static_cast<uint16_t>(1u << bit) : uint16_t{0}; }
 
-uint16_t ConditionBitOf(uint16_t level) {
-    return BitOf(uint32_t{level} + ALLIANCE_CONDITION_SHIFT);
-}
+uint16_t ConditionBitOf(uint16_t level) { return BitOf(uint32_t{level} + AllianceConditionShift); }
 
 bool TakesPart(uint32_t player) {
     return player >= 1 && player <= MaxPlayers &&
@@ -368,11 +366,11 @@ void SortBuildQueue() {
 
 // ---- Alliances -------------------------------------------------------------
 
-void AddAlly(uint16_t a, uint16_t b) { Relation(a, b) = BitOf(ALLY_BIT); }
+void AddAlly(uint16_t a, uint16_t b) { Relation(a, b) = BitOf(AllyBit); }
 
 void RemoveAlly(uint16_t a, uint16_t b) { Relation(a, b) = 0; }
 
-int IsAlly(uint16_t a, uint16_t b) { return Relation(a, b) & BitOf(ALLY_BIT); }
+int IsAlly(uint16_t a, uint16_t b) { return Relation(a, b) & BitOf(AllyBit); }
 
 int AreMutualAllies(uint16_t a, uint16_t b) {
     Ensure();

@@ -49,8 +49,8 @@ inline constexpr uint16_t BuildQueueSize = 500;
 inline constexpr size_t AuxDataFileSize = 16935;
 
 /// Relation bits of AllianceMatrix word [a][b].
-inline constexpr uint16_t ALLY_BIT = 5;                  ///< a has b as ally
-inline constexpr uint16_t ALLIANCE_CONDITION_SHIFT = 8;  ///< bit k + 8: offer k is conditional
+inline constexpr uint16_t AllyBit = 5;                 ///< a has b as ally
+inline constexpr uint16_t AllianceConditionShift = 8;  ///< bit k + 8: offer k is conditional
 
 /// Modes of SetAllianceLevel.
 enum AllianceMode : uint16_t {

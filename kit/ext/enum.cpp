@@ -27,9 +27,9 @@ constexpr uint32_t kWholePlane = 131072;
 uint16_t* Results = nullptr;
 
 struct Axis {
-    int16_t (*wrap)(int16_t);
-    int16_t (*wrapDifference)(int16_t);
-    int16_t MapGeometry::*period;
+    int16_t (*Wrap)(int16_t);
+    int16_t (*WrapDifference)(int16_t);
+    int16_t MapGeometry::*Period;
 };
 
 constexpr Axis kAxisX{WrapX, WrapDx, &MapGeometry::Width};
@@ -40,13 +40,13 @@ constexpr Axis kAxisY{WrapY, WrapDy, &MapGeometry::Height};
 // value equivalent to the exact one; otherwise it stays exact.
 int32_t ShortOffset(int32_t d, const Axis& axis) {
     const MapGeometry* g = GetMapGeometry();
-    const int32_t period = g->*axis.period;
+    const int32_t period = g->*axis.Period;
     if (!g->WrapEnabled || period <= 0) return d;
     constexpr int32_t kLow = std::numeric_limits<int16_t>::min();
     constexpr int32_t kHigh = std::numeric_limits<int16_t>::max();
     if (d > kHigh) d -= (d - kHigh + period - 1) / period * period;
     if (d < kLow) d += (kLow - d + period - 1) / period * period;
-    return axis.wrapDifference(static_cast<int16_t>(d));
+    return axis.WrapDifference(static_cast<int16_t>(d));
 }
 
 uint32_t AxisDistance(int16_t from, int16_t to, const Axis& axis) {
@@ -75,29 +75,29 @@ void Place(uint16_t& position, int16_t& distance, int16_t to, const Axis& axis) 
 }
 
 void WrapAxis(uint16_t& position, int16_t& distance, const Axis& axis) {
-    int16_t wrapped = axis.wrap(Signed(position));
+    int16_t wrapped = axis.Wrap(Signed(position));
     if (wrapped != Signed(position)) Place(position, distance, wrapped, axis);
 }
 
 // Collects the numbers of one list query into the module's list.
 struct ResultWriter {
-    uint16_t* list;
-    uint16_t count = 0;
+    uint16_t* List;
+    uint16_t Count = 0;
 
-    ResultWriter() : list(Results) {
-        if (!list) {
-            list = Results =
+    ResultWriter() : List(Results) {
+        if (!List) {
+            List = Results =
                 static_cast<uint16_t*>(AllocZeroed(kListCapacity + 1, sizeof(uint16_t)));
             AddCleanupOnce(FreeQueryResultList);
         }
     }
     void Add(uint16_t number) {
-        KIT_REQUIRE(count < kListCapacity);
-        list[count++] = number;
+        KIT_REQUIRE(Count < kListCapacity);
+        List[Count++] = number;
     }
     const uint16_t* Finish() {
-        list[count] = 0;
-        return list;
+        List[Count] = 0;
+        return List;
     }
 };
 

@@ -511,7 +511,7 @@ TEST_F(AuxDataTest, AShipGoesUnderRemoteControlOnlyBetweenAlliesThatAllowIt) {
         {"own ship", [] {}, 2, 0, 0},
         {"forbidden", [] { ForbidRemoteControl(10, 2); }, 6, 0, 0},
         {"no level 0 offer", [] { SetAllianceLevel(2, 6, 0, 0); }, 6, 0, 0},
-        {"owner not allied", [] { SetAllianceLevel(2, 6, ALLY_BIT, 0); }, 6, 0, 0},
+        {"owner not allied", [] { SetAllianceLevel(2, 6, AllyBit, 0); }, 6, 0, 0},
         {"player not allied", [] { RemoveAlly(6, 2); }, 6, 0, 0},
         {"player not taking part", [] { SetPlayerActive(6, 0); }, 6, 0, 0},
         {"owner not taking part", [] { SetPlayerActive(2, 0); }, 6, 0, 0},
