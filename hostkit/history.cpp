@@ -18,6 +18,7 @@
 #include "hostkit/guard.h"
 #include "hostkit/history.h"
 #include "kit/core/gamefile.h"
+#include "kit/data/loadseq.h"
 #include "kit/ext/tally.h"
 
 namespace hkcmd {
@@ -460,19 +461,21 @@ int RecordTurn(const HistoryRequest& request, std::string* report, std::string* 
         return kStatusProblems;
     }
     int turn = request.Turn;
+    const char* turnFile = hostkit::LoadSteps[hostkit::LOAD_STEP_NEXTTURN].File;
     if (s.HasTurn) {
         if (turn != 0 && turn != s.Turn) {
             *messages +=
-                Format("Error: --turn %d does not match turn %d of nextturn.hst\n", turn, s.Turn);
+                Format("Error: --turn %d does not match turn %d of %s\n", turn, s.Turn, turnFile);
             return kStatusProblems;
         }
         turn = s.Turn;
         if (turn == 0) {
-            *messages += "Error: nextturn.hst gives turn 0; the history was left unchanged\n";
+            *messages +=
+                Format("Error: %s gives turn 0; the history was left unchanged\n", turnFile);
             return kStatusProblems;
         }
     } else if (turn == 0) {
-        *messages += "Error: nextturn.hst is missing: give the turn number with --turn N\n";
+        *messages += Format("Error: %s is missing: give the turn number with --turn N\n", turnFile);
         return kStatusProblems;
     }
     if (exists && !CheckSameGame(rows, s, &error)) {

@@ -17,6 +17,7 @@
 #include "hostkit/guard.h"
 #include "hostkit/history.h"
 #include "kit/core/message.h"
+#include "kit/data/loadseq.h"
 
 namespace hkcmd {
 namespace {
@@ -190,11 +191,12 @@ int League(const LeagueRequest& request, std::string* report, std::string* messa
             continue;
         }
         // This turn as history would record it, the turns before from the file.
+        const char* turnFile = hostkit::LoadSteps[hostkit::LOAD_STEP_NEXTTURN].File;
         int turn = 0;
         if (standings.HasTurn) {
             turn = standings.Turn;
             if (turn == 0) {
-                fail("nextturn.hst gives turn 0");
+                fail(std::string(turnFile) + " gives turn 0");
                 continue;
             }
             std::erase_if(rows, [&](const HistoryRow& r) { return r.Turn == turn; });
@@ -202,7 +204,7 @@ int League(const LeagueRequest& request, std::string* report, std::string* messa
         } else if (!rows.empty()) {
             for (const HistoryRow& r : rows) turn = std::max(turn, r.Turn);
         } else {
-            fail("nextturn.hst is missing and no turn is recorded");
+            fail(std::string(turnFile) + " is missing and no turn is recorded");
             continue;
         }
 

@@ -8,12 +8,18 @@
 #include <utility>
 
 #include "kit/core/cp437.h"
+#include "kit/data/loadseq.h"
 #include "kit/ext/enum.h"
 #include "kit/ext/tally.h"
 #include "python/binding.h"
 
 namespace hkpy {
 namespace {
+
+// What a game without one of its optional files says when asked for it.
+std::string NoFile(LoadStepRow row) {
+    return std::string("the game has no ") + LoadSteps[row].File;
+}
 
 // ---- Values ----------------------------------------------------------------
 
@@ -217,7 +223,7 @@ std::vector<int> PresentIds(const GameData& g) {
 template <int K>
 void NeedsItsFile(const GameData& g) {
     if constexpr (K == KIND_QUEUE_ENTRY || K == KIND_REMOTE_CONTROL)
-        if (!g.aux) throw py::value_error("the game has no auxdata.hst");
+        if (!g.aux) throw py::value_error(NoFile(LOAD_STEP_AUXDATA));
 }
 
 template <int K>
@@ -960,7 +966,7 @@ void BindHostFiles(py::module_& m) {
     ValueSemantics(turn, {});
     RegisterRestore("TurnHeader", [](const py::object& game, const py::tuple&) {
         GameRef g = GameOf(game);
-        if (!g->turn) throw py::value_error("the game has no nextturn.hst");
+        if (!g->turn) throw py::value_error(NoFile(LOAD_STEP_NEXTTURN));
         return py::cast(TurnHeaderView{g});
     });
 
@@ -1054,7 +1060,7 @@ void BindHostFiles(py::module_& m) {
     ValueSemantics(aux, {}, false);
     RegisterRestore("AuxData", [](const py::object& game, const py::tuple&) {
         GameRef g = GameOf(game);
-        if (!g->aux) throw py::value_error("the game has no auxdata.hst");
+        if (!g->aux) throw py::value_error(NoFile(LOAD_STEP_AUXDATA));
         return py::cast(AuxDataView{g});
     });
 }

@@ -212,6 +212,19 @@ def test_the_way_back_refuses_what_no_pickle_of_ours_holds(
         hostkit_module._restore(source, *args[1:])
 
 
+@pytest.mark.parametrize("args, file", [
+    (("AuxData",), "auxdata.hst"),
+    (("BuildQueue",), "auxdata.hst"),
+    (("RemoteControl", 0), "auxdata.hst"),
+    (("TurnHeader",), "nextturn.hst"),
+])
+def test_the_way_back_names_the_file_the_game_lacks(hostkit_module, game_dir, args, file):
+    small = hostkit_module.load(game_dir("small"))
+    with pytest.raises(ValueError) as caught:
+        hostkit_module._restore(small, *args)
+    assert str(caught.value) == f"the game has no {file}"
+
+
 # ---- Families as mappings --------------------------------------------------------
 
 FAMILIES = ("ships", "planets", "starbases", "minefields", "wormholes", "races", "hulls",
