@@ -8,6 +8,7 @@
 #include "hostkit/command.h"
 #include "hostkit/game.h"
 #include "hostkit/guard.h"
+#include "kit/core/cp437.h"
 #include "kit/core/limits.h"
 #include "kit/data/hostio.h"
 #include "kit/data/hullspec.h"
@@ -61,8 +62,9 @@ struct TurnState {
 
 // A fixed-width field without its padding, as UTF-8.
 std::string FieldText(const char* field, size_t width) {
-    while (width > 0 && (field[width - 1] == ' ' || field[width - 1] == '\0')) --width;
-    return Cp437Text(field, strnlen(field, width));
+    std::string text(Cp437Utf8Size(width), '\0');
+    text.resize(Cp437FieldToUtf8(field, width, text.data(), text.size()));
+    return text;
 }
 
 void Capture(TurnState* t) {

@@ -202,7 +202,6 @@ void Member(Writer& w, const char (&key)[N], const T& value) {
 class Text {
 public:
     Text(const char* field, size_t width) {
-        while (width > 0 && (field[width - 1] == ' ' || field[width - 1] == '\0')) --width;
         char* out = small_;
         size_t room = sizeof small_;
         if (Cp437Utf8Size(width) > room) {
@@ -210,8 +209,7 @@ public:
             out = large_.data();
             room = large_.size();
         }
-        Cp437ToUtf8(field, width, out, room);
-        text_ = std::string_view(out, strlen(out));
+        text_ = std::string_view(out, Cp437FieldToUtf8(field, width, out, room));
     }
     explicit Text(const char* terminated) : Text(terminated, strlen(terminated)) {}
     Text(const Text&) = delete;

@@ -5,111 +5,54 @@
 #include <vector>
 
 #include "hostkit/command.h"
-#include "kit/core/gamefile.h"
-#include "kit/core/lifecycle.h"
 #include "kit/core/message.h"
-#include "kit/data/hostio.h"
 #include "kit/data/loadseq.h"
+#include "kit/ext/run.h"
 
 using namespace hostkit;
 
 namespace hkcmd {
 namespace {
 
-struct KitFatal {
-    int status;
-};
+void Append(void* context, const char* text, size_t length) {
+    static_cast<std::string*>(context)->append(text, length);
+}
 
-[[noreturn]] void ThrowFatal(int status) { throw KitFatal{status}; }
-
-// The directory texts must outlive the kit's use of them.
-std::string CurrentGameDir = ".";
-std::string CurrentRootDir = ".";
-bool KitPrepared = false;
-
-// The capture's text after the call, appended to `out`.
-void AppendCaptured(MessageCapture* capture, std::string* out) {
-    size_t length = 0;
-    const char* text = capture->Text(&length);
-    if (out) out->append(text, length);
+// Nothing to carry on with, and kit text must not reach the output instead.
+[[noreturn]] void OutOfMemory() {
+    fputs("hostkit: out of memory\n", stderr);
+    exit(kStatusProblems);
 }
 
 }  // namespace
 
-void PrepareKit() {
-    if (KitPrepared) return;
-    KitPrepared = true;
-    SuppressKitBanner();
-    KitStartup();
-}
+void PrepareKit() { RestartKit(".", "."); }
 
 void RestartKit(const std::string& gameDir, const std::string& rootDir) {
-    PrepareKit();
-    KitShutdown();
-    KitStartup();
-    CurrentGameDir = gameDir;
-    CurrentRootDir = rootDir;
-    GameDirectory = CurrentGameDir.c_str();
-    RootDirectory = CurrentRootDir.c_str();
-    LogFile = nullptr;
-    WarnMissingOptionalFiles = 0;
-    // The kit keeps this flag across ordinary restarts; the next game may have the file.
-    TurnHeaderMissing = 0;
+    if (!RestartKitForGame(gameDir.c_str(), rootDir.c_str())) OutOfMemory();
 }
 
 std::string GameDirectoryProblem(const std::string& dir) {
-    const char* why = DirectoryProblem(dir.c_str());
-    return why ? "game directory '" + dir + "': " + why : std::string();
+    std::string problem;
+    GameDirectoryProblemText(dir.c_str(), Append, &problem);
+    return problem;
 }
 
 uint32_t AllLoadSteps() { return LoadStepCount >= 32 ? ~0u : (1u << LoadStepCount) - 1u; }
 
 std::string RootDirectoryProblem(const std::string& gameDir, const std::string& rootDir,
                                  uint32_t steps) {
-    const char* why = DirectoryProblem(rootDir.c_str());
-    if (!why) return "";
-    const std::string problem = "root directory '" + rootDir + "': " + why;
-    RestartKit(gameDir, rootDir);
-    const int sought = RunGuarded(
-        [steps] {
-            for (int i = 0; i < LoadStepCount && i < 32; ++i) {
-                const LoadStep& step = LoadSteps[i];
-                if (!(steps >> i & 1u) || !step.Required || step.Directory != FO_EITHERDIR)
-                    continue;
-                FILE* f = OpenGameFile(step.File, FO_GAMEDIR | FO_OPTIONAL);
-                if (!f) return 1;
-                fclose(f);
-            }
-            return 0;
-        },
-        nullptr);
+    std::string problem;
+    RootDirectoryProblemText(gameDir.c_str(), rootDir.c_str(), steps, Append, &problem);
+    // The look may have restarted the kit for the game.
     RestartKit(".", ".");
-    return sought == 1 ? problem : std::string();
+    return problem;
 }
 
 int RunGuarded(const std::function<int()>& body, std::string* messages) {
-    MessageCapture capture;
-    // Uncaught, the kit's messages would land in the command's output.
-    if (!capture.Ok()) {
-        fputs("hostkit: out of memory\n", stderr);
-        exit(kStatusProblems);
-    }
-    FatalHandler previous = SetFatalHandler(ThrowFatal);
-    int result;
-    try {
-        result = body();
-    } catch (const KitFatal& fatal) {
-        result = -1;
-        // A second out-of-memory leaves nothing to carry on with.
-        if (fatal.status != 255) {
-            AppendCaptured(&capture, messages);
-            SetFatalHandler(previous);
-            fputs("hostkit: out of memory\n", stderr);
-            exit(fatal.status);
-        }
-    }
-    SetFatalHandler(previous);
-    AppendCaptured(&capture, messages);
+    KitRun run{messages ? Append : nullptr, messages, RUN_DONE};
+    const int result = RunKitWork(body, &run);
+    if (run.End == RUN_NOT_STARTED || run.End == RUN_OUT_OF_MEMORY) OutOfMemory();
     return result;
 }
 

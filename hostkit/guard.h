@@ -1,4 +1,5 @@
-// Running kit code that may end in a fatal error, with its messages caught.
+// hostkit's side of the kit's runner (kit/ext/run.h): its strings, and its
+// way out when memory runs out.
 #pragma once
 
 #include <cstdint>
@@ -8,29 +9,27 @@
 
 namespace hkcmd {
 
-// A fresh kit: every module block freed, the directories set.
+// A fresh kit for the game (RestartKitForGame); without memory for it the
+// command ends.
 void RestartKit(const std::string& gameDir, const std::string& rootDir);
 
 // "game directory 'DIR': REASON" when `dir` cannot serve as a game directory
-// (missing, not a directory, not searchable, a loop of links),
-// else "". Asked before anything is looked for in it, so the message names
-// the directory rather than the first file that was not found there.
+// (GameDirectoryProblemText), else "".
 std::string GameDirectoryProblem(const std::string& dir);
 
 // Every row of the load table, for RootDirectoryProblem.
 uint32_t AllLoadSteps();
 
 // "root directory 'DIR': REASON" when `rootDir` cannot serve and one of the
-// required rows in `steps` (bit i: row i of the load table) that may lie in
-// either directory is absent from `gameDir`, so it would be sought in the
-// root; else "". A root that nothing is sought in is no problem, as for
-// navrank. Restarts the kit when the root is unusable.
+// rows in `steps` (bit i: row i of the load table) would be sought in it
+// (RootDirectoryProblemText), else "". Leaves the kit restarted for ".".
 std::string RootDirectoryProblem(const std::string& gameDir, const std::string& rootDir,
                                  uint32_t steps);
 
 // Runs `body` with the kit's messages captured into `messages` (appended) and
-// a fatal error turned into a return. Returns body's result, or -1 after a
-// fatal error; the kit must then be restarted before further use.
+// a fatal error turned into a return (RunKitWork). Returns body's result, or
+// -1 after a fatal error; the kit must then be restarted before further use.
+// When memory runs out for good, the command ends.
 int RunGuarded(const std::function<int()>& body, std::string* messages);
 
 // The lines of captured messages, without empty lines and without the

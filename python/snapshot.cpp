@@ -15,36 +15,28 @@
 #include "kit/data/racename.h"
 #include "kit/data/torpspec.h"
 #include "kit/ext/enum.h"
+#include "kit/ext/run.h"
 
 namespace hkpy {
 namespace {
 
-// How a fatal end leaves the kit's frames. The kit is C++ compiled with
-// unwind tables and keeps nothing of its own on the stack that a restart
-// does not free, so an exception is safe there, and unlike longjmp it runs
-// the destructors of this module's strings and tables on the way out.
-struct KitFatal {
-    int status;
+// What the module knows of the kit: the game whose tables are in it now (0:
+// none, or a kit that has to be started afresh), and the last serial given.
+struct KitState {
+    uint64_t SerialInKit;
+    uint64_t LastSerial;
 };
+KitState State = {};
 
-[[noreturn]] void ThrowFatal(int status) { throw KitFatal{status}; }
-
-// The kit keeps the directory pointers, not the texts.
-std::string KitGameDir = ".";
-std::string KitRootDir = ".";
-
-// The game whose tables are in the kit now; 0: none, or a kit that has to
-// be started afresh.
-uint64_t SerialInKit = 0;
-uint64_t LastSerial = 0;
+void Append(void* context, const char* text, size_t length) {
+    static_cast<std::string*>(context)->append(text, length);
+}
 
 // The lines of what the kit wrote, without line ends; empty lines dropped.
-std::vector<std::string> CapturedLines(MessageCapture* capture) {
-    size_t length = 0;
-    const char* text = capture->Text(&length);
+std::vector<std::string> LinesOf(const std::string& text) {
     std::vector<std::string> lines;
     ForEachMessageLine(
-        text, length,
+        text.data(), text.size(),
         [](void* context, const char* line, size_t size) {
             static_cast<std::vector<std::string>*>(context)->emplace_back(line, size);
         },
@@ -60,63 +52,30 @@ std::vector<std::string> ErrorsOf(const std::vector<std::string>& lines) {
     return errors;
 }
 
-// Runs `body` with the messages captured and the fatal handler ours; a fatal
-// end or a body answering false becomes KitFailure, and the kit is marked for
-// a fresh start.
+// Runs `body` through the kit's runner, on the kit restarted for the game in
+// `gameDir` (null: on the kit as it stands), and answers with its messages. A
+// fatal end or a body answering false becomes KitFailure and the kit is marked
+// for a fresh start; no memory for the run is std::bad_alloc.
 template <class F>
-std::vector<std::string> Guarded(F&& body) {
-    MessageCapture capture;
-    if (!capture.Ok()) throw std::bad_alloc();
-    FatalHandler previous = SetFatalHandler(ThrowFatal);
-    int status = 0;
+std::vector<std::string> Guarded(const char* gameDir, const char* rootDir, F&& body) {
+    std::string text;
+    KitRun run{Append, &text, RUN_DONE};
+    int answer = 0;
     try {
-        if (!body()) status = 255;
-    } catch (const KitFatal& fatal) {
-        status = fatal.status;
+        answer = gameDir ? RunOnGame(gameDir, rootDir, body, &run) : RunKitWork(body, &run);
     } catch (...) {
-        SetFatalHandler(previous);
-        SerialInKit = 0;
+        State.SerialInKit = 0;
         throw;
     }
-    SetFatalHandler(previous);
-    std::vector<std::string> lines = CapturedLines(&capture);
+    if (run.End == RUN_NOT_STARTED) throw std::bad_alloc();
+    std::vector<std::string> lines = LinesOf(text);
+    const int status = run.End != RUN_DONE ? static_cast<int>(run.End) : answer ? 0 : 255;
     if (status != 0) {
-        SerialInKit = 0;
+        State.SerialInKit = 0;
         std::vector<std::string> errors = ErrorsOf(lines);
         throw KitFailure{status, std::move(lines), std::move(errors), {}, {}, 0};
     }
     return lines;
-}
-
-// Runs `body` with the fatal handler ours: its answer, or -1 after a fatal
-// end (the kit then wants a fresh start).
-template <class F>
-int Survived(F&& body) {
-    FatalHandler previous = SetFatalHandler(ThrowFatal);
-    int result = -1;
-    try {
-        result = body();
-    } catch (const KitFatal&) {
-        result = -1;
-    } catch (...) {
-        SetFatalHandler(previous);
-        throw;
-    }
-    SetFatalHandler(previous);
-    return result;
-}
-
-void StartKit() {
-    static bool bannerOff = false;
-    if (!bannerOff) {
-        bannerOff = true;
-        SuppressKitBanner();
-    }
-    KitStartup();  // shuts the previous start down, also after a fatal end
-    GameDirectory = KitGameDir.c_str();
-    RootDirectory = KitRootDir.c_str();
-    LogFile = nullptr;
-    WarnMissingOptionalFiles = 0;
 }
 
 // ---- Copying out -----------------------------------------------------------
@@ -330,87 +289,91 @@ enum Presence { ABSENT, PRESENT, NOT_REGULAR };
 
 // Whether the kit's own search finds something in the step's file's place.
 Presence Probe(const LoadStep& step) {
-    int found = Survived([&step] {
-        FILE* f = OpenGameFile(step.File, step.Directory | FO_OPTIONAL);
-        if (!f) return 0;
-        const int odd = IsNonRegularGameFile(f);
-        fclose(f);
-        return odd ? 2 : 1;
-    });
+    int found = RunKitWork(
+        [&step] {
+            FILE* f = OpenGameFile(step.File, step.Directory | FO_OPTIONAL);
+            if (!f) return 0;
+            const int odd = IsNonRegularGameFile(f);
+            fclose(f);
+            return odd ? 2 : 1;
+        },
+        nullptr);
     return found == 1 ? PRESENT : found == 2 ? NOT_REGULAR : ABSENT;
 }
 
-// A fresh kit with the steps before `index` loaded; 0 when one of them
-// fails now (the files changed).
-int LoadedUpTo(int index) {
-    StartKit();
-    TurnHeaderMissing = 0;
+// A fresh kit for the game with the steps before `index` loaded; 0 when one
+// of them fails now (the files changed).
+int LoadedUpTo(const GameData& game, int index) {
+    const auto nothing = [] { return 1; };
+    if (RunOnGame(game.gameDir.c_str(), game.rootDir.c_str(), nothing, nullptr) != 1) return 0;
     for (int i = 0; i < index; ++i) {
         const LoadStep& step = LoadSteps[i];
-        int applies = Survived([&step] { return LoadStepApplies(step); });
+        int applies = RunKitWork([&step] { return LoadStepApplies(step); }, nullptr);
         if (applies == -1) return 0;
         if (!applies) continue;
-        int result = Survived([&step] { return step.Load(); });
+        int result = RunKitWork([&step] { return step.Load(); }, nullptr);
         if (result == -1 || !LoadStepSucceeded(step, result)) return 0;
     }
     return 1;
 }
 
 // The first line the text file's reporting loader refuses; 0 for none.
-unsigned FirstRefusedLine(int index) {
+unsigned FirstRefusedLine(const GameData& game, int index) {
     const LoadStep& step = LoadSteps[index];
-    if (!step.LoadReporting || !LoadedUpTo(index)) return 0;
+    if (!step.LoadReporting || !LoadedUpTo(game, index)) return 0;
     unsigned first = 0;
-    Survived([&] {
-        return step.LoadReporting(
-            [](void* context, unsigned line, const char*) {
-                unsigned* at = static_cast<unsigned*>(context);
-                if (!*at) *at = line;
-            },
-            &first);
-    });
+    RunKitWork(
+        [&] {
+            return step.LoadReporting(
+                [](void* context, unsigned line, const char*) {
+                    unsigned* at = static_cast<unsigned*>(context);
+                    if (!*at) *at = line;
+                },
+                &first);
+        },
+        nullptr);
     return first;
 }
 
-void Diagnose(KitFailure* failure) {
-    if (failure->status == 1) {
+void Diagnose(KitFailure* failure, const GameData& game) {
+    if (failure->status == RUN_OUT_OF_MEMORY) {
         failure->code = "out-of-memory";
         return;
     }
     // What navrank would stumble on first: a game directory it cannot use.
-    if (const char* why = DirectoryProblem(KitGameDir.c_str())) {
+    std::string problem;
+    if (GameDirectoryProblemText(game.gameDir.c_str(), Append, &problem)) {
         failure->code = "game-directory";
-        failure->file = KitGameDir;
-        failure->errors = {"game directory '" + KitGameDir + "': " + why};
+        failure->file = game.gameDir;
+        failure->errors = {problem};
         return;
     }
     // Unless a step fails again: a fatal end past the load sequences, or
     // files that changed since.
     failure->code = "kit-fatal";
     MessageCapture quiet;
-    if (!quiet.Ok() || !LoadedUpTo(0)) return;
+    if (!quiet.Ok() || !LoadedUpTo(game, 0)) return;
     for (int index = 0; index < LoadStepCount; ++index) {
         const LoadStep& step = LoadSteps[index];
-        int applies = Survived([&step] { return LoadStepApplies(step); });
+        int applies = RunKitWork([&step] { return LoadStepApplies(step); }, nullptr);
         if (applies == 0) continue;
         Presence presence = applies == -1 ? PRESENT : Probe(step);
-        int result = applies == -1 ? -1 : Survived([&step] { return step.Load(); });
+        int result = applies == -1 ? -1 : RunKitWork([&step] { return step.Load(); }, nullptr);
         if (result != -1 && LoadStepSucceeded(step, result)) continue;
         failure->file = step.File;
-        const char* rootProblem = nullptr;
-        if (presence == ABSENT && step.Directory == FO_EITHERDIR)
-            rootProblem = DirectoryProblem(KitRootDir.c_str());
         if (presence == NOT_REGULAR) {
             failure->code = "not-a-file";
-        } else if (rootProblem) {
+        } else if (presence == ABSENT && step.Directory == FO_EITHERDIR &&
+                   RootDirectoryProblemText(game.gameDir.c_str(), game.rootDir.c_str(), 1u << index,
+                                            Append, &problem)) {
             // Sought in the root directory, which cannot be used: that is
             // the one thing to say.
             failure->code = "root-directory";
-            failure->file = KitRootDir;
-            failure->errors = {"root directory '" + KitRootDir + "': " + rootProblem};
+            failure->file = game.rootDir;
+            failure->errors = {problem};
         } else if (presence == ABSENT && step.Required) {
             failure->code = "missing-file";
-        } else if (unsigned line = FirstRefusedLine(index)) {
+        } else if (unsigned line = FirstRefusedLine(game, index)) {
             failure->code = "bad-line";
             failure->line = line;
         } else {
@@ -423,10 +386,8 @@ void Diagnose(KitFailure* failure) {
 }  // namespace
 
 std::string FieldText(const char* field, size_t width) {
-    while (width > 0 && (field[width - 1] == ' ' || field[width - 1] == '\0')) --width;
     std::string out(Cp437Utf8Size(width), '\0');
-    Cp437ToUtf8(field, width, out.data(), out.size());
-    out.resize(strlen(out.c_str()));
+    out.resize(Cp437FieldToUtf8(field, width, out.data(), out.size()));
     return out;
 }
 
@@ -436,17 +397,10 @@ GameRef LoadGame(const std::string& gameDir, const std::string& rootDir,
     game->gameDir = gameDir;
     game->rootDir = rootDir;
     game->given = std::move(given);
-    game->serial = ++LastSerial;
-    KitGameDir = gameDir;
-    KitRootDir = rootDir;
-    SerialInKit = 0;
+    game->serial = ++State.LastSerial;
+    State.SerialInKit = 0;
     try {
-        game->messages = Guarded([&] {
-            StartKit();
-            // The flag lasts for a whole run of a program; each load here is a
-            // run of its own, or a game without nextturn.hst would hide the
-            // next one's.
-            TurnHeaderMissing = 0;
+        game->messages = Guarded(gameDir.c_str(), rootDir.c_str(), [&] {
             if (!LoadGlobalData() || !LoadGameData()) return false;
             CopySpecifications(*game);
             CopyShips(*game);
@@ -457,19 +411,20 @@ GameRef LoadGame(const std::string& gameDir, const std::string& rootDir,
             return true;
         });
     } catch (KitFailure& failure) {
-        Diagnose(&failure);
-        SerialInKit = 0;
+        Diagnose(&failure, *game);
+        State.SerialInKit = 0;
         throw;
     }
     // The kit holds this very game now: no need to put it back for a query.
-    SerialInKit = game->serial;
+    State.SerialInKit = game->serial;
     return game;
 }
 
 void WithGameInKit(const GameData& game, void (*query)(void* context), void* context) {
-    Guarded([&] {
-        if (SerialInKit != game.serial) {
-            StartKit();
+    // Another game was in the kit since: its tables are put back from the copy.
+    const bool elsewhere = State.SerialInKit != game.serial;
+    Guarded(elsewhere ? game.gameDir.c_str() : nullptr, game.rootDir.c_str(), [&] {
+        if (elsewhere) {
             *HostConfig = *game.config;
             memcpy(PlanetLocationTable(), game.coordinates.data(), sizeof game.coordinates);
             for (uint16_t s = 1; s <= MaxShips; ++s)
@@ -478,7 +433,7 @@ void WithGameInKit(const GameData& game, void (*query)(void* context), void* con
                 if (game.planets[p]) PutPlanetRecord(p, &game.planets[p]->record);
             for (uint16_t m = 1; m <= MaxMinefields; ++m)
                 if (game.minefields[m]) PutMinefieldRecord(m, &game.minefields[m]->record);
-            SerialInKit = game.serial;
+            State.SerialInKit = game.serial;
         }
         query(context);
         return true;
@@ -717,7 +672,7 @@ GameRef RestoreGame(const std::string& saved, std::shared_ptr<const void> given)
     if (r.left) Reader::Refuse();
     CheckRestored(*game);
     game->given = std::move(given);
-    game->serial = ++LastSerial;
+    game->serial = ++State.LastSerial;
     return game;
 }
 

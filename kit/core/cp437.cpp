@@ -1,5 +1,7 @@
 #include "kit/core/cp437.h"
 
+#include <cstring>
+
 #include "kit/core/message.h"
 
 namespace hostkit {
@@ -89,6 +91,14 @@ int Cp437ToUtf8(const char* text, size_t length, char* dest, size_t destSize) {
     }
     dest[used] = '\0';
     return 1;
+}
+
+size_t Cp437FieldToUtf8(const char* field, size_t width, char* dest, size_t destSize) {
+    KIT_REQUIRE(field || width == 0);
+    while (width > 0 && (field[width - 1] == ' ' || field[width - 1] == '\0')) --width;
+    if (!dest || destSize == 0) return 0;
+    Cp437ToUtf8(field, strnlen(field, width), dest, destSize);
+    return strlen(dest);
 }
 
 }  // namespace hostkit

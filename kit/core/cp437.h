@@ -66,6 +66,15 @@ size_t Cp437CharToUtf8(unsigned char byte, char* out);
 /// whole text fitted; 0 when it was cut, at a character boundary.
 int Cp437ToUtf8(const char* text, size_t length, char* dest, size_t destSize);
 
+/// A fixed-width field of a record (a name, a time stamp) as UTF-8: the
+/// blanks and zero bytes that pad it at the end dropped first, then the text
+/// up to a zero byte still inside it converted into `dest` of `destSize`
+/// bytes, always terminated when destSize is not 0 (Cp437Utf8Size(width)
+/// bytes are always enough). Blanks before such a zero byte stay. Returns the
+/// length written, terminator not counted; a short `dest` cuts the text at a
+/// character boundary.
+size_t Cp437FieldToUtf8(const char* field, size_t width, char* dest, size_t destSize);
+
 /// Cp437CharToUtf8 for a terminal: a control byte (IsTerminalControl) becomes
 /// its graphic character.
 size_t Cp437CharToTerminal(unsigned char byte, char* out);

@@ -40,6 +40,39 @@ TEST(Cp437, CutsAtACharacterBoundaryWhenTheBufferIsShort) {
     EXPECT_STREQ(out, "abcd");
 }
 
+// A record's field: its padding at the end goes first, then a zero byte
+// still inside ends the text; what stands before it stays as it is.
+TEST(Cp437, AFieldLosesItsPaddingAndEndsAtAZeroByte) {
+    struct Case {
+        std::string field;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"Name      ", "Name"},
+        {std::string("Name\0\0\0", 7), "Name"},
+        {std::string("Name \0 \0 ", 10), "Name"},
+        {" A  B ", " A  B"},
+        {std::string("AB \0xy", 6), "AB "},
+        {std::string("AB\0  ", 5), "AB"},
+        {"\x80\xE1  ", "\xC3\x87\xC3\x9F"},
+        {"\xFF", "\xC2\xA0"},  // a non-breaking space is not padding
+        {"      ", ""},
+        {std::string("\0Name", 5), ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        std::string out(Cp437Utf8Size(c.field.size()), 'x');
+        const size_t n = Cp437FieldToUtf8(c.field.data(), c.field.size(), out.data(), out.size());
+        EXPECT_EQ(n, c.out.size()) << c.out;
+        EXPECT_EQ(std::string(out.c_str()), c.out);
+    }
+    // A short destination cuts at a whole character and says how much it holds.
+    char out[5];
+    EXPECT_EQ(Cp437FieldToUtf8("\xC9\xCD\xBB  ", 5, out, sizeof out), 3u);
+    EXPECT_STREQ(out, "\xE2\x95\x94");
+    EXPECT_EQ(Cp437FieldToUtf8("abc", 3, out, 0), 0u);
+}
+
 TEST(Cp437, EveryHighByteBecomesValidUtf8OfItsCodePoint) {
     for (unsigned b = 0x80; b <= 0xFF; ++b) {
         char in = static_cast<char>(b);
