@@ -44,13 +44,13 @@ std::string MakeConfigText(long lines) {
             case 4: add("%korvan"); break;
             case 5:
                 while (next < ConfigParameterTable.size() &&
-                       IsObsolete(ConfigParameterTable[next].name))
+                       IsObsolete(ConfigParameterTable[next].Name))
                     ++next;
                 if (next < ConfigParameterTable.size()) {
                     const ConfigParameter& row = ConfigParameterTable[next++];
                     // After one value of a list a comment would be read as its second value.
-                    add(std::string(row.name) + " = " + row.defaultText +
-                        (row.count == 1 ? "   # default" : ""));
+                    add(std::string(row.Name) + " = " + row.DefaultText +
+                        (row.Count == 1 ? "   # default" : ""));
                 } else {
                     add("   # every parameter assigned");
                 }

@@ -92,18 +92,18 @@ int main(int argc, char** argv) {
     ok &= Put(config / "small", MakeSmallGame().Pconfig);
     std::string every = "% korvan\r\n";
     for (const ConfigParameter& row : ConfigParameterTable) {
-        std::string name = row.name;
+        std::string name = row.Name;
         if (name == "RaceTaxRate" || name == "ColonialFighterSweepRate" ||
             name == "ColonialFighterSweepRange")
             continue;
-        every += name + " = " + row.defaultText + "\r\n";
+        every += name + " = " + row.DefaultText + "\r\n";
     }
     ok &= Put(config / "every", every);
 
     fs::path values = dir("values");
     for (int i = 0; i < ConfigParameterCount; ++i)
         ok &= Put(values / ("row" + std::to_string(i)),
-                  Byte(i & 0xFF) + Byte(i >> 8) + ConfigParameterTable[i].defaultText);
+                  Byte(i & 0xFF) + Byte(i >> 8) + ConfigParameterTable[i].DefaultText);
 
     fs::path hullfunc = dir("hullfunc");
     ok &= Put(hullfunc / "sample", Slurp(game / "hullfunc.txt"));
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
     // Keywords of the configuration files.
     std::string dict;
     auto word = [&](const std::string& w) { dict += "\"" + w + "\"\n"; };
-    for (const ConfigParameter& row : ConfigParameterTable) word(row.name);
+    for (const ConfigParameter& row : ConfigParameterTable) word(row.Name);
     for (const char* w : {"Yes", "No", "True", "False", "English", "German", "French", "Spanish",
                           "Italian", "Dutch", "Russian", "Estonian", "None", "Compatible",
                           "% korvan", " = ", "\\x0d\\x0a", "#"})

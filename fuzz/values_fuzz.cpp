@@ -24,13 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     value = value.c_str();
     RunInKit([&] {
         ApplyConfigDefaults();
-        switch (row->type) {
-            case ConfigBool: ParseBoolValue(row, value.data()); break;
-            case ConfigLanguage: ParseLanguageValue(row, value.data()); break;
-            case ConfigScoring: ParseScoringValue(row, value.data()); break;
-            case ConfigString:
+        switch (row->Type) {
+            case CONFIG_BOOL: ParseBoolValue(row, value.data()); break;
+            case CONFIG_LANGUAGE: ParseLanguageValue(row, value.data()); break;
+            case CONFIG_SCORING: ParseScoringValue(row, value.data()); break;
+            case CONFIG_STRING:
                 ParseStringValue(row, value.data());
-                if (memchr(reinterpret_cast<const char*>(HostConfig) + row->field, 0, row->count) ==
+                if (memchr(reinterpret_cast<const char*>(HostConfig) + row->Field, 0, row->Count) ==
                     nullptr)
                     __builtin_trap();
                 break;
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Through the dispatcher too, with the name as a file would spell it.
         std::string again(reinterpret_cast<const char*>(data + 2), size - 2);
         again = again.c_str();
-        AssignConfigParameter(row->name, again.data(), nullptr);
+        AssignConfigParameter(row->Name, again.data(), nullptr);
     });
     return 0;
 }

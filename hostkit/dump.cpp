@@ -740,10 +740,10 @@ int DumpPlanetNames(const DumpContext& c) {
 void PutConfigValue(Writer& w, int index, const ConfigParameter& row, uint32_t element) {
     char text[64];
     FormatConfigValue(index, element, text, sizeof text);
-    switch (row.type) {
-        case ConfigBool: Put(w, strcmp(text, "Yes") == 0); return;
-        case ConfigLanguage:
-        case ConfigScoring: Put(w, std::string_view(text)); return;
+    switch (row.Type) {
+        case CONFIG_BOOL: Put(w, strcmp(text, "Yes") == 0); return;
+        case CONFIG_LANGUAGE:
+        case CONFIG_SCORING: Put(w, std::string_view(text)); return;
         default: Put(w, strtoll(text, nullptr, 10)); return;
     }
 }
@@ -753,16 +753,16 @@ int DumpHostConfig(const DumpContext& c) {
     for (int i = 0; i < ConfigParameterCount; ++i) {
         const ConfigParameter& row = ConfigParameterTable[static_cast<size_t>(i)];
         BeginRecord(w, static_cast<uint32_t>(i) + 1);
-        Member(w, "name", std::string_view(row.name));
+        Member(w, "name", std::string_view(row.Name));
         w.Key("value");
-        if (row.type == ConfigString) {
+        if (row.Type == CONFIG_STRING) {
             char text[128];
             Put(w, Text(FormatConfigValue(i, 0, text, sizeof text)));
-        } else if (row.count == 1) {
+        } else if (row.Count == 1) {
             PutConfigValue(w, i, row, 0);
         } else {
             w.StartArray();
-            for (uint32_t e = 0; e < row.count; ++e) PutConfigValue(w, i, row, e);
+            for (uint32_t e = 0; e < row.Count; ++e) PutConfigValue(w, i, row, e);
             w.EndArray();
         }
         Member(w, "set", IsConfigParameterSet(i) != 0);

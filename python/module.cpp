@@ -612,14 +612,14 @@ void BindEnums(py::module_& m) {
               {"BAD_TECH_LEVEL", TALLY_BAD_TECH_LEVEL}},
              "Why the score table counts a ship or leaves it out.");
     MakeEnum(m, 3,
-             {{"UINT8", ConfigUInt8},
-              {"UINT16", ConfigUInt16},
-              {"INT16", ConfigInt16},
-              {"INT32", ConfigInt32},
-              {"BOOL", ConfigBool},
-              {"LANGUAGE", ConfigLanguage},
-              {"SCORING", ConfigScoring},
-              {"STRING", ConfigString}},
+             {{"UINT8", CONFIG_UINT8},
+              {"UINT16", CONFIG_UINT16},
+              {"INT16", CONFIG_INT16},
+              {"INT32", CONFIG_INT32},
+              {"BOOL", CONFIG_BOOL},
+              {"LANGUAGE", CONFIG_LANGUAGE},
+              {"SCORING", CONFIG_SCORING},
+              {"STRING", CONFIG_STRING}},
              "The value types of configuration parameters.");
 }
 

@@ -1069,7 +1069,7 @@ void BindHostFiles(py::module_& m) {
 
 const ConfigParameter* FindParameter(const std::string& name) {
     for (const ConfigParameter& row : ConfigParameterTable)
-        if (name == row.name) return &row;
+        if (name == row.Name) return &row;
     return nullptr;
 }
 
@@ -1084,20 +1084,20 @@ const ConfigParameter& Parameter(const py::object& key) {
 }
 
 py::object Element(const ConfigParameter& row, const unsigned char* field, size_t element) {
-    switch (row.type) {
-        case ConfigUInt8: return py::int_(field[element]);
-        case ConfigUInt16:
-        case ConfigScoring: {
+    switch (row.Type) {
+        case CONFIG_UINT8: return py::int_(field[element]);
+        case CONFIG_UINT16:
+        case CONFIG_SCORING: {
             uint16_t v;
             memcpy(&v, field + 2 * element, sizeof v);
             return py::int_(v);
         }
-        case ConfigInt16: {
+        case CONFIG_INT16: {
             int16_t v;
             memcpy(&v, field + 2 * element, sizeof v);
             return py::int_(v);
         }
-        case ConfigBool: {
+        case CONFIG_BOOL: {
             int32_t v;
             memcpy(&v, field + 4 * element, sizeof v);
             return py::bool_(v != 0);
@@ -1115,19 +1115,19 @@ size_t RowIndex(const ConfigParameter& row) {
 }
 
 py::object Value(const GameData& g, const ConfigParameter& row) {
-    const unsigned char* field = reinterpret_cast<const unsigned char*>(g.config.get()) + row.field;
-    if (row.type == ConfigString) {
+    const unsigned char* field = reinterpret_cast<const unsigned char*>(g.config.get()) + row.Field;
+    if (row.Type == CONFIG_STRING) {
         const char* text = reinterpret_cast<const char*>(field);
-        return py::str(FieldText(text, strnlen(text, row.count)));
+        return py::str(FieldText(text, strnlen(text, row.Count)));
     }
     const std::vector<std::string>& names = g.configNames[RowIndex(row)];
     auto element = [&](size_t e) -> py::object {
         if (!names.empty()) return Utf8(names[e]);
         return Element(row, field, e);
     };
-    if (row.count == 1) return element(0);
-    py::tuple values(row.count);
-    for (size_t e = 0; e < row.count; ++e) values[e] = element(e);
+    if (row.Count == 1) return element(0);
+    py::tuple values(row.Count);
+    for (size_t e = 0; e < row.Count; ++e) values[e] = element(e);
     return values;
 }
 
@@ -1136,31 +1136,31 @@ void BindConfig(py::module_& m) {
         m, "ConfigParameter", "How the kit reads one parameter of pconfig.src.", MadeByTheModule());
     parameter
         .def_property_readonly(
-            "name", [](const ConfigParameter& p) { return p.name; },
+            "name", [](const ConfigParameter& p) { return p.Name; },
             "The name as pconfig.src writes it.")
         .def_property_readonly(
-            "type", [](const ConfigParameter& p) { return EnumMember("ConfigType", p.type); },
+            "type", [](const ConfigParameter& p) { return EnumMember("ConfigType", p.Type); },
             "The value type, a ConfigType.")
         .def_property_readonly(
-            "count", [](const ConfigParameter& p) { return p.count; },
+            "count", [](const ConfigParameter& p) { return p.Count; },
             "Number of values (the field size for a STRING).")
         .def_property_readonly(
-            "default", [](const ConfigParameter& p) { return p.defaultText; },
+            "default", [](const ConfigParameter& p) { return p.DefaultText; },
             "The default, in the file's syntax.")
         .def_property_readonly(
-            "minimum", [](const ConfigParameter& p) { return p.minimum; },
+            "minimum", [](const ConfigParameter& p) { return p.Minimum; },
             "Smallest value of a number type.")
         .def_property_readonly(
-            "maximum", [](const ConfigParameter& p) { return p.maximum; },
+            "maximum", [](const ConfigParameter& p) { return p.Maximum; },
             "Largest value of a number type.")
         .def("__repr__",
              [](const ConfigParameter& p) {
-                 return "<ConfigParameter " + std::string(p.name) + ": " +
-                        EnumMember("ConfigType", p.type).attr("name").cast<std::string>() + " x " +
-                        std::to_string(p.count) + ", default " + Quoted(p.defaultText) + ">";
+                 return "<ConfigParameter " + std::string(p.Name) + ": " +
+                        EnumMember("ConfigType", p.Type).attr("name").cast<std::string>() + " x " +
+                        std::to_string(p.Count) + ", default " + Quoted(p.DefaultText) + ">";
              })
         .def("__reduce__", [](const ConfigParameter& p) {
-            return ReduceValue("ConfigParameter", py::make_tuple(p.name));
+            return ReduceValue("ConfigParameter", py::make_tuple(p.Name));
         });
     ValueSemantics(parameter, {});
     RegisterRestore("ConfigParameter", [](const py::object&, const py::tuple& args) {
@@ -1202,7 +1202,7 @@ void BindConfig(py::module_& m) {
             "__iter__",
             [](const ConfigView&) {
                 py::list names;
-                for (const ConfigParameter& row : ConfigParameterTable) names.append(row.name);
+                for (const ConfigParameter& row : ConfigParameterTable) names.append(row.Name);
                 return py::iter(names);
             },
             "The parameter names, in the kit's order.")
@@ -1210,7 +1210,7 @@ void BindConfig(py::module_& m) {
             "keys",
             [](const ConfigView&) {
                 py::list names;
-                for (const ConfigParameter& row : ConfigParameterTable) names.append(row.name);
+                for (const ConfigParameter& row : ConfigParameterTable) names.append(row.Name);
                 return names;
             },
             "The parameter names, in the kit's order.")
@@ -1228,7 +1228,7 @@ void BindConfig(py::module_& m) {
             [](const ConfigView& v) {
                 py::list items;
                 for (const ConfigParameter& row : ConfigParameterTable)
-                    items.append(py::make_tuple(row.name, Value(*v.game, row)));
+                    items.append(py::make_tuple(row.Name, Value(*v.game, row)));
                 return items;
             },
             "(name, value) pairs, in the kit's order.")

@@ -249,8 +249,8 @@ void CopyHostFiles(GameData& g) {
         const size_t at = static_cast<size_t>(i);
         g.configSet[at] = IsConfigParameterSet(i);
         const ConfigParameter& row = ConfigParameterTable[at];
-        if (row.type != ConfigLanguage && row.type != ConfigScoring) continue;
-        for (uint32_t e = 0; e < row.count; ++e) {
+        if (row.Type != CONFIG_LANGUAGE && row.Type != CONFIG_SCORING) continue;
+        for (uint32_t e = 0; e < row.Count; ++e) {
             char text[64];
             g.configNames[at].emplace_back(FormatConfigValue(i, e, text, sizeof text));
         }
@@ -639,8 +639,8 @@ void CheckRestored(const GameData& g) {
         if (g.playerRace[p] < 1 || g.playerRace[p] > MaxPlayers) Reader::Refuse();
     for (size_t i = 0; i < g.configNames.size(); ++i) {
         const ConfigParameter& row = ConfigParameterTable[i];
-        const bool named = row.type == ConfigLanguage || row.type == ConfigScoring;
-        if (g.configNames[i].size() != (named ? row.count : 0)) Reader::Refuse();
+        const bool named = row.Type == CONFIG_LANGUAGE || row.Type == CONFIG_SCORING;
+        if (g.configNames[i].size() != (named ? row.Count : 0)) Reader::Refuse();
     }
 }
 

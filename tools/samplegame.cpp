@@ -487,16 +487,16 @@ std::string FullConfigText(long lines) {
     AddLine(&text, &written, "% korvan");
     for (const ConfigParameter& row : ConfigParameterTable) {
         if (written >= lines) break;
-        std::string name = row.name;
+        std::string name = row.Name;
         if (IsObsoleteParameter(name)) continue;
-        std::string value = row.defaultText;
+        std::string value = row.DefaultText;
         if (name == "GameName") value = "Full Size Game";
         if (name == "AllowWormholes") value = "Yes";
         // After one value of a list a comment would count as its second value.
         std::string line = name;
         line += " = ";
         line += value;
-        if (row.count == 1) line += "   # as the host ships it";
+        if (row.Count == 1) line += "   # as the host ships it";
         AddLine(&text, &written, line);
     }
     // Then comments, blank lines and another host's section, never read.

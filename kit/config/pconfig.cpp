@@ -49,7 +49,7 @@ uint32_t NameBucket(const char* name) {
 
 void IndexNames(ConfigState* state) {
     for (int index = 0; index < ConfigParameterCount; ++index) {
-        uint32_t b = NameBucket(ConfigParameterTable[static_cast<size_t>(index)].name);
+        uint32_t b = NameBucket(ConfigParameterTable[static_cast<size_t>(index)].Name);
         while (state->ByName[b]) b = (b + 1) % kNameBuckets;
         state->ByName[b] = static_cast<uint8_t>(index + 1);
     }
@@ -73,14 +73,14 @@ bool IsObsolete(const char* name) {
 // The first byte of the row's values in the target block; a row of an unknown
 // type or reaching past the block is a programming fault.
 unsigned char* FieldOf(const ConfigParameter* row) {
-    KIT_REQUIRE(row && row->count >= 1);
-    uint32_t width = ConfigValueWidth(row->type);
+    KIT_REQUIRE(row && row->Count >= 1);
+    uint32_t width = ConfigValueWidth(row->Type);
     KIT_REQUIRE(width != 0);
-    uint64_t end = row->field + static_cast<uint64_t>(row->count) * width;
+    uint64_t end = row->Field + static_cast<uint64_t>(row->Count) * width;
     KIT_REQUIRE(end <= sizeof(HostConfigBlock));
     HostConfigBlock* target = GetState()->Target;
     KIT_REQUIRE(target);
-    return reinterpret_cast<unsigned char*>(target) + row->field;
+    return reinterpret_cast<unsigned char*>(target) + row->Field;
 }
 
 void Store16(unsigned char* field, uint32_t element, uint16_t value) {
@@ -184,34 +184,34 @@ bool ConvertNumber(const char* token, long* result) {
 // The type's own limits, with its message.
 int CheckNumberType(uint32_t type, long value) {
     switch (type) {
-        case ConfigUInt8:
+        case CONFIG_UINT8:
             if (value < 0 || value > 255) {
                 ReportError("%s: illegal 8-bit quantity '%ld'", kConfigFileName, value);
                 return 0;
             }
             return 1;
-        case ConfigUInt16:
+        case CONFIG_UINT16:
             if (value < 0 || value > 65535) {
                 ReportError("%s: illegal 16-bit unsigned quantity '%ld'", kConfigFileName, value);
                 return 0;
             }
             return 1;
-        case ConfigInt16:
+        case CONFIG_INT16:
             if (value < -32767 || value > 32767) {
                 ReportError("%s: illegal 16-bit signed quantity '%ld'", kConfigFileName, value);
                 return 0;
             }
             return 1;
-        case ConfigInt32: return 1;
+        case CONFIG_INT32: return 1;
         default: KIT_ASSERT_FAIL();
     }
 }
 
 void StoreNumber(unsigned char* field, uint32_t type, uint32_t element, long value) {
     switch (type) {
-        case ConfigUInt8: field[element] = static_cast<unsigned char>(value); break;
-        case ConfigUInt16:
-        case ConfigInt16: Store16(field, element, static_cast<uint16_t>(value)); break;
+        case CONFIG_UINT8: field[element] = static_cast<unsigned char>(value); break;
+        case CONFIG_UINT16:
+        case CONFIG_INT16: Store16(field, element, static_cast<uint16_t>(value)); break;
         default: Store32(field, element, static_cast<int32_t>(value)); break;
     }
 }
@@ -227,11 +227,11 @@ int ParseKeywordValue(const ConfigParameter* row, char* value, const char* list,
     // before has its position.
     const char* lastToken = nullptr;
     int lastPosition = -1;
-    for (uint32_t element = 0; element < row->count; ++element) {
+    for (uint32_t element = 0; element < row->Count; ++element) {
         if (!fillAll) {
             char* token = NextToken(&cursor);
             if (!token) {
-                if (element != 1 || !row->fillFromOne) return NotEnoughElements();
+                if (element != 1 || !row->FillFromOne) return NotEnoughElements();
                 fillAll = true;
             } else {
                 int position = lastToken && strcmp(token, lastToken) == 0
@@ -264,7 +264,7 @@ int ParseNumberValue(const ConfigParameter* row, char* value) {
     char* cursor = value;
     long first = 0;
     bool fillAll = false;
-    for (uint32_t element = 0; element < row->count; ++element) {
+    for (uint32_t element = 0; element < row->Count; ++element) {
         if (!fillAll) {
             char* token = NextToken(&cursor);
             if (!token) {
@@ -276,14 +276,14 @@ int ParseNumberValue(const ConfigParameter* row, char* value) {
                     ReportError("%s: illegal numeric value '%s'", kConfigFileName, token);
                     return 0;
                 }
-                if (!CheckNumberType(row->type, number)) return 0;
-                if (number < row->minimum || number > row->maximum) return 0;
+                if (!CheckNumberType(row->Type, number)) return 0;
+                if (number < row->Minimum || number > row->Maximum) return 0;
                 if (element == 0) first = number;
-                StoreNumber(field, row->type, element, number);
+                StoreNumber(field, row->Type, element, number);
                 continue;
             }
         }
-        StoreNumber(field, row->type, element, first);
+        StoreNumber(field, row->Type, element, first);
     }
     return CheckNothingMore(&cursor);
 }
@@ -302,7 +302,7 @@ int ParseScoringValue(const ConfigParameter* row, char* value) {
     unsigned char* field = FieldOf(row);
     KIT_REQUIRE(value);
     char* cursor = value;
-    for (uint32_t element = 0; element < row->count; ++element) {
+    for (uint32_t element = 0; element < row->Count; ++element) {
         char* token = NextToken(&cursor);
         if (!token) return NotEnoughElements();
         int position = MatchKeyword(token, kScoringWords);
@@ -318,13 +318,13 @@ int ParseScoringValue(const ConfigParameter* row, char* value) {
 int ParseStringValue(const ConfigParameter* row, char* value) {
     unsigned char* field = FieldOf(row);
     KIT_REQUIRE(value);
-    size_t room = row->count - 1;
+    size_t room = row->Count - 1;
     size_t length = strlen(value);
     if (length > room) {
-        ReportWarning("%s: assignment to '%s' exceeds string length", kConfigFileName, row->name);
+        ReportWarning("%s: assignment to '%s' exceeds string length", kConfigFileName, row->Name);
         length = room;
     }
-    memset(field, 0, row->count);
+    memset(field, 0, row->Count);
     memcpy(field, value, length);
     return 1;
 }
@@ -337,23 +337,23 @@ namespace {
 int AssignRow(ConfigState* state, int index, char* value) {
     const ConfigParameter* row = &ConfigParameterTable[static_cast<size_t>(index)];
     if (!state->ConfigDefaultsMode && state->Assigned[index]) {
-        ReportError("%s: Parameter '%s' is being assigned twice", kConfigFileName, row->name);
+        ReportError("%s: Parameter '%s' is being assigned twice", kConfigFileName, row->Name);
         return 0;
     }
     state->Assigned[index] = 1;
-    if (!state->ConfigDefaultsMode && IsObsolete(row->name)) {
-        ReportError("%s: the '%s' parameter is obsolete", kConfigFileName, row->name);
+    if (!state->ConfigDefaultsMode && IsObsolete(row->Name)) {
+        ReportError("%s: the '%s' parameter is obsolete", kConfigFileName, row->Name);
         return 0;
     }
-    switch (row->type) {
-        case ConfigUInt8:
-        case ConfigUInt16:
-        case ConfigInt16:
-        case ConfigInt32: return ParseNumberValue(row, value);
-        case ConfigBool: return ParseBoolValue(row, value);
-        case ConfigLanguage: return ParseLanguageValue(row, value);
-        case ConfigScoring: return ParseScoringValue(row, value);
-        case ConfigString: return ParseStringValue(row, value);
+    switch (row->Type) {
+        case CONFIG_UINT8:
+        case CONFIG_UINT16:
+        case CONFIG_INT16:
+        case CONFIG_INT32: return ParseNumberValue(row, value);
+        case CONFIG_BOOL: return ParseBoolValue(row, value);
+        case CONFIG_LANGUAGE: return ParseLanguageValue(row, value);
+        case CONFIG_SCORING: return ParseScoringValue(row, value);
+        case CONFIG_STRING: return ParseStringValue(row, value);
         default: KIT_ASSERT_FAIL();
     }
 }
@@ -366,7 +366,7 @@ int AssignConfigParameter(const char* name, char* value, const char* /*line*/) {
     int index = ConfigParameterCount;
     for (uint32_t b = NameBucket(name); state->ByName[b]; b = (b + 1) % kNameBuckets) {
         int row = state->ByName[b] - 1;
-        if (EqualIgnoringCase(name, ConfigParameterTable[static_cast<size_t>(row)].name)) {
+        if (EqualIgnoringCase(name, ConfigParameterTable[static_cast<size_t>(row)].Name)) {
             index = row;
             break;
         }
@@ -384,7 +384,7 @@ void ApplyConfigDefaults() {
     char work[kDefaultBufferSize];
     // Row by row: the names are unique, so each row is the one its name finds.
     for (int index = 0; index < ConfigParameterCount; ++index) {
-        const char* text = ConfigParameterTable[static_cast<size_t>(index)].defaultText;
+        const char* text = ConfigParameterTable[static_cast<size_t>(index)].DefaultText;
         size_t length = strnlen(text, sizeof work - 1);
         memcpy(work, text, length);
         work[length] = '\0';
@@ -423,40 +423,40 @@ char* FormatConfigValue(int index, uint32_t element, char* dest, size_t size) {
     if (index < 0 || index >= ConfigParameterCount) return dest;
     const ConfigParameter& row = ConfigParameterTable[static_cast<size_t>(index)];
     KIT_REQUIRE(HostConfig);
-    const unsigned char* field = reinterpret_cast<const unsigned char*>(HostConfig) + row.field;
-    if (row.type == ConfigString) {
+    const unsigned char* field = reinterpret_cast<const unsigned char*>(HostConfig) + row.Field;
+    if (row.Type == CONFIG_STRING) {
         if (element == 0)
             snprintf(dest, size, "%.*s",
-                     static_cast<int>(strnlen(reinterpret_cast<const char*>(field), row.count)),
+                     static_cast<int>(strnlen(reinterpret_cast<const char*>(field), row.Count)),
                      reinterpret_cast<const char*>(field));
         return dest;
     }
-    if (element >= row.count) return dest;
+    if (element >= row.Count) return dest;
     uint16_t u16 = 0;
     int32_t i32 = 0;
-    switch (row.type) {
-        case ConfigUInt8: snprintf(dest, size, "%u", unsigned{field[element]}); break;
-        case ConfigUInt16:
+    switch (row.Type) {
+        case CONFIG_UINT8: snprintf(dest, size, "%u", unsigned{field[element]}); break;
+        case CONFIG_UINT16:
             memcpy(&u16, field + 2 * element, sizeof u16);
             snprintf(dest, size, "%u", unsigned{u16});
             break;
-        case ConfigInt16:
+        case CONFIG_INT16:
             memcpy(&u16, field + 2 * element, sizeof u16);
             snprintf(dest, size, "%d", int{static_cast<int16_t>(u16)});
             break;
-        case ConfigInt32:
+        case CONFIG_INT32:
             memcpy(&i32, field + 4 * element, sizeof i32);
             snprintf(dest, size, "%ld", long{i32});
             break;
-        case ConfigBool:
+        case CONFIG_BOOL:
             memcpy(&i32, field + 4 * element, sizeof i32);
             snprintf(dest, size, "%s", i32 ? "Yes" : "No");
             break;
-        case ConfigLanguage:
+        case CONFIG_LANGUAGE:
             memcpy(&i32, field + 4 * element, sizeof i32);
             KeywordName(kLanguageWords, i32, dest, size);
             break;
-        case ConfigScoring:
+        case CONFIG_SCORING:
             memcpy(&u16, field + 2 * element, sizeof u16);
             KeywordName(kScoringWords, u16, dest, size);
             break;

@@ -254,28 +254,28 @@ struct HostConfigBlock {
 // ---- Parameter table -------------------------------------------------------
 /// Stored value kinds; the codes are part of the table.
 enum ConfigParamType : uint32_t {
-    ConfigUInt8 = 0,     ///< unsigned 8-bit
-    ConfigUInt16 = 1,    ///< unsigned 16-bit
-    ConfigInt16 = 2,     ///< signed 16-bit
-    ConfigInt32 = 3,     ///< signed 32-bit
-    ConfigBool = 4,      ///< 32-bit, 0 or 1
-    ConfigLanguage = 5,  ///< 32-bit language code, 0 English to 7 Estonian
-    ConfigScoring = 6,   ///< 16-bit scoring method, 0 None or 1 Compatible
-    ConfigString = 7,    ///< zero-terminated text field
+    CONFIG_UINT8 = 0,     ///< unsigned 8-bit
+    CONFIG_UINT16 = 1,    ///< unsigned 16-bit
+    CONFIG_INT16 = 2,     ///< signed 16-bit
+    CONFIG_INT32 = 3,     ///< signed 32-bit
+    CONFIG_BOOL = 4,      ///< 32-bit, 0 or 1
+    CONFIG_LANGUAGE = 5,  ///< 32-bit language code, 0 English to 7 Estonian
+    CONFIG_SCORING = 6,   ///< 16-bit scoring method, 0 None or 1 Compatible
+    CONFIG_STRING = 7,    ///< zero-terminated text field
 };
 
 /// Bytes one value of the type takes in HostConfigBlock (a string: one per
 /// character of its field); 0 for a code outside the eight.
 constexpr uint32_t ConfigValueWidth(uint32_t type) {
     switch (type) {
-        case ConfigUInt8:
-        case ConfigString: return 1;
-        case ConfigUInt16:
-        case ConfigInt16:
-        case ConfigScoring: return 2;
-        case ConfigInt32:
-        case ConfigBool:
-        case ConfigLanguage: return 4;
+        case CONFIG_UINT8:
+        case CONFIG_STRING: return 1;
+        case CONFIG_UINT16:
+        case CONFIG_INT16:
+        case CONFIG_SCORING: return 2;
+        case CONFIG_INT32:
+        case CONFIG_BOOL:
+        case CONFIG_LANGUAGE: return 4;
         default: return 0;
     }
 }
@@ -283,16 +283,16 @@ constexpr uint32_t ConfigValueWidth(uint32_t type) {
 /// One row of ConfigParameterTable: where a parameter lives in HostConfigBlock
 /// and how its value is read.
 struct ConfigParameter {
-    const char* name;         ///< as pconfig.src writes it; matched ignoring case
-    uint32_t field;           ///< byte offset of the first assigned value (player 1's slot)
-    uint32_t type;            ///< a ConfigParamType
-    uint32_t count;           ///< number of values; for ConfigString the field size
-    const char* defaultText;  ///< in the file's syntax
-    int fillFromOne;          ///< one value may stand for all (booleans, languages)
+    const char* Name;         ///< as pconfig.src writes it; matched ignoring case
+    uint32_t Field;           ///< byte offset of the first assigned value (player 1's slot)
+    uint32_t Type;            ///< a ConfigParamType
+    uint32_t Count;           ///< number of values; for CONFIG_STRING the field size
+    const char* DefaultText;  ///< in the file's syntax
+    int FillFromOne;          ///< one value may stand for all (booleans, languages)
     ///@{
     /// Range of the numeric types, both ends included; unused by the others.
-    int32_t minimum;
-    int32_t maximum;
+    int32_t Minimum;
+    int32_t Maximum;
     ///@}
 };
 

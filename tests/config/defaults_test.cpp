@@ -32,11 +32,11 @@ std::vector<unsigned char> BlockBytes() {
 }
 
 int ParseAsItsType(const ConfigParameter& row, char* value) {
-    switch (row.type) {
-        case ConfigBool: return ParseBoolValue(&row, value);
-        case ConfigLanguage: return ParseLanguageValue(&row, value);
-        case ConfigScoring: return ParseScoringValue(&row, value);
-        case ConfigString: return ParseStringValue(&row, value);
+    switch (row.Type) {
+        case CONFIG_BOOL: return ParseBoolValue(&row, value);
+        case CONFIG_LANGUAGE: return ParseLanguageValue(&row, value);
+        case CONFIG_SCORING: return ParseScoringValue(&row, value);
+        case CONFIG_STRING: return ParseStringValue(&row, value);
         default: return ParseNumberValue(&row, value);
     }
 }
@@ -46,8 +46,8 @@ TEST_F(ConfigTest, DefaultsGiveEveryRowItsOwnDefaultText) {
     const std::vector<unsigned char> defaults = BlockBytes();
     memset(HostConfig, 0, sizeof(HostConfigBlock));
     for (const ConfigParameter& row : ConfigParameterTable) {
-        std::string text = row.defaultText;
-        EXPECT_EQ(ParseAsItsType(row, text.data()), 1) << row.name;
+        std::string text = row.DefaultText;
+        EXPECT_EQ(ParseAsItsType(row, text.data()), 1) << row.Name;
     }
     EXPECT_EQ(BlockBytes(), defaults);
 }
@@ -56,9 +56,9 @@ TEST_F(ConfigTest, EveryRowIsFoundAndCountsAsAssignedOnce) {
     // The second assignment of any row is refused, naming that row as the
     // table spells it; obsolete rows are refused at the first.
     for (const ConfigParameter& row : ConfigParameterTable) {
-        std::string name = row.name;
-        std::string twice = Recased(name, false) + " = " + row.defaultText + "\n" +
-                            Recased(name, true) + " = " + row.defaultText + "\n";
+        std::string name = row.Name;
+        std::string twice = Recased(name, false) + " = " + row.DefaultText + "\n" +
+                            Recased(name, true) + " = " + row.DefaultText + "\n";
         ChildResult r = LoadInChild(twice);
         EXPECT_EQ(r.status, 255) << name;
         std::string want =

@@ -277,10 +277,10 @@ namespace {
 TEST_F(ConfigTest, RowsOutsideTheBlockOrOfAnotherTypeAreFaults) {
     char value[] = "1";
     const uint32_t size = sizeof(HostConfigBlock);
-    const ConfigParameter pastTheEnd = {"Wild", size - 2, ConfigUInt16, 2, "1", 0, 0, 10};
-    const ConfigParameter hugeCount = {"Wild", 0, ConfigInt32, 0x40000000u, "1", 0, 0, 10};
-    const ConfigParameter noValues = {"Wild", 0, ConfigString, 0, "", 0, 0, 0};
-    const ConfigParameter boolRow = {"Wild", 0, ConfigBool, 1, "1", 0, 0, 10};
+    const ConfigParameter pastTheEnd = {"Wild", size - 2, CONFIG_UINT16, 2, "1", 0, 0, 10};
+    const ConfigParameter hugeCount = {"Wild", 0, CONFIG_INT32, 0x40000000u, "1", 0, 0, 10};
+    const ConfigParameter noValues = {"Wild", 0, CONFIG_STRING, 0, "", 0, 0, 0};
+    const ConfigParameter boolRow = {"Wild", 0, CONFIG_BOOL, 1, "1", 0, 0, 10};
     const ConfigParameter badType = {"Wild", 0, 9, 1, "1", 0, 0, 10};
     for (auto body : std::vector<std::function<void()>>{
              [&] { ParseNumberValue(&pastTheEnd, value); },
@@ -304,7 +304,7 @@ namespace {
 
 int RowOf(const char* name) {
     for (int i = 0; i < ConfigParameterCount; ++i)
-        if (strcmp(ConfigParameterTable[static_cast<size_t>(i)].name, name) == 0) return i;
+        if (strcmp(ConfigParameterTable[static_cast<size_t>(i)].Name, name) == 0) return i;
     ADD_FAILURE() << name;
     return -1;
 }

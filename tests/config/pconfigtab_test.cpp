@@ -23,7 +23,7 @@ std::string Upper(const char* text) {
 
 const ConfigParameter* FindRow(const std::string& name) {
     for (const ConfigParameter& row : ConfigParameterTable) {
-        if (name == row.name) return &row;
+        if (name == row.Name) return &row;
     }
     return nullptr;
 }
@@ -33,20 +33,20 @@ TEST(ConfigTable, HasOneUniquelyNamedRowPerMemberInMemberOrder) {
     std::set<std::string> names;
     for (size_t i = 0; i < ConfigParameterTable.size(); ++i) {
         const ConfigParameter& row = ConfigParameterTable[i];
-        EXPECT_TRUE(names.insert(Upper(row.name)).second) << row.name;
+        EXPECT_TRUE(names.insert(Upper(row.Name)).second) << row.Name;
         if (i > 0) {
-            EXPECT_GT(row.field, ConfigParameterTable[i - 1].field) << row.name;
+            EXPECT_GT(row.Field, ConfigParameterTable[i - 1].Field) << row.Name;
         }
     }
-    EXPECT_STREQ(ConfigParameterTable.front().name, "RecycleRate");
-    EXPECT_STREQ(ConfigParameterTable.back().name, "FireOnAttackFighters");
+    EXPECT_STREQ(ConfigParameterTable.front().Name, "RecycleRate");
+    EXPECT_STREQ(ConfigParameterTable.back().Name, "FireOnAttackFighters");
 }
 
 TEST(ConfigTable, OneValueMayStandForAllOnlyInPlayerArraysAndLanguage) {
     for (const ConfigParameter& row : ConfigParameterTable) {
-        std::string name = row.name;
-        bool expected = (row.count == 11 && name != "PlayerRace") || name == "Language";
-        EXPECT_EQ(row.fillFromOne != 0, expected) << name;
+        std::string name = row.Name;
+        bool expected = (row.Count == 11 && name != "PlayerRace") || name == "Language";
+        EXPECT_EQ(row.FillFromOne != 0, expected) << name;
     }
 }
 
@@ -61,59 +61,59 @@ struct ShapeCase {
 TEST(ConfigTable, SampleRowsHaveTheirPlaceTypeCountAndRange) {
 #define AT(m) offsetof(HostConfigBlock, m)
     const ShapeCase cases[] = {
-        {"RecycleRate", AT(RecycleRate), ConfigUInt16, 1, 0, 0, 100},
-        {"AllowMinefields", AT(AllowMinefields), ConfigBool, 1, 0, 0, 0},
-        {"GroundKillFactor", AT(GroundKillFactor[1]), ConfigUInt16, 11, 1, 1, 32767},
-        {"RaceMiningRate", AT(RaceMiningRate[1]), ConfigUInt16, 11, 1, 0, 1638},
-        {"RaceTaxRate", AT(RaceTaxRate[1]), ConfigUInt16, 11, 1, 0, 10000},
-        {"MeteorShowerOreRanges", AT(MeteorShowerOreRanges), ConfigInt32, 8, 0, 0, 32767},
-        {"LargeMeteorsImpacting", AT(LargeMeteorsImpacting), ConfigUInt16, 1, 0, 0, 500},
-        {"LargeMeteorOreRanges", AT(LargeMeteorOreRanges), ConfigInt32, 8, 0, 0, 32767},
-        {"MaxPlanetaryIncome", AT(MaxPlanetaryIncome), ConfigInt32, 1, 0, 0, 2147483647},
-        {"ArmadexNotSlowedByMines", AT(ArmadexNotSlowedByMines), ConfigUInt16, 1, 0, 0, 11},
-        {"MineHitDamageFor100KT", AT(MineHitDamageFor100KT), ConfigUInt16, 1, 0, 0, 327},
-        {"Language", AT(Language), ConfigLanguage, 12, 1, 0, 0},
-        {"ScoringMethod", AT(ScoringMethod), ConfigScoring, 1, 0, 0, 0},
-        {"AllowMoreThan50Targets", AT(AllowMoreThan50Targets[1]), ConfigBool, 11, 1, 0, 0},
-        {"TerraformRate", AT(TerraformRate[1]), ConfigUInt16, 11, 1, 1, 100},
-        {"WrmStabilityAddX10", AT(WrmStabilityAddX10), ConfigInt16, 1, 0, -1000, 1000},
-        {"WrmMassAdd", AT(WrmMassAdd), ConfigInt16, 1, 0, -10000, 10000},
-        {"WrmTravelDistDivisor", AT(WrmTravelDistDivisor), ConfigUInt16, 1, 0, 1, 32767},
-        {"WrmTravelWarpSpeed", AT(WrmTravelWarpSpeed), ConfigUInt16, 1, 0, 0, 9},
-        {"GameName", AT(GameName), ConfigString, 32, 0, 0, 0},
-        {"PlayerRace", AT(PlayerRace[1]), ConfigUInt16, 11, 0, 1, 12},
-        {"ExtMissionsStartAt", AT(ExtMissionsStartAt), ConfigUInt16, 1, 0, 20, 900},
-        {"WormholeUFOsStartAt", AT(WormholeUFOsStartAt), ConfigUInt16, 1, 0, 1, 801},
-        {"MaxShipsHissing", AT(MaxShipsHissing), ConfigUInt16, 1, 0, 1, 500},
-        {"WraparoundRectangle", AT(WraparoundRectangle), ConfigUInt16, 4, 0, 0, 10000},
-        {"ColonialFighterSweepRange", AT(ColonialFighterSweepRange), ConfigUInt16, 1, 0, 0, 32767},
-        {"ColonistTaxRate", AT(ColonistTaxRate[1]), ConfigUInt16, 11, 1, 0, 10000},
-        {"SBQPointsForAging", AT(SBQPointsForAging[1]), ConfigInt32, 11, 1, 0, 10000},
-        {"SBQBuildChangePenalty", AT(SBQBuildChangePenalty[1]), ConfigInt32, 11, 1, -2147483647,
+        {"RecycleRate", AT(RecycleRate), CONFIG_UINT16, 1, 0, 0, 100},
+        {"AllowMinefields", AT(AllowMinefields), CONFIG_BOOL, 1, 0, 0, 0},
+        {"GroundKillFactor", AT(GroundKillFactor[1]), CONFIG_UINT16, 11, 1, 1, 32767},
+        {"RaceMiningRate", AT(RaceMiningRate[1]), CONFIG_UINT16, 11, 1, 0, 1638},
+        {"RaceTaxRate", AT(RaceTaxRate[1]), CONFIG_UINT16, 11, 1, 0, 10000},
+        {"MeteorShowerOreRanges", AT(MeteorShowerOreRanges), CONFIG_INT32, 8, 0, 0, 32767},
+        {"LargeMeteorsImpacting", AT(LargeMeteorsImpacting), CONFIG_UINT16, 1, 0, 0, 500},
+        {"LargeMeteorOreRanges", AT(LargeMeteorOreRanges), CONFIG_INT32, 8, 0, 0, 32767},
+        {"MaxPlanetaryIncome", AT(MaxPlanetaryIncome), CONFIG_INT32, 1, 0, 0, 2147483647},
+        {"ArmadexNotSlowedByMines", AT(ArmadexNotSlowedByMines), CONFIG_UINT16, 1, 0, 0, 11},
+        {"MineHitDamageFor100KT", AT(MineHitDamageFor100KT), CONFIG_UINT16, 1, 0, 0, 327},
+        {"Language", AT(Language), CONFIG_LANGUAGE, 12, 1, 0, 0},
+        {"ScoringMethod", AT(ScoringMethod), CONFIG_SCORING, 1, 0, 0, 0},
+        {"AllowMoreThan50Targets", AT(AllowMoreThan50Targets[1]), CONFIG_BOOL, 11, 1, 0, 0},
+        {"TerraformRate", AT(TerraformRate[1]), CONFIG_UINT16, 11, 1, 1, 100},
+        {"WrmStabilityAddX10", AT(WrmStabilityAddX10), CONFIG_INT16, 1, 0, -1000, 1000},
+        {"WrmMassAdd", AT(WrmMassAdd), CONFIG_INT16, 1, 0, -10000, 10000},
+        {"WrmTravelDistDivisor", AT(WrmTravelDistDivisor), CONFIG_UINT16, 1, 0, 1, 32767},
+        {"WrmTravelWarpSpeed", AT(WrmTravelWarpSpeed), CONFIG_UINT16, 1, 0, 0, 9},
+        {"GameName", AT(GameName), CONFIG_STRING, 32, 0, 0, 0},
+        {"PlayerRace", AT(PlayerRace[1]), CONFIG_UINT16, 11, 0, 1, 12},
+        {"ExtMissionsStartAt", AT(ExtMissionsStartAt), CONFIG_UINT16, 1, 0, 20, 900},
+        {"WormholeUFOsStartAt", AT(WormholeUFOsStartAt), CONFIG_UINT16, 1, 0, 1, 801},
+        {"MaxShipsHissing", AT(MaxShipsHissing), CONFIG_UINT16, 1, 0, 1, 500},
+        {"WraparoundRectangle", AT(WraparoundRectangle), CONFIG_UINT16, 4, 0, 0, 10000},
+        {"ColonialFighterSweepRange", AT(ColonialFighterSweepRange), CONFIG_UINT16, 1, 0, 0, 32767},
+        {"ColonistTaxRate", AT(ColonistTaxRate[1]), CONFIG_UINT16, 11, 1, 0, 10000},
+        {"SBQPointsForAging", AT(SBQPointsForAging[1]), CONFIG_INT32, 11, 1, 0, 10000},
+        {"SBQBuildChangePenalty", AT(SBQBuildChangePenalty[1]), CONFIG_INT32, 11, 1, -2147483647,
          2147483647},
-        {"PALCombatBaseScaling", AT(PALCombatBaseScaling[1]), ConfigUInt16, 11, 1, 0, 200},
-        {"AntiCloakImmunity", AT(AntiCloakImmunity[1]), ConfigBool, 11, 1, 0, 0},
-        {"BayRechargeBonus", AT(BayRechargeBonus[1]), ConfigInt16, 11, 1, -500, 500},
-        {"BeamRechargeBonus", AT(BeamRechargeBonus[1]), ConfigInt16, 11, 1, -4095, 4095},
-        {"TorpFiringRange", AT(TorpFiringRange[1]), ConfigInt32, 11, 1, 0, 100000},
-        {"StrikesPerFighter", AT(StrikesPerFighter[1]), ConfigUInt16, 11, 1, 1, 100},
-        {"FighterKillOdds", AT(FighterKillOdds[1]), ConfigUInt16, 11, 1, 0, 50},
-        {"FighterBeamExplosive", AT(FighterBeamExplosive[1]), ConfigUInt16, 11, 1, 1, 1000},
-        {"ExtraFighterBays", AT(ExtraFighterBays[1]), ConfigInt16, 11, 1, -20, 20},
-        {"StandoffDistance", AT(StandoffDistance), ConfigInt32, 1, 0, 3000, 60000},
-        {"FireOnAttackFighters", AT(FireOnAttackFighters), ConfigBool, 1, 0, 0, 0},
+        {"PALCombatBaseScaling", AT(PALCombatBaseScaling[1]), CONFIG_UINT16, 11, 1, 0, 200},
+        {"AntiCloakImmunity", AT(AntiCloakImmunity[1]), CONFIG_BOOL, 11, 1, 0, 0},
+        {"BayRechargeBonus", AT(BayRechargeBonus[1]), CONFIG_INT16, 11, 1, -500, 500},
+        {"BeamRechargeBonus", AT(BeamRechargeBonus[1]), CONFIG_INT16, 11, 1, -4095, 4095},
+        {"TorpFiringRange", AT(TorpFiringRange[1]), CONFIG_INT32, 11, 1, 0, 100000},
+        {"StrikesPerFighter", AT(StrikesPerFighter[1]), CONFIG_UINT16, 11, 1, 1, 100},
+        {"FighterKillOdds", AT(FighterKillOdds[1]), CONFIG_UINT16, 11, 1, 0, 50},
+        {"FighterBeamExplosive", AT(FighterBeamExplosive[1]), CONFIG_UINT16, 11, 1, 1, 1000},
+        {"ExtraFighterBays", AT(ExtraFighterBays[1]), CONFIG_INT16, 11, 1, -20, 20},
+        {"StandoffDistance", AT(StandoffDistance), CONFIG_INT32, 1, 0, 3000, 60000},
+        {"FireOnAttackFighters", AT(FireOnAttackFighters), CONFIG_BOOL, 1, 0, 0, 0},
     };
 #undef AT
     for (const ShapeCase& c : cases) {
         const ConfigParameter* row = FindRow(c.name);
         ASSERT_NE(row, nullptr) << c.name;
-        EXPECT_EQ(row->field, c.field) << c.name;
-        EXPECT_EQ(row->type, c.type) << c.name;
-        EXPECT_EQ(row->count, c.count) << c.name;
-        EXPECT_EQ(row->fillFromOne, c.fillFromOne) << c.name;
-        if (c.type <= ConfigInt32) {
-            EXPECT_EQ(row->minimum, c.minimum) << c.name;
-            EXPECT_EQ(row->maximum, c.maximum) << c.name;
+        EXPECT_EQ(row->Field, c.field) << c.name;
+        EXPECT_EQ(row->Type, c.type) << c.name;
+        EXPECT_EQ(row->Count, c.count) << c.name;
+        EXPECT_EQ(row->FillFromOne, c.fillFromOne) << c.name;
+        if (c.type <= CONFIG_INT32) {
+            EXPECT_EQ(row->Minimum, c.minimum) << c.name;
+            EXPECT_EQ(row->Maximum, c.maximum) << c.name;
         }
     }
 }
@@ -124,16 +124,16 @@ TEST_F(ConfigTest, EveryDefaultTextIsAcceptedByItsParser) {
     ChildResult r = RunIsolated([] {
         for (const ConfigParameter& row : ConfigParameterTable) {
             char work[1024];
-            snprintf(work, sizeof work, "%s", row.defaultText);
+            snprintf(work, sizeof work, "%s", row.DefaultText);
             int ok = 0;
-            switch (row.type) {
-                case ConfigBool: ok = ParseBoolValue(&row, work); break;
-                case ConfigLanguage: ok = ParseLanguageValue(&row, work); break;
-                case ConfigScoring: ok = ParseScoringValue(&row, work); break;
-                case ConfigString: ok = ParseStringValue(&row, work); break;
+            switch (row.Type) {
+                case CONFIG_BOOL: ok = ParseBoolValue(&row, work); break;
+                case CONFIG_LANGUAGE: ok = ParseLanguageValue(&row, work); break;
+                case CONFIG_SCORING: ok = ParseScoringValue(&row, work); break;
+                case CONFIG_STRING: ok = ParseStringValue(&row, work); break;
                 default: ok = ParseNumberValue(&row, work); break;
             }
-            if (!ok) printf("refused %s\n", row.name);
+            if (!ok) printf("refused %s\n", row.Name);
         }
     });
     EXPECT_EQ(r.status, 0);
@@ -382,7 +382,7 @@ TEST_F(ConfigTest, EmptyFileLeavesEveryParameterAtItsDefault) {
         EXPECT_TRUE(covered.insert(c.name).second) << c.name;
     }
     for (const ConfigParameter& row : ConfigParameterTable)
-        EXPECT_EQ(covered.count(row.name), 1u) << row.name << " has no expected default";
+        EXPECT_EQ(covered.count(row.Name), 1u) << row.Name << " has no expected default";
     EXPECT_EQ(covered.size(), ConfigParameterTable.size());
     EXPECT_EQ(std::string(HostConfig->GameName, sizeof HostConfig->GameName),
               std::string("KORVAN Game") + std::string(21, '\0'));
@@ -390,9 +390,9 @@ TEST_F(ConfigTest, EmptyFileLeavesEveryParameterAtItsDefault) {
     // Slot 0 of every per-player array is never written.
     const auto* bytes = reinterpret_cast<const unsigned char*>(HostConfig);
     for (const ConfigParameter& row : ConfigParameterTable) {
-        if (row.count != 11) continue;
-        size_t width = (row.type == ConfigUInt16 || row.type == ConfigInt16) ? 2 : 4;
-        for (size_t i = 0; i < width; ++i) EXPECT_EQ(bytes[row.field - width + i], 0) << row.name;
+        if (row.Count != 11) continue;
+        size_t width = (row.Type == CONFIG_UINT16 || row.Type == CONFIG_INT16) ? 2 : 4;
+        for (size_t i = 0; i < width; ++i) EXPECT_EQ(bytes[row.Field - width + i], 0) << row.Name;
     }
 }
 
@@ -405,11 +405,11 @@ TEST_F(ConfigTest, DefaultTextsFromTheFileGiveTheDefaultBlock) {
     memcpy(defaults.data(), HostConfig, defaults.size());
     std::string text;
     for (const ConfigParameter& row : ConfigParameterTable) {
-        std::string name = row.name;
+        std::string name = row.Name;
         if (name == "RaceTaxRate" || name == "ColonialFighterSweepRate" ||
             name == "ColonialFighterSweepRange")
             continue;
-        text += name + " = " + row.defaultText + "\n";
+        text += name + " = " + row.DefaultText + "\n";
     }
     Load(text);
     EXPECT_EQ(memcmp(HostConfig, defaults.data(), defaults.size()), 0);

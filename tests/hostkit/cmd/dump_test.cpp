@@ -573,7 +573,7 @@ TEST(DumpForms, ParametersInTheirTypes) {
     EXPECT_EQ(named("ScanRange")["set"], true);
     EXPECT_EQ(named("SensorRange")["set"], false);
     EXPECT_EQ(params[0]["number"], 1);
-    EXPECT_EQ(params[0]["name"], ConfigParameterTable[0].name);
+    EXPECT_EQ(params[0]["name"], ConfigParameterTable[0].Name);
 }
 
 TEST(DumpForms, EveryRefusedLineIsInTheError) {
