@@ -227,7 +227,7 @@ constexpr bool SameName(const char* a, const char* b) {
 constexpr bool RowsInPlace() {
     for (int i = 0; i < LOAD_STEP_COUNT; ++i) {
         const LoadStep& step = LoadSteps[i];
-        if (step.Row != i || !step.File || !*step.File || !step.Load) return false;
+        if (step.Row != i || !step.File || !*step.File) return false;
         for (int j = 0; j < i; ++j)
             if (SameName(LoadSteps[j].File, step.File)) return false;
     }
@@ -370,17 +370,18 @@ constexpr FileSizeRow kFileSizes[] = {
     {LOAD_STEP_AUXDATA, 0, AuxDataFileSize, 1, 0},
 };
 
-// Every binary file has its sizes, once; the text files, read line by line,
-// have none.
-constexpr bool SizesForBinaryFiles() {
+// Each file's sizes once. Which rows are binary (those without a reporting
+// loader) is a test's: gcc's null sanitizer makes a function's address no
+// constant, so the build cannot ask it.
+constexpr bool SizesOnce() {
     for (const LoadStep& step : LoadSteps) {
         int rows = 0;
         for (const FileSizeRow& row : kFileSizes) rows += row.Row == step.Row;
-        if (rows != (step.LoadReporting ? 0 : 1)) return false;
+        if (rows > 1) return false;
     }
     return true;
 }
-static_assert(SizesForBinaryFiles(), "a binary file without its sizes, or a text file with them");
+static_assert(SizesOnce(), "a file with two rows of sizes");
 
 }  // namespace
 

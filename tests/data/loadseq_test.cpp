@@ -241,6 +241,18 @@ TEST_F(LoadSeqTest, EachNamedRowIsItsFile) {
               (1u << Row("xyplan.dat")) | (1u << Row("pconfig.src")));
 }
 
+// Every row has a loader, and exactly the binary files (no line-by-line
+// reporting loader) have the sizes their records need.
+TEST_F(LoadSeqTest, EveryRowHasALoaderAndEachBinaryFileItsSizes) {
+    for (int i = 0; i < LoadStepCount; ++i) {
+        const LoadStep& step = LoadSteps[i];
+        EXPECT_NE(step.Load, nullptr) << step.File;
+        LoadStepSize size{};
+        EXPECT_EQ(GetLoadStepSize(i, &size), step.LoadReporting ? 0 : 1) << step.File;
+        if (!step.LoadReporting) EXPECT_GT(size.Needed, 0u) << step.File;
+    }
+}
+
 // The one wording of why a file is not read, for every program that says it.
 TEST_F(LoadSeqTest, EachConditionSaysWhyItsFileIsNotRead) {
     EXPECT_STREQ(NotReadReason(LoadSteps[LOAD_STEP_WORMHOLE].Condition),
