@@ -7,7 +7,7 @@
 #include "hostkit/cmdline.h"
 #include "hostkit/command.h"
 #include "hostkit/files.h"
-#include "kit/core/cp437.h"
+#include "hostkit/game.h"
 
 namespace hkcmd {
 namespace {
@@ -20,14 +20,6 @@ struct ScoresArgs {
 
 // A part of the output shown on a terminal: a race name must not drive the
 // screen; files and pipes keep its bytes.
-std::string ForTerminal(const std::string& text) {
-    std::string shown(hostkit::Cp437Utf8Size(text.size()), '\0');
-    hostkit::Utf8ForTerminal(text.data(), text.size(), shown.data(), shown.size());
-    // Every control byte became a glyph: the only zero is the terminator.
-    shown.resize(shown.find('\0'));
-    return shown;
-}
-
 int ScoresOf(const GameDirs& games, ScoresRequest request) {
     request.RootDir = games.Root;
     const bool terminal = request.Format == SCORES_TEXT && isatty(STDOUT_FILENO);
@@ -35,7 +27,7 @@ int ScoresOf(const GameDirs& games, ScoresRequest request) {
     int status = ScoresOfGames(
         games.Dirs, request, [&](const std::string& part, const std::string& messages) {
             fputs(messages.c_str(), stderr);
-            return WriteStandardOutputPart(&out, terminal ? ForTerminal(part) : part);
+            return WriteStandardOutputPart(&out, terminal ? TerminalText(part) : part);
         });
     return FinishStandardOutput(&out) ? status : kStatusProblems;
 }

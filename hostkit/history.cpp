@@ -351,10 +351,8 @@ int CheckOutputs(const std::string& gameDir, const std::string& rootDir, const s
 // A game directory that is missing or unusable is named as such, before its
 // lock or history is looked for in it.
 int CheckGameDirectory(const std::string& dir, std::string* error) {
-    const char* why = hostkit::DirectoryProblem(dir.c_str());
-    if (!why) return 1;
-    *error = "game directory '" + dir + "': " + why;
-    return 0;
+    *error = GameDirectoryProblem(dir);
+    return error->empty();
 }
 
 // Whether this user can take the history's lock: open it, or create it. A
