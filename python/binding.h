@@ -40,51 +40,51 @@ enum Kind : int {
 // One record: its game (kept alive as long as the record is) and its number.
 template <int K>
 struct Record {
-    GameRef game;
-    int id;
+    GameRef Game;
+    int Id;
 };
 
 // A family of records of one game, indexed by the kit's numbers.
 template <int K>
 struct Table {
-    GameRef game;
+    GameRef Game;
 };
 
 // The game-wide records.
 struct GameHeaderView {
-    GameRef game;
+    GameRef Game;
 };
 struct TurnHeaderView {
-    GameRef game;
+    GameRef Game;
 };
 struct AuxDataView {
-    GameRef game;
+    GameRef Game;
 };
 struct ConfigView {
-    GameRef game;
+    GameRef Game;
 };
 struct ScoresView {
-    GameRef game;
-    bool squared;
+    GameRef Game;
+    bool Squared;
 };
 struct RaceScoreView {
-    GameRef game;
-    bool squared;
-    int player;
+    GameRef Game;
+    bool Squared;
+    int Player;
 };
 
 // An integer argument of any size, so that a number beyond 64 bits is out of
 // range like any other rather than a TypeError. Anything with __index__ is
-// taken; `value` is exact, or LLONG_MIN / LLONG_MAX for a number beyond 64
+// taken; `Value` is exact, or LLONG_MIN / LLONG_MAX for a number beyond 64
 // bits, which lie outside every range the module takes.
 struct Int {
-    long long value = 0;
-    py::object number;  // as given, for messages
+    long long Value = 0;
+    py::object Number;  // as given, for messages
 };
 // A float argument: any real number, an integer too large for a double
 // counting as infinite.
 struct Real {
-    double value = 0;
+    double Value = 0;
 };
 
 // Python objects of the module's enums and records.
@@ -122,8 +122,8 @@ long long IndexOf(const py::handle& key);
 // `n` when it lies in lo..hi, else the error `Error` naming `what`.
 template <class Error>
 long long InRange(const Int& n, long long lo, long long hi, const char* what) {
-    if (n.value >= lo && n.value <= hi) return n.value;
-    throw Error(std::string(what) + " " + py::str(n.number).cast<std::string>() +
+    if (n.Value >= lo && n.Value <= hi) return n.Value;
+    throw Error(std::string(what) + " " + py::str(n.Number).cast<std::string>() +
                 " out of range: " + std::to_string(lo) + " to " + std::to_string(hi));
 }
 // A signed 16-bit coordinate or distance; ValueError outside -32768..32767.
@@ -180,12 +180,12 @@ struct type_caster<hkpy::Int> {
             PyErr_Clear();
             return false;
         }
-        value.value = overflow < 0 ? LLONG_MIN : overflow > 0 ? LLONG_MAX : v;
-        value.number = std::move(number);
+        value.Value = overflow < 0 ? LLONG_MIN : overflow > 0 ? LLONG_MAX : v;
+        value.Number = std::move(number);
         return true;
     }
     static handle cast(const hkpy::Int& n, return_value_policy, handle) {
-        return PyLong_FromLongLong(n.value);
+        return PyLong_FromLongLong(n.Value);
     }
 };
 
@@ -195,14 +195,14 @@ struct type_caster<hkpy::Real> {
     bool load(handle src, bool) {
         if (!src) return false;
         if (PyFloat_Check(src.ptr())) {
-            value.value = PyFloat_AS_DOUBLE(src.ptr());
+            value.Value = PyFloat_AS_DOUBLE(src.ptr());
             return true;
         }
         if (!PyIndex_Check(src.ptr())) {
             PyNumberMethods* n = Py_TYPE(src.ptr())->tp_as_number;
             if (!n || !n->nb_float) return false;
-            value.value = PyFloat_AsDouble(src.ptr());
-            if (value.value == -1.0 && PyErr_Occurred()) {
+            value.Value = PyFloat_AsDouble(src.ptr());
+            if (value.Value == -1.0 && PyErr_Occurred()) {
                 PyErr_Clear();
                 return false;
             }
@@ -220,11 +220,11 @@ struct type_caster<hkpy::Real> {
             v = PyObject_RichCompareBool(number.ptr(), int_(0).ptr(), Py_LT) == 1 ? -HUGE_VAL
                                                                                   : HUGE_VAL;
         }
-        value.value = v;
+        value.Value = v;
         return true;
     }
     static handle cast(const hkpy::Real& r, return_value_policy, handle) {
-        return PyFloat_FromDouble(r.value);
+        return PyFloat_FromDouble(r.Value);
     }
 };
 

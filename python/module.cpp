@@ -21,8 +21,8 @@ namespace {
 // has gone.
 PyObject* GameErrorType = nullptr;
 struct EnumClass {
-    const char* name;
-    PyObject* type;
+    const char* Name;
+    PyObject* Type;
 };
 EnumClass Enums[] = {{"CargoType", nullptr},
                      {"HullFunction", nullptr},
@@ -30,36 +30,36 @@ EnumClass Enums[] = {{"CargoType", nullptr},
                      {"ConfigType", nullptr}};
 
 struct Member {
-    const char* name;
-    long value;
+    const char* Name;
+    long Value;
 };
 
 void MakeEnum(py::module_& m, size_t which, const std::vector<Member>& members, const char* doc) {
     py::list pairs;
-    for (const Member& member : members) pairs.append(py::make_tuple(member.name, member.value));
-    py::object type = py::module_::import("enum").attr("IntEnum")(Enums[which].name, pairs,
+    for (const Member& member : members) pairs.append(py::make_tuple(member.Name, member.Value));
+    py::object type = py::module_::import("enum").attr("IntEnum")(Enums[which].Name, pairs,
                                                                   py::arg("module") = "hostkit");
     type.attr("__doc__") = doc;
-    m.attr(Enums[which].name) = type;
-    Enums[which].type = type.inc_ref().ptr();
+    m.attr(Enums[which].Name) = type;
+    Enums[which].Type = type.inc_ref().ptr();
 }
 
 void RaiseGameError(const KitFailure& failure) {
     std::string text;
-    for (const std::string& error : failure.errors) text += (text.empty() ? "" : "\n") + error;
+    for (const std::string& error : failure.Errors) text += (text.empty() ? "" : "\n") + error;
     py::str message =
         text.empty()
-            ? py::str("the kit ended the run with status " + std::to_string(failure.status))
+            ? py::str("the kit ended the run with status " + std::to_string(failure.Status))
             : SystemText(text);
     py::list messages;
-    for (const std::string& line : failure.messages) messages.append(SystemText(line));
+    for (const std::string& line : failure.Messages) messages.append(SystemText(line));
     py::object error = py::reinterpret_borrow<py::object>(GameErrorType)(message);
-    error.attr("status") = failure.status;
+    error.attr("status") = failure.Status;
     error.attr("messages") = messages;
-    error.attr("code") = failure.code.empty() ? py::object(py::none()) : py::str(failure.code);
+    error.attr("code") = failure.Code.empty() ? py::object(py::none()) : py::str(failure.Code);
     error.attr("file") =
-        failure.file.empty() ? py::object(py::none()) : py::object(SystemText(failure.file));
-    error.attr("line") = failure.line ? py::object(py::int_(failure.line)) : py::none();
+        failure.File.empty() ? py::object(py::none()) : py::object(SystemText(failure.File));
+    error.attr("line") = failure.Line ? py::object(py::int_(failure.Line)) : py::none();
     PyErr_SetObject(GameErrorType, error.ptr());
 }
 
@@ -74,11 +74,11 @@ std::string PathText(const py::object& path, const char* what) {
 // The paths as the script gave them (str, bytes or a path object), kept
 // with the game so that game_dir and root_dir give them back.
 struct GivenPaths {
-    py::object gameDir, rootDir;
+    py::object GameDir, RootDir;
 };
 
 const GivenPaths& Given(const GameData& g) {
-    return *static_cast<const GivenPaths*>(g.given.get());
+    return *static_cast<const GivenPaths*>(g.Given.get());
 }
 
 std::shared_ptr<const void> Keep(const py::object& gameDir, const py::object& rootDir) {
@@ -86,7 +86,7 @@ std::shared_ptr<const void> Keep(const py::object& gameDir, const py::object& ro
 }
 
 struct GameView {
-    GameRef game;
+    GameRef Game;
 };
 
 // The Game objects alive, by serial: weak, so that a game goes when the
@@ -111,7 +111,7 @@ uint16_t Reach(const Int& r, const char* what) {
 template <class T, class F>
 T Ask(const GameView& v, F&& query) {
     T answer{};
-    WithGameInKit(*v.game, [&] { answer = query(); });
+    WithGameInKit(*v.Game, [&] { answer = query(); });
     return answer;
 }
 
@@ -170,101 +170,101 @@ void BindGameClass(py::module_& m) {
         "which may change or go away after loading. Make one with hostkit.load().",
         MadeByTheModule());
     c.def_property_readonly(
-        "game_dir", [](const GameView& v) { return Given(*v.game).gameDir; },
+        "game_dir", [](const GameView& v) { return Given(*v.Game).GameDir; },
         "The game directory it was loaded from, as given to load() (str, bytes or a path).");
     c.def_property_readonly(
-        "root_dir", [](const GameView& v) { return Given(*v.game).rootDir; },
+        "root_dir", [](const GameView& v) { return Given(*v.Game).RootDir; },
         "The root directory of the shared specification files, as given to load().");
     c.def_property_readonly(
         "messages",
         [](const GameView& v) {
             py::list lines;
-            for (const std::string& line : v.game->messages) lines.append(SystemText(line));
+            for (const std::string& line : v.Game->Messages) lines.append(SystemText(line));
             return lines;
         },
         "The kit's messages while loading (warnings among them), one line each.");
     c.def_property_readonly(
-        "ships", [](const GameView& v) { return Table<KIND_SHIP>{v.game}; },
+        "ships", [](const GameView& v) { return Table<KIND_SHIP>{v.Game}; },
         "The ships in use (Ships), by number.");
     c.def_property_readonly(
-        "ships_leading_word", [](const GameView& v) { return v.game->shipsLeadingWord; },
+        "ships_leading_word", [](const GameView& v) { return v.Game->ShipsLeadingWord; },
         "The word in front of the records of ship.hst.");
     c.def_property_readonly(
-        "planets", [](const GameView& v) { return Table<KIND_PLANET>{v.game}; },
+        "planets", [](const GameView& v) { return Table<KIND_PLANET>{v.Game}; },
         "The planets present (Planets), by number.");
     c.def_property_readonly(
-        "planets_leading_word", [](const GameView& v) { return v.game->planetsLeadingWord; },
+        "planets_leading_word", [](const GameView& v) { return v.Game->PlanetsLeadingWord; },
         "The word in front of the records of pdata.hst.");
     c.def_property_readonly(
-        "starbases", [](const GameView& v) { return Table<KIND_STARBASE>{v.game}; },
+        "starbases", [](const GameView& v) { return Table<KIND_STARBASE>{v.Game}; },
         "The starbases present (Starbases), by planet number.");
     c.def_property_readonly(
-        "starbases_leading_word", [](const GameView& v) { return v.game->starbasesLeadingWord; },
+        "starbases_leading_word", [](const GameView& v) { return v.Game->StarbasesLeadingWord; },
         "The word in front of the records of bdata.hst.");
     c.def_property_readonly(
-        "starbases_trailing_word", [](const GameView& v) { return v.game->starbasesTrailingWord; },
+        "starbases_trailing_word", [](const GameView& v) { return v.Game->StarbasesTrailingWord; },
         "The word behind the records of bdata.hst.");
     c.def_property_readonly(
-        "minefields", [](const GameView& v) { return Table<KIND_MINEFIELD>{v.game}; },
+        "minefields", [](const GameView& v) { return Table<KIND_MINEFIELD>{v.Game}; },
         "The minefields present (Minefields), by number.");
     c.def_property_readonly(
-        "wormholes", [](const GameView& v) { return Table<KIND_WORMHOLE>{v.game}; },
+        "wormholes", [](const GameView& v) { return Table<KIND_WORMHOLE>{v.Game}; },
         "The wormholes (Wormholes), from 0; none unless AllowWormholes is on.");
     c.def_property_readonly(
-        "races", [](const GameView& v) { return Table<KIND_RACE>{v.game}; }, "The races 1 to 11.");
+        "races", [](const GameView& v) { return Table<KIND_RACE>{v.Game}; }, "The races 1 to 11.");
     c.def_property_readonly(
-        "hulls", [](const GameView& v) { return Table<KIND_HULL>{v.game}; }, "The hulls 1 to 105.");
+        "hulls", [](const GameView& v) { return Table<KIND_HULL>{v.Game}; }, "The hulls 1 to 105.");
     c.def_property_readonly(
-        "engines", [](const GameView& v) { return Table<KIND_ENGINE>{v.game}; },
+        "engines", [](const GameView& v) { return Table<KIND_ENGINE>{v.Game}; },
         "The engines 1 to 9.");
     c.def_property_readonly(
-        "beams", [](const GameView& v) { return Table<KIND_BEAM>{v.game}; }, "The beams 1 to 10.");
+        "beams", [](const GameView& v) { return Table<KIND_BEAM>{v.Game}; }, "The beams 1 to 10.");
     c.def_property_readonly(
-        "torpedoes", [](const GameView& v) { return Table<KIND_TORPEDO>{v.game}; },
+        "torpedoes", [](const GameView& v) { return Table<KIND_TORPEDO>{v.Game}; },
         "The torpedo systems 1 to 10.");
     c.def_property_readonly(
-        "planet_coordinates", [](const GameView& v) { return Table<KIND_COORDINATES>{v.game}; },
+        "planet_coordinates", [](const GameView& v) { return Table<KIND_COORDINATES>{v.Game}; },
         "xyplan.dat: the position of every planet 1 to 500, present or not.");
     c.def_property_readonly(
-        "planet_names", [](const GameView& v) { return Table<KIND_PLANET_NAME>{v.game}; },
+        "planet_names", [](const GameView& v) { return Table<KIND_PLANET_NAME>{v.Game}; },
         "planet.nm: the name (str) of every planet 1 to 500, present or not.");
     c.def_property_readonly(
-        "hull_functions", [](const GameView& v) { return Table<KIND_HULL_FUNCTIONS>{v.game}; },
+        "hull_functions", [](const GameView& v) { return Table<KIND_HULL_FUNCTIONS>{v.Game}; },
         "The hull functions (HullFunctions) of hulls 1 to 105.");
     c.def_property_readonly(
-        "game_header", [](const GameView& v) { return GameHeaderView{v.game}; },
+        "game_header", [](const GameView& v) { return GameHeaderView{v.Game}; },
         "gen.hst (GameHeader).");
     c.def_property_readonly(
         "turn_header",
         [](const GameView& v) -> py::object {
-            if (!v.game->turn) return py::none();
-            return py::cast(TurnHeaderView{v.game});
+            if (!v.Game->Turn) return py::none();
+            return py::cast(TurnHeaderView{v.Game});
         },
         "nextturn.hst (TurnHeader), or None when the game has none.");
     c.def_property_readonly(
         "aux_data",
         [](const GameView& v) -> py::object {
-            if (!v.game->aux) return py::none();
-            return py::cast(AuxDataView{v.game});
+            if (!v.Game->Aux) return py::none();
+            return py::cast(AuxDataView{v.Game});
         },
         "auxdata.hst (AuxData), or None when it was not read (no file, or no turn header).");
     c.def_property_readonly(
-        "config", [](const GameView& v) { return ConfigView{v.game}; },
+        "config", [](const GameView& v) { return ConfigView{v.Game}; },
         "The host configuration (Config).");
     c.def_property_readonly(
-        "map", [](const GameView& v) { return v.game->map; }, "The map geometry (MapGeometry).");
+        "map", [](const GameView& v) { return v.Game->Map; }, "The map geometry (MapGeometry).");
 
     c.def(
         "scores",
         [](const GameView& v, bool alt) {
-            return ScoresView{v.game, alt};
+            return ScoresView{v.Game, alt};
         },
         py::arg("alt") = false,
         "navrank's score table (Scores): each race's ships by hull tech level and its score,\n"
         "the sum of the tech levels, or with alt=True of their squares (navrank -a).");
     c.def(
         "race_of",
-        [](const GameView& v, const Int& player) { return v.game->playerRace[Player(player)]; },
+        [](const GameView& v, const Int& player) { return v.Game->PlayerRace[Player(player)]; },
         py::arg("player"), "The race the player plays (PlayerRace of the configuration).");
 
     c.def(
@@ -350,7 +350,7 @@ void BindGameClass(py::module_& m) {
             int16_t cx = Coordinate(x, "x");
             int16_t cy = Coordinate(y, "y");
             uint16_t planet = Ask<uint16_t>(v, [&] { return PlanetsWithin(cx, cy, 0)[0]; });
-            return OptionalPlanet(v.game, planet);
+            return OptionalPlanet(v.Game, planet);
         },
         py::arg("x"), py::arg("y"),
         "The lowest-numbered present planet at that point of the map, or None.");
@@ -360,7 +360,7 @@ void BindGameClass(py::module_& m) {
             int16_t cx = Coordinate(x, "x");
             int16_t cy = Coordinate(y, "y");
             uint16_t planet = Ask<uint16_t>(v, [&] { return PlanetInGravityWell(cx, cy); });
-            return OptionalPlanet(v.game, planet);
+            return OptionalPlanet(v.Game, planet);
         },
         py::arg("x"), py::arg("y"),
         "The planet whose gravity well (GravityWellRange, RoundGravityWells) holds the point: "
@@ -373,7 +373,7 @@ void BindGameClass(py::module_& m) {
             uint16_t reach = Reach(r, "r");
             auto ids =
                 Ask<std::vector<uint16_t>>(v, [&] { return ListOf(PlanetsWithin(cx, cy, reach)); });
-            return MakeRecords<KIND_PLANET>(v.game, ids);
+            return MakeRecords<KIND_PLANET>(v.Game, ids);
         },
         py::arg("x"), py::arg("y"), py::arg("r"),
         "The present planets within distance r (0 to 65535), in number order.");
@@ -383,7 +383,7 @@ void BindGameClass(py::module_& m) {
             int16_t cx = Coordinate(x, "x");
             int16_t cy = Coordinate(y, "y");
             auto ids = Ask<std::vector<uint16_t>>(v, [&] { return ListOf(ShipsAt(cx, cy)); });
-            return MakeRecords<KIND_SHIP>(v.game, ids);
+            return MakeRecords<KIND_SHIP>(v.Game, ids);
         },
         py::arg("x"), py::arg("y"), "The ships exactly at (x, y), in number order.");
     c.def(
@@ -392,8 +392,8 @@ void BindGameClass(py::module_& m) {
             int16_t cx = Coordinate(x, "x");
             int16_t cy = Coordinate(y, "y");
             auto ids =
-                Ask<std::vector<uint16_t>>(v, [&] { return ListOf(ShipsWithin(cx, cy, r.value)); });
-            return MakeRecords<KIND_SHIP>(v.game, ids);
+                Ask<std::vector<uint16_t>>(v, [&] { return ListOf(ShipsWithin(cx, cy, r.Value)); });
+            return MakeRecords<KIND_SHIP>(v.Game, ids);
         },
         py::arg("x"), py::arg("y"), py::arg("r"),
         "The ships within distance r, rounded to the nearest whole number, in number order.");
@@ -405,7 +405,7 @@ void BindGameClass(py::module_& m) {
             uint16_t more = Reach(extra, "extra");
             auto ids = Ask<std::vector<uint16_t>>(
                 v, [&] { return ListOf(MinefieldsCovering(cx, cy, more)); });
-            return MakeRecords<KIND_MINEFIELD>(v.game, ids);
+            return MakeRecords<KIND_MINEFIELD>(v.Game, ids);
         },
         py::arg("x"), py::arg("y"), py::arg("extra") = 0,
         "The minefields whose radius (fraction dropped) plus extra reaches the point.");
@@ -415,7 +415,7 @@ void BindGameClass(py::module_& m) {
             int16_t cx = Coordinate(x, "x");
             int16_t cy = Coordinate(y, "y");
             auto ids = Ask<std::vector<uint16_t>>(v, [&] { return ListOf(MinefieldsAt(cx, cy)); });
-            return MakeRecords<KIND_MINEFIELD>(v.game, ids);
+            return MakeRecords<KIND_MINEFIELD>(v.Game, ids);
         },
         py::arg("x"), py::arg("y"), "The minefields that cover the point.");
     c.def(
@@ -423,30 +423,30 @@ void BindGameClass(py::module_& m) {
         [](const GameView& v, const Int& minefield) {
             auto slot = static_cast<uint16_t>(
                 InRange<py::index_error>(minefield, 1, MaxMinefields, "minefield"));
-            if (!v.game->minefields[slot])
+            if (!v.Game->Minefields[slot])
                 throw py::key_error("no minefield " + std::to_string(slot));
             auto ids =
                 Ask<std::vector<uint16_t>>(v, [&] { return ListOf(MinefieldsOverlapping(slot)); });
-            return MakeRecords<KIND_MINEFIELD>(v.game, ids);
+            return MakeRecords<KIND_MINEFIELD>(v.Game, ids);
         },
         py::arg("minefield"),
         "The minefields reached from the minefield's centre by their radius plus its own, "
         "itself among them.");
     c.def("__repr__", [](const GameView& v) {
-        const GameData& g = *v.game;
+        const GameData& g = *v.Game;
         int ships = 0, planets = 0;
-        for (const auto& s : g.ships) ships += s.has_value();
-        for (const auto& p : g.planets) planets += p.has_value();
-        std::string turn = g.turn ? "turn " + std::to_string(g.turn->TurnNumber) : "no turn header";
-        return "<Game " + py::repr(SystemText(g.gameDir)).cast<std::string>() + ": " + turn + ", " +
+        for (const auto& s : g.Ships) ships += s.has_value();
+        for (const auto& p : g.Planets) planets += p.has_value();
+        std::string turn = g.Turn ? "turn " + std::to_string(g.Turn->TurnNumber) : "no turn header";
+        return "<Game " + py::repr(SystemText(g.GameDir)).cast<std::string>() + ": " + turn + ", " +
                std::to_string(ships) + " ships, " + std::to_string(planets) + " planets>";
     });
     // Pickled whole: a copy needs nothing of the files.
     c.def("__reduce__", [](const GameView& v) {
         py::object restore = py::module_::import("hostkit").attr("_saved_game");
-        const GivenPaths& given = Given(*v.game);
+        const GivenPaths& given = Given(*v.Game);
         return py::make_tuple(
-            restore, py::make_tuple(py::bytes(SaveGame(*v.game)), given.gameDir, given.rootDir));
+            restore, py::make_tuple(py::bytes(SaveGame(*v.Game)), given.GameDir, given.RootDir));
     });
     ImmutableCopies(c);
 }
@@ -534,7 +534,7 @@ void ValueSemantics(py::handle cls, std::initializer_list<const char*> links, bo
 
 py::object GameObject(const GameRef& game) {
     py::handle alive(GamesAlive);
-    py::int_ key(game->serial);
+    py::int_ key(game->Serial);
     py::object held = alive.attr("get")(key);
     if (!held.is_none()) return held;
     py::object made = py::cast(GameView{game});
@@ -544,7 +544,7 @@ py::object GameObject(const GameRef& game) {
 
 GameRef GameOf(const py::object& game) {
     if (!py::isinstance<GameView>(game)) throw py::type_error("not a hostkit.Game");
-    return game.cast<const GameView&>().game;
+    return game.cast<const GameView&>().Game;
 }
 
 py::tuple ReduceFromGame(const GameRef& game, const char* name, const py::tuple& args) {
@@ -567,8 +567,8 @@ void RegisterRestore(const char* name, Restorer restore) { Restorers()[name] = r
 
 py::object EnumMember(const char* enumName, long value) {
     for (const EnumClass& e : Enums)
-        if (std::string(e.name) == enumName)
-            return py::reinterpret_borrow<py::object>(e.type)(value);
+        if (std::string(e.Name) == enumName)
+            return py::reinterpret_borrow<py::object>(e.Type)(value);
     throw std::logic_error("no such enum");
 }
 
@@ -687,10 +687,10 @@ PYBIND11_MODULE(_hostkit, m) {
     m.def(
         "hull_function_name",
         [](const Int& function) {
-            if (function.value < 0 || function.value >= HullFunctionCount)
+            if (function.Value < 0 || function.Value >= HullFunctionCount)
                 throw py::value_error("no hull function " +
-                                      py::str(function.number).cast<std::string>());
-            return HullFunctionName(static_cast<uint16_t>(function.value));
+                                      py::str(function.Number).cast<std::string>());
+            return HullFunctionName(static_cast<uint16_t>(function.Value));
         },
         py::arg("function"), "The name hullfunc.txt gives a HullFunction (\"Alchemy\", ...).");
 

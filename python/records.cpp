@@ -88,7 +88,7 @@ struct Traits<KIND_SHIP> {
     static int First(const GameData&) { return 1; }
     static int Last(const GameData&) { return MaxShips; }
     static bool Present(const GameData& g, int i) {
-        return g.ships[static_cast<size_t>(i)].has_value();
+        return g.Ships[static_cast<size_t>(i)].has_value();
     }
 };
 template <>
@@ -97,7 +97,7 @@ struct Traits<KIND_PLANET> {
     static int First(const GameData&) { return 1; }
     static int Last(const GameData&) { return MaxPlanets; }
     static bool Present(const GameData& g, int i) {
-        return g.planets[static_cast<size_t>(i)].has_value();
+        return g.Planets[static_cast<size_t>(i)].has_value();
     }
 };
 template <>
@@ -106,7 +106,7 @@ struct Traits<KIND_STARBASE> {
     static int First(const GameData&) { return 1; }
     static int Last(const GameData&) { return MaxStarbases; }
     static bool Present(const GameData& g, int i) {
-        return g.starbases[static_cast<size_t>(i)].has_value();
+        return g.Starbases[static_cast<size_t>(i)].has_value();
     }
 };
 template <>
@@ -115,21 +115,21 @@ struct Traits<KIND_MINEFIELD> {
     static int First(const GameData&) { return 1; }
     static int Last(const GameData&) { return MaxMinefields; }
     static bool Present(const GameData& g, int i) {
-        return g.minefields[static_cast<size_t>(i)].has_value();
+        return g.Minefields[static_cast<size_t>(i)].has_value();
     }
 };
 template <>
 struct Traits<KIND_WORMHOLE> {
     static constexpr const char* Noun = "wormhole";
     static int First(const GameData&) { return 0; }
-    static int Last(const GameData& g) { return static_cast<int>(g.wormholes.size()) - 1; }
+    static int Last(const GameData& g) { return static_cast<int>(g.Wormholes.size()) - 1; }
     static bool Present(const GameData&, int) { return true; }
 };
 // Every entry of a specification table is there.
-template <int First_, int Last_>
+template <int FirstNumber, int LastNumber>
 struct DenseTraits {
-    static int First(const GameData&) { return First_; }
-    static int Last(const GameData&) { return Last_; }
+    static int First(const GameData&) { return FirstNumber; }
+    static int Last(const GameData&) { return LastNumber; }
     static bool Present(const GameData&, int) { return true; }
 };
 template <>
@@ -169,7 +169,7 @@ struct Traits<KIND_QUEUE_ENTRY> {
     static constexpr const char* Noun = "queue entry";
     static int First(const GameData&) { return 0; }
     static int Last(const GameData& g) {
-        return g.aux ? static_cast<int>(g.aux->queue.size()) - 1 : -1;
+        return g.Aux ? static_cast<int>(g.Aux->Queue.size()) - 1 : -1;
     }
     static bool Present(const GameData&, int) { return true; }
 };
@@ -179,8 +179,8 @@ struct Traits<KIND_REMOTE_CONTROL> {
     static int First(const GameData&) { return 0; }
     static int Last(const GameData&) { return MaxShips; }
     static bool Present(const GameData& g, int i) {
-        const RemoteControlCopy& r = g.aux->remote[static_cast<size_t>(i)];
-        return r.controller || r.owner || r.forbidden;
+        const RemoteControlCopy& r = g.Aux->Remote[static_cast<size_t>(i)];
+        return r.Controller || r.Owner || r.Forbidden;
     }
 };
 
@@ -188,7 +188,7 @@ template <int K>
 py::object Item(const GameRef& game, int id) {
     if constexpr (K == KIND_PLANET_NAME)
         return py::str(
-            FieldText(game->planetNames[static_cast<size_t>(id)].data(), PlanetNameLength));
+            FieldText(game->PlanetNames[static_cast<size_t>(id)].data(), PlanetNameLength));
     else
         return MakeRecord<K>(game, id);
 }
@@ -223,14 +223,14 @@ std::vector<int> PresentIds(const GameData& g) {
 template <int K>
 void NeedsItsFile(const GameData& g) {
     if constexpr (K == KIND_QUEUE_ENTRY || K == KIND_REMOTE_CONTROL)
-        if (!g.aux) throw py::value_error(NoFile(LOAD_STEP_AUXDATA));
+        if (!g.Aux) throw py::value_error(NoFile(LOAD_STEP_AUXDATA));
 }
 
 template <int K>
 bool HasEntry(const Table<K>& t, const py::object& key) {
     if (PyIndex_Check(key.ptr())) {
         try {
-            Lookup<K>(*t.game, key);
+            Lookup<K>(*t.Game, key);
             return true;
         } catch (const py::index_error&) {
             return false;
@@ -242,16 +242,16 @@ bool HasEntry(const Table<K>& t, const py::object& key) {
     // family holds an equal one.
     if constexpr (K == KIND_PLANET_NAME) {
         if (!py::isinstance<py::str>(key)) return false;
-        for (int id : PresentIds<K>(*t.game))
-            if (Item<K>(t.game, id).equal(key)) return true;
+        for (int id : PresentIds<K>(*t.Game))
+            if (Item<K>(t.Game, id).equal(key)) return true;
         return false;
     } else {
         if (!py::isinstance<Record<K>>(key)) return false;
-        int id = key.cast<const Record<K>&>().id;
-        if (id < Traits<K>::First(*t.game) || id > Traits<K>::Last(*t.game) ||
-            !Traits<K>::Present(*t.game, id))
+        int id = key.cast<const Record<K>&>().Id;
+        if (id < Traits<K>::First(*t.Game) || id > Traits<K>::Last(*t.Game) ||
+            !Traits<K>::Present(*t.Game, id))
             return false;
-        return Item<K>(t.game, id).equal(key);
+        return Item<K>(t.Game, id).equal(key);
     }
 }
 
@@ -261,7 +261,7 @@ void BindTable(py::module_& m, const char* name, const char* doc) {
     py::class_<T> c(m, name, doc, MadeByTheModule());
     c.def(
          "__getitem__",
-         [](const T& t, const py::object& key) { return Item<K>(t.game, Lookup<K>(*t.game, key)); },
+         [](const T& t, const py::object& key) { return Item<K>(t.Game, Lookup<K>(*t.Game, key)); },
          py::arg("number"),
          "The entry of that number: IndexError outside the family's numbers, KeyError for an "
          "empty slot.")
@@ -269,7 +269,7 @@ void BindTable(py::module_& m, const char* name, const char* doc) {
             "get",
             [](const T& t, const py::object& key, const py::object& otherwise) -> py::object {
                 try {
-                    return Item<K>(t.game, Lookup<K>(*t.game, key));
+                    return Item<K>(t.Game, Lookup<K>(*t.Game, key));
                 } catch (const py::index_error&) {
                     return otherwise;
                 } catch (const py::key_error&) {
@@ -284,13 +284,13 @@ void BindTable(py::module_& m, const char* name, const char* doc) {
              "True for a number the family holds an entry of, or for an entry equal to one it "
              "holds.")
         .def(
-            "__len__", [](const T& t) { return PresentIds<K>(*t.game).size(); },
+            "__len__", [](const T& t) { return PresentIds<K>(*t.Game).size(); },
             "The entries there are (empty slots do not count).")
         .def(
             "__iter__",
             [](const T& t) {
                 py::list all;
-                for (int id : PresentIds<K>(*t.game)) all.append(Item<K>(t.game, id));
+                for (int id : PresentIds<K>(*t.Game)) all.append(Item<K>(t.Game, id));
                 return py::iter(all);
             },
             "The entries (not their numbers) in number order, empty slots left out.")
@@ -298,7 +298,7 @@ void BindTable(py::module_& m, const char* name, const char* doc) {
             "keys",
             [](const T& t) {
                 py::list all;
-                for (int id : PresentIds<K>(*t.game)) all.append(id);
+                for (int id : PresentIds<K>(*t.Game)) all.append(id);
                 return all;
             },
             "The numbers of the entries there are, in order.")
@@ -306,7 +306,7 @@ void BindTable(py::module_& m, const char* name, const char* doc) {
             "ids",
             [](const T& t) {
                 py::list all;
-                for (int id : PresentIds<K>(*t.game)) all.append(id);
+                for (int id : PresentIds<K>(*t.Game)) all.append(id);
                 return all;
             },
             "The numbers of the entries there are, in order (as keys()).")
@@ -314,7 +314,7 @@ void BindTable(py::module_& m, const char* name, const char* doc) {
             "values",
             [](const T& t) {
                 py::list all;
-                for (int id : PresentIds<K>(*t.game)) all.append(Item<K>(t.game, id));
+                for (int id : PresentIds<K>(*t.Game)) all.append(Item<K>(t.Game, id));
                 return all;
             },
             "The entries, in number order (as iterating gives them).")
@@ -322,8 +322,8 @@ void BindTable(py::module_& m, const char* name, const char* doc) {
             "items",
             [](const T& t) {
                 py::list all;
-                for (int id : PresentIds<K>(*t.game))
-                    all.append(py::make_tuple(id, Item<K>(t.game, id)));
+                for (int id : PresentIds<K>(*t.Game))
+                    all.append(py::make_tuple(id, Item<K>(t.Game, id)));
                 return all;
             },
             "(number, entry) pairs, in number order.")
@@ -333,17 +333,17 @@ void BindTable(py::module_& m, const char* name, const char* doc) {
                 if (!py::isinstance<T>(other))
                     return py::reinterpret_borrow<py::object>(Py_NotImplemented);
                 const T& u = other.cast<const T&>();
-                if (t.game == u.game) return py::bool_(true);
-                std::vector<int> ids = PresentIds<K>(*t.game);
-                if (ids != PresentIds<K>(*u.game)) return py::bool_(false);
+                if (t.Game == u.Game) return py::bool_(true);
+                std::vector<int> ids = PresentIds<K>(*t.Game);
+                if (ids != PresentIds<K>(*u.Game)) return py::bool_(false);
                 for (int id : ids)
-                    if (!Item<K>(t.game, id).equal(Item<K>(u.game, id))) return py::bool_(false);
+                    if (!Item<K>(t.Game, id).equal(Item<K>(u.Game, id))) return py::bool_(false);
                 return py::bool_(true);
             },
             py::arg("other"), "Equal when both hold equal entries under the same numbers.")
-        .def("__reduce__", [name](const T& t) { return ReduceFromGame(t.game, name); })
+        .def("__reduce__", [name](const T& t) { return ReduceFromGame(t.Game, name); })
         .def("__repr__", [name](const T& t) {
-            const GameData& g = *t.game;
+            const GameData& g = *t.Game;
             return "<" + std::string(name) + ": " + std::to_string(PresentIds<K>(g).size()) +
                    " of numbers " + std::to_string(Traits<K>::First(g)) + " to " +
                    std::to_string(Traits<K>::Last(g)) + ">";
@@ -376,22 +376,22 @@ using QueueEntry = Record<KIND_QUEUE_ENTRY>;
 using RemoteControl = Record<KIND_REMOTE_CONTROL>;
 
 size_t At(int id) { return static_cast<size_t>(id); }
-const ShipCopy& Of(const Ship& r) { return *r.game->ships[At(r.id)]; }
-const PlanetCopy& Of(const Planet& r) { return *r.game->planets[At(r.id)]; }
-const StarbaseCopy& Of(const Starbase& r) { return *r.game->starbases[At(r.id)]; }
-const MinefieldCopy& Of(const Minefield& r) { return *r.game->minefields[At(r.id)]; }
-const WormholeCopy& Of(const Wormhole& r) { return r.game->wormholes[At(r.id)]; }
-const RaceCopy& Of(const Race& r) { return r.game->races[At(r.id)]; }
-const HullSpec& Of(const Hull& r) { return r.game->hulls[At(r.id)]; }
-const EngineSpec& Of(const Engine& r) { return r.game->engines[At(r.id)]; }
-const BeamSpec& Of(const Beam& r) { return r.game->beams[At(r.id)]; }
-const TorpedoSpec& Of(const Torpedo& r) { return r.game->torpedoes[At(r.id)]; }
-const PlanetLocation& Of(const Coordinates& r) { return r.game->coordinates[At(r.id)]; }
+const ShipCopy& Of(const Ship& r) { return *r.Game->Ships[At(r.Id)]; }
+const PlanetCopy& Of(const Planet& r) { return *r.Game->Planets[At(r.Id)]; }
+const StarbaseCopy& Of(const Starbase& r) { return *r.Game->Starbases[At(r.Id)]; }
+const MinefieldCopy& Of(const Minefield& r) { return *r.Game->Minefields[At(r.Id)]; }
+const WormholeCopy& Of(const Wormhole& r) { return r.Game->Wormholes[At(r.Id)]; }
+const RaceCopy& Of(const Race& r) { return r.Game->Races[At(r.Id)]; }
+const HullSpec& Of(const Hull& r) { return r.Game->Hulls[At(r.Id)]; }
+const EngineSpec& Of(const Engine& r) { return r.Game->Engines[At(r.Id)]; }
+const BeamSpec& Of(const Beam& r) { return r.Game->Beams[At(r.Id)]; }
+const TorpedoSpec& Of(const Torpedo& r) { return r.Game->Torpedoes[At(r.Id)]; }
+const PlanetLocation& Of(const Coordinates& r) { return r.Game->Coordinates[At(r.Id)]; }
 const std::array<uint16_t, HullFunctionCount>& Of(const HullFunctions& r) {
-    return r.game->hullFunctionMasks[At(r.id)];
+    return r.Game->HullFunctionMasks[At(r.Id)];
 }
-const BuildQueueEntry& Of(const QueueEntry& r) { return r.game->aux->queue[At(r.id)]; }
-const RemoteControlCopy& Of(const RemoteControl& r) { return r.game->aux->remote[At(r.id)]; }
+const BuildQueueEntry& Of(const QueueEntry& r) { return r.Game->Aux->Queue[At(r.Id)]; }
+const RemoteControlCopy& Of(const RemoteControl& r) { return r.Game->Aux->Remote[At(r.Id)]; }
 
 // A record class with its number, repr and pickling; ValueSemantics once
 // its members are defined.
@@ -401,15 +401,15 @@ py::class_<Record<K>> RecordClass(py::module_& m, const char* name, const char* 
     using R = Record<K>;
     py::class_<R> c(m, name, doc, MadeByTheModule());
     c.def_property_readonly(
-        "id", [](const R& r) { return r.id; },
+        "id", [](const R& r) { return r.Id; },
         "The record's number, by which its family is indexed.");
     c.def("__repr__", [name, describe](const R& r) {
         std::string detail = describe(r);
-        return "<" + std::string(name) + " " + std::to_string(r.id) +
+        return "<" + std::string(name) + " " + std::to_string(r.Id) +
                (detail.empty() ? "" : detail) + ">";
     });
     c.def("__reduce__",
-          [name](const R& r) { return ReduceFromGame(r.game, name, py::make_tuple(r.id)); });
+          [name](const R& r) { return ReduceFromGame(r.Game, name, py::make_tuple(r.Id)); });
     RegisterRestore(name, [](const py::object& game, const py::tuple& args) -> py::object {
         GameRef g = GameOf(game);
         NeedsItsFile<K>(*g);
@@ -434,7 +434,7 @@ using HkRecordOf = typename C::type;
         pyname, [](const HkRecordOf<decltype(cls)>& r) { return Text(Of(r).member); }, doc)
 
 std::string Describe(const Ship& r) {
-    const ShipRecord& s = Of(r).record;
+    const ShipRecord& s = Of(r).Record;
     return " " + Quoted(FieldText(s.Name, sizeof s.Name)) + ": owner " + std::to_string(s.Owner) +
            ", hull " + std::to_string(s.Hull) + ", at (" + std::to_string(s.X) + ", " +
            std::to_string(s.Y) + ")";
@@ -447,71 +447,71 @@ void BindShip(py::module_& m) {
         "hull_functions, can_cloak, can_bioscan, cloaked, waypoint and planet are the kit's\n"
         "answers about the ship.",
         Describe);
-    HK_FIELD(c, "ship_number", record.ShipNumber, "The number stored in the record.");
-    HK_FIELD(c, "owner", record.Owner, "The owning player (never 0 for a ship in use).");
-    HK_TEXT(c, "friendly_code", record.FriendlyCode, "The friendly code.");
-    HK_FIELD(c, "warp", record.Warp, "Warp factor, as stored.");
-    HK_FIELD(c, "waypoint_dx", record.WaypointDx, "Signed distance to the waypoint on x.");
-    HK_FIELD(c, "waypoint_dy", record.WaypointDy, "Signed distance to the waypoint on y.");
-    HK_FIELD(c, "x", record.X, "Position on the map, x.");
-    HK_FIELD(c, "y", record.Y, "Position on the map, y.");
-    HK_FIELD(c, "engine", record.Engine, "Engine number.");
-    HK_FIELD(c, "hull", record.Hull, "Hull number as stored (may lie outside 1 to 105).");
-    HK_FIELD(c, "beam_type", record.BeamType, "Beam number; 0: none.");
-    HK_FIELD(c, "beam_count", record.BeamCount, "Beams fitted.");
-    HK_FIELD(c, "bay_count", record.BayCount, "Fighter bays.");
-    HK_FIELD(c, "torpedo_type", record.TorpedoType, "Torpedo number; 0: none.");
-    HK_FIELD(c, "ammo", record.Ammo, "Torpedoes or fighters aboard.");
-    HK_FIELD(c, "launcher_count", record.LauncherCount, "Torpedo launchers fitted.");
-    HK_FIELD(c, "mission", record.Mission, "Mission number.");
-    HK_FIELD(c, "enemy", record.Enemy, "Primary enemy, a player number.");
-    HK_FIELD(c, "tow_target", record.TowTarget, "Ship being towed; 0: none.");
-    HK_FIELD(c, "damage", record.Damage, "Damage.");
-    HK_FIELD(c, "crew", record.Crew, "Crew aboard.");
-    HK_FIELD(c, "colonists", record.Colonists, "Colonists aboard.");
-    HK_TEXT(c, "name", record.Name, "The ship's name.");
-    HK_FIELD(c, "neutronium", record.Neutronium, "Neutronium aboard.");
-    HK_FIELD(c, "tritanium", record.Tritanium, "Tritanium aboard.");
-    HK_FIELD(c, "duranium", record.Duranium, "Duranium aboard.");
-    HK_FIELD(c, "molybdenum", record.Molybdenum, "Molybdenum aboard.");
-    HK_FIELD(c, "supplies", record.Supplies, "Supplies aboard.");
-    HK_TUPLE(c, "unload", record.Unload,
+    HK_FIELD(c, "ship_number", Record.ShipNumber, "The number stored in the record.");
+    HK_FIELD(c, "owner", Record.Owner, "The owning player (never 0 for a ship in use).");
+    HK_TEXT(c, "friendly_code", Record.FriendlyCode, "The friendly code.");
+    HK_FIELD(c, "warp", Record.Warp, "Warp factor, as stored.");
+    HK_FIELD(c, "waypoint_dx", Record.WaypointDx, "Signed distance to the waypoint on x.");
+    HK_FIELD(c, "waypoint_dy", Record.WaypointDy, "Signed distance to the waypoint on y.");
+    HK_FIELD(c, "x", Record.X, "Position on the map, x.");
+    HK_FIELD(c, "y", Record.Y, "Position on the map, y.");
+    HK_FIELD(c, "engine", Record.Engine, "Engine number.");
+    HK_FIELD(c, "hull", Record.Hull, "Hull number as stored (may lie outside 1 to 105).");
+    HK_FIELD(c, "beam_type", Record.BeamType, "Beam number; 0: none.");
+    HK_FIELD(c, "beam_count", Record.BeamCount, "Beams fitted.");
+    HK_FIELD(c, "bay_count", Record.BayCount, "Fighter bays.");
+    HK_FIELD(c, "torpedo_type", Record.TorpedoType, "Torpedo number; 0: none.");
+    HK_FIELD(c, "ammo", Record.Ammo, "Torpedoes or fighters aboard.");
+    HK_FIELD(c, "launcher_count", Record.LauncherCount, "Torpedo launchers fitted.");
+    HK_FIELD(c, "mission", Record.Mission, "Mission number.");
+    HK_FIELD(c, "enemy", Record.Enemy, "Primary enemy, a player number.");
+    HK_FIELD(c, "tow_target", Record.TowTarget, "Ship being towed; 0: none.");
+    HK_FIELD(c, "damage", Record.Damage, "Damage.");
+    HK_FIELD(c, "crew", Record.Crew, "Crew aboard.");
+    HK_FIELD(c, "colonists", Record.Colonists, "Colonists aboard.");
+    HK_TEXT(c, "name", Record.Name, "The ship's name.");
+    HK_FIELD(c, "neutronium", Record.Neutronium, "Neutronium aboard.");
+    HK_FIELD(c, "tritanium", Record.Tritanium, "Tritanium aboard.");
+    HK_FIELD(c, "duranium", Record.Duranium, "Duranium aboard.");
+    HK_FIELD(c, "molybdenum", Record.Molybdenum, "Molybdenum aboard.");
+    HK_FIELD(c, "supplies", Record.Supplies, "Supplies aboard.");
+    HK_TUPLE(c, "unload", Record.Unload,
              "Cargo to unload onto unload_planet, six amounts indexed by CargoType "
              "(neutronium to supplies).");
-    HK_FIELD(c, "unload_planet", record.UnloadPlanet, "Planet that receives unload; 0: none.");
-    HK_TUPLE(c, "transfer", record.Transfer,
+    HK_FIELD(c, "unload_planet", Record.UnloadPlanet, "Planet that receives unload; 0: none.");
+    HK_TUPLE(c, "transfer", Record.Transfer,
              "Cargo to transfer to transfer_ship, six amounts indexed by CargoType.");
-    HK_FIELD(c, "transfer_ship", record.TransferShip, "Ship that receives transfer; 0: none.");
-    HK_FIELD(c, "intercept_target", record.InterceptTarget, "Ship to intercept; 0: none.");
-    HK_FIELD(c, "money", record.Money, "Money aboard.");
+    HK_FIELD(c, "transfer_ship", Record.TransferShip, "Ship that receives transfer; 0: none.");
+    HK_FIELD(c, "intercept_target", Record.InterceptTarget, "Ship to intercept; 0: none.");
+    HK_FIELD(c, "money", Record.Money, "Money aboard.");
     c.def_property_readonly(
-        "waypoint", [](const Ship& r) { return Point(Of(r).waypointX, Of(r).waypointY); },
+        "waypoint", [](const Ship& r) { return Point(Of(r).WaypointX, Of(r).WaypointY); },
         "The waypoint (x, y): the position plus the waypoint distances.");
     c.def_property_readonly(
         "hull_functions",
         [](const Ship& r) {
             py::list functions;
             for (uint16_t f = 0; f < HullFunctionCount; ++f)
-                if (Of(r).functions >> f & 1u) functions.append(EnumMember("HullFunction", f));
+                if (Of(r).Functions >> f & 1u) functions.append(EnumMember("HullFunction", f));
             return py::frozenset(functions);
         },
         "The HullFunction members the owner has on this ship's hull.");
     c.def_property_readonly(
-        "can_cloak", [](const Ship& r) { return Of(r).canCloak != 0; },
+        "can_cloak", [](const Ship& r) { return Of(r).CanCloak != 0; },
         "True when the ship has Cloak or AdvancedCloak.");
     c.def_property_readonly(
-        "can_bioscan", [](const Ship& r) { return Of(r).canBioscan != 0; },
+        "can_bioscan", [](const Ship& r) { return Of(r).CanBioscan != 0; },
         "True when the ship has Bioscan or FullBioscan.");
     c.def_property_readonly(
-        "cloaked", [](const Ship& r) { return Of(r).cloaked != 0; },
+        "cloaked", [](const Ship& r) { return Of(r).Cloaked != 0; },
         "True when the ship is cloaked (stored in auxdata.hst from version 3.11, else derived "
         "from its mission).");
     c.def_property_readonly(
         "planet",
         [](const Ship& r) {
             uint16_t planet = 0;
-            WithGameInKit(*r.game, [&] { planet = PlanetAtShip(static_cast<uint16_t>(r.id)); });
-            return OptionalPlanet(r.game, planet);
+            WithGameInKit(*r.Game, [&] { planet = PlanetAtShip(static_cast<uint16_t>(r.Id)); });
+            return OptionalPlanet(r.Game, planet);
         },
         "The lowest-numbered planet exactly at the ship's position, or None.");
     ValueSemantics(c, {"planet"});
@@ -519,9 +519,9 @@ void BindShip(py::module_& m) {
 
 std::string Describe(const Planet& r) {
     const PlanetCopy& p = Of(r);
-    return " " + Quoted(FieldText(p.name, PlanetNameLength)) + ": owner " +
-           std::to_string(p.record.Owner) + ", at (" + std::to_string(p.x) + ", " +
-           std::to_string(p.y) + ")";
+    return " " + Quoted(FieldText(p.Name, PlanetNameLength)) + ": owner " +
+           std::to_string(p.Record.Owner) + ", at (" + std::to_string(p.X) + ", " +
+           std::to_string(p.Y) + ")";
 }
 
 void BindPlanet(py::module_& m) {
@@ -531,57 +531,57 @@ void BindPlanet(py::module_& m) {
         "Members are the record's fields as stored; name, x, y, temperature, climate,\n"
         "has_natives, starbase and ships come from the kit's other tables.",
         Describe);
-    HK_FIELD(c, "owner", record.Owner, "The owning player; 0: unowned.");
-    HK_FIELD(c, "number", record.Number, "The planet number stored in the record.");
-    HK_TEXT(c, "friendly_code", record.FriendlyCode, "The friendly code.");
-    HK_FIELD(c, "mines", record.Mines, "Mines built.");
-    HK_FIELD(c, "factories", record.Factories, "Factories built.");
-    HK_FIELD(c, "defense", record.Defense, "Defense posts built.");
-    HK_TUPLE(c, "cargo", record.Cargo,
+    HK_FIELD(c, "owner", Record.Owner, "The owning player; 0: unowned.");
+    HK_FIELD(c, "number", Record.Number, "The planet number stored in the record.");
+    HK_TEXT(c, "friendly_code", Record.FriendlyCode, "The friendly code.");
+    HK_FIELD(c, "mines", Record.Mines, "Mines built.");
+    HK_FIELD(c, "factories", Record.Factories, "Factories built.");
+    HK_FIELD(c, "defense", Record.Defense, "Defense posts built.");
+    HK_TUPLE(c, "cargo", Record.Cargo,
              "Seven amounts indexed by CargoType; [CargoType.COLONISTS] holds clans.");
-    HK_TUPLE(c, "core", record.Core, "Minerals in the ground: neutronium to molybdenum.");
-    HK_TUPLE(c, "density", record.Density, "Mineral densities: neutronium to molybdenum.");
-    HK_FIELD(c, "colonist_tax", record.ColonistTax, "Colonist tax rate.");
-    HK_FIELD(c, "native_tax", record.NativeTax, "Native tax rate.");
-    HK_FIELD(c, "colonist_happiness", record.ColonistHappiness, "Colonist happiness (signed).");
-    HK_FIELD(c, "native_happiness", record.NativeHappiness, "Native happiness (signed).");
-    HK_FIELD(c, "native_government", record.NativeGovernment, "Native government, as stored.");
-    HK_FIELD(c, "native_clans", record.NativeClans, "Native clans (population / 100).");
-    HK_FIELD(c, "native_race", record.NativeRace, "Native race; 0: no natives.");
-    HK_FIELD(c, "temperature_code", record.TemperatureCode, "100 minus the temperature.");
-    HK_FIELD(c, "build_base", record.BuildBase, "The build-starbase flag.");
+    HK_TUPLE(c, "core", Record.Core, "Minerals in the ground: neutronium to molybdenum.");
+    HK_TUPLE(c, "density", Record.Density, "Mineral densities: neutronium to molybdenum.");
+    HK_FIELD(c, "colonist_tax", Record.ColonistTax, "Colonist tax rate.");
+    HK_FIELD(c, "native_tax", Record.NativeTax, "Native tax rate.");
+    HK_FIELD(c, "colonist_happiness", Record.ColonistHappiness, "Colonist happiness (signed).");
+    HK_FIELD(c, "native_happiness", Record.NativeHappiness, "Native happiness (signed).");
+    HK_FIELD(c, "native_government", Record.NativeGovernment, "Native government, as stored.");
+    HK_FIELD(c, "native_clans", Record.NativeClans, "Native clans (population / 100).");
+    HK_FIELD(c, "native_race", Record.NativeRace, "Native race; 0: no natives.");
+    HK_FIELD(c, "temperature_code", Record.TemperatureCode, "100 minus the temperature.");
+    HK_FIELD(c, "build_base", Record.BuildBase, "The build-starbase flag.");
     c.def_property_readonly(
-        "name", [](const Planet& r) { return py::str(FieldText(Of(r).name, PlanetNameLength)); },
+        "name", [](const Planet& r) { return py::str(FieldText(Of(r).Name, PlanetNameLength)); },
         "The planet's name from planet.nm.");
-    HK_FIELD(c, "x", x, "Position from xyplan.dat, x.");
-    HK_FIELD(c, "y", y, "Position from xyplan.dat, y.");
-    HK_FIELD(c, "temperature", temperature, "The temperature.");
+    HK_FIELD(c, "x", X, "Position from xyplan.dat, x.");
+    HK_FIELD(c, "y", Y, "Position from xyplan.dat, y.");
+    HK_FIELD(c, "temperature", Temperature, "The temperature.");
     c.def_property_readonly(
-        "climate", [](const Planet& r) { return Of(r).climate; },
+        "climate", [](const Planet& r) { return Of(r).Climate; },
         "The climate by temperature (\"Arctic World\" ... \"Desert World\").");
     c.def_property_readonly(
-        "has_natives", [](const Planet& r) { return Of(r).hasNatives != 0; },
+        "has_natives", [](const Planet& r) { return Of(r).HasNatives != 0; },
         "True when the planet has a native race and a native population.");
     c.def_property_readonly(
         "starbase",
         [](const Planet& r) -> py::object {
-            if (!r.game->starbases[At(r.id)]) return py::none();
-            return MakeRecord<KIND_STARBASE>(r.game, r.id);
+            if (!r.Game->Starbases[At(r.Id)]) return py::none();
+            return MakeRecord<KIND_STARBASE>(r.Game, r.Id);
         },
         "The planet's starbase, or None.");
     c.def_property_readonly(
         "ships",
         [](const Planet& r) {
             std::vector<uint16_t> ids;
-            WithGameInKit(*r.game,
-                          [&] { ids = ListOf(ShipsAtPlanet(static_cast<uint16_t>(r.id))); });
-            return MakeRecords<KIND_SHIP>(r.game, ids);
+            WithGameInKit(*r.Game,
+                          [&] { ids = ListOf(ShipsAtPlanet(static_cast<uint16_t>(r.Id))); });
+            return MakeRecords<KIND_SHIP>(r.Game, ids);
         },
         "The ships exactly at the planet's position, in number order.");
     ValueSemantics(c, {"starbase", "ships"});
 }
 
-std::string Describe(const Starbase& r) { return ": owner " + std::to_string(Of(r).record.Owner); }
+std::string Describe(const Starbase& r) { return ": owner " + std::to_string(Of(r).Record.Owner); }
 
 void BindStarbase(py::module_& m) {
     py::class_<BuildOrder> order(m, "BuildOrder",
@@ -618,60 +618,60 @@ void BindStarbase(py::module_& m) {
     auto c = RecordClass<KIND_STARBASE>(
         m, "Starbase", "The starbase of a planet, from bdata.hst; starbase n belongs to planet n.",
         Describe);
-    HK_FIELD(c, "planet", record.Planet, "The planet number stored in the record.");
-    HK_FIELD(c, "owner", record.Owner, "The owning player.");
-    HK_FIELD(c, "defense", record.Defense, "Defense.");
-    HK_FIELD(c, "damage", record.Damage, "Damage.");
-    HK_TUPLE(c, "tech", record.Tech, "Tech levels: engines, hulls, beams, torpedoes.");
-    HK_TUPLE(c, "engine_stock", record.EngineStock, "Engines in storage; type 1 first.");
-    HK_TUPLE(c, "hull_stock", record.HullStock, "Hulls in storage, by the race's hull slot.");
-    HK_TUPLE(c, "beam_stock", record.BeamStock, "Beams in storage; type 1 first.");
-    HK_TUPLE(c, "launcher_stock", record.LauncherStock, "Launchers in storage; type 1 first.");
-    HK_TUPLE(c, "torpedo_stock", record.TorpedoStock, "Torpedoes in storage; type 1 first.");
-    HK_FIELD(c, "fighters", record.Fighters, "Fighters at the base.");
-    HK_FIELD(c, "shipyard_ship", record.ShipyardShip, "Ship of the shipyard order; 0: none.");
-    HK_FIELD(c, "shipyard_action", record.ShipyardAction, "Shipyard action code.");
-    HK_FIELD(c, "mission", record.Mission, "Starbase mission code.");
-    HK_FIELD(c, "build", record.Build, "The build order as stored (see build_order).");
-    HK_FIELD(c, "build_order_extra", record.BuildOrderExtra, "The seventh build-order value.");
+    HK_FIELD(c, "planet", Record.Planet, "The planet number stored in the record.");
+    HK_FIELD(c, "owner", Record.Owner, "The owning player.");
+    HK_FIELD(c, "defense", Record.Defense, "Defense.");
+    HK_FIELD(c, "damage", Record.Damage, "Damage.");
+    HK_TUPLE(c, "tech", Record.Tech, "Tech levels: engines, hulls, beams, torpedoes.");
+    HK_TUPLE(c, "engine_stock", Record.EngineStock, "Engines in storage; type 1 first.");
+    HK_TUPLE(c, "hull_stock", Record.HullStock, "Hulls in storage, by the race's hull slot.");
+    HK_TUPLE(c, "beam_stock", Record.BeamStock, "Beams in storage; type 1 first.");
+    HK_TUPLE(c, "launcher_stock", Record.LauncherStock, "Launchers in storage; type 1 first.");
+    HK_TUPLE(c, "torpedo_stock", Record.TorpedoStock, "Torpedoes in storage; type 1 first.");
+    HK_FIELD(c, "fighters", Record.Fighters, "Fighters at the base.");
+    HK_FIELD(c, "shipyard_ship", Record.ShipyardShip, "Ship of the shipyard order; 0: none.");
+    HK_FIELD(c, "shipyard_action", Record.ShipyardAction, "Shipyard action code.");
+    HK_FIELD(c, "mission", Record.Mission, "Starbase mission code.");
+    HK_FIELD(c, "build", Record.Build, "The build order as stored (see build_order).");
+    HK_FIELD(c, "build_order_extra", Record.BuildOrderExtra, "The seventh build-order value.");
     c.def_property_readonly(
         "build_order",
         [](const Starbase& r) -> py::object {
-            if (!Of(r).hasBuildOrder) return py::none();
-            return py::cast(Of(r).buildOrder);
+            if (!Of(r).HasBuildOrder) return py::none();
+            return py::cast(Of(r).BuildOrder);
         },
         "The build order when the kit accepts it as one, else None.");
     c.def_property_readonly(
         "planet_record",
         [](const Starbase& r) -> py::object {
-            if (!r.game->planets[At(r.id)]) return py::none();
-            return MakeRecord<KIND_PLANET>(r.game, r.id);
+            if (!r.Game->Planets[At(r.Id)]) return py::none();
+            return MakeRecord<KIND_PLANET>(r.Game, r.Id);
         },
         "The Planet the starbase belongs to, or None when it is not present.");
     ValueSemantics(c, {"planet_record"});
 }
 
 std::string Describe(const Minefield& r) {
-    const MinefieldRecord& f = Of(r).record;
+    const MinefieldRecord& f = Of(r).Record;
     return ": owner " + std::to_string(f.Owner) + ", " + std::to_string(f.Units) + " units, at (" +
-           std::to_string(f.X) + ", " + std::to_string(f.Y) + ")" + (Of(r).web ? ", web" : "");
+           std::to_string(f.X) + ", " + std::to_string(f.Y) + ")" + (Of(r).Web ? ", web" : "");
 }
 
 void BindMinefield(py::module_& m) {
     auto c = RecordClass<KIND_MINEFIELD>(m, "Minefield", "A minefield of mines.hst.", Describe);
-    HK_FIELD(c, "x", record.X, "Centre, x.");
-    HK_FIELD(c, "y", record.Y, "Centre, y.");
-    HK_FIELD(c, "owner", record.Owner, "The laying player.");
-    HK_FIELD(c, "units", record.Units, "Mine units.");
-    HK_FIELD(c, "type", record.Type, "Type word as stored (bit 0: web).");
+    HK_FIELD(c, "x", Record.X, "Centre, x.");
+    HK_FIELD(c, "y", Record.Y, "Centre, y.");
+    HK_FIELD(c, "owner", Record.Owner, "The laying player.");
+    HK_FIELD(c, "units", Record.Units, "Mine units.");
+    HK_FIELD(c, "type", Record.Type, "Type word as stored (bit 0: web).");
     c.def_property_readonly(
-        "web", [](const Minefield& r) { return Of(r).web != 0; }, "True for a web minefield.");
-    HK_FIELD(c, "radius", radius, "The radius: the square root of the units.");
+        "web", [](const Minefield& r) { return Of(r).Web != 0; }, "True for a web minefield.");
+    HK_FIELD(c, "radius", Radius, "The radius: the square root of the units.");
     ValueSemantics(c, {});
 }
 
 std::string Describe(const Wormhole& r) {
-    const WormholeRecord& w = Of(r).record;
+    const WormholeRecord& w = Of(r).Record;
     return ": (" + std::to_string(w.X1) + ", " + std::to_string(w.Y1) + ") to (" +
            std::to_string(w.X2) + ", " + std::to_string(w.Y2) + "), mass " + std::to_string(w.Mass);
 }
@@ -682,37 +682,37 @@ void BindWormhole(py::module_& m) {
         "A wormhole of wormhole.txt (read only when AllowWormholes is on); numbered from 0 in "
         "the order of the file.",
         Describe);
-    HK_FIELD(c, "x1", record.X1, "First end, x.");
-    HK_FIELD(c, "y1", record.Y1, "First end, y.");
-    HK_FIELD(c, "x2", record.X2, "Second end, x.");
-    HK_FIELD(c, "y2", record.Y2, "Second end, y.");
-    HK_FIELD(c, "mass", record.Mass, "Mass (signed, never 0).");
+    HK_FIELD(c, "x1", Record.X1, "First end, x.");
+    HK_FIELD(c, "y1", Record.Y1, "First end, y.");
+    HK_FIELD(c, "x2", Record.X2, "Second end, x.");
+    HK_FIELD(c, "y2", Record.Y2, "Second end, y.");
+    HK_FIELD(c, "mass", Record.Mass, "Mass (signed, never 0).");
     c.def_property_readonly(
-        "stability", [](const Wormhole& r) { return static_cast<double>(Of(r).record.Stability); },
+        "stability", [](const Wormhole& r) { return static_cast<double>(Of(r).Record.Stability); },
         "Stability, 0 to 100.");
-    HK_FIELD(c, "x3", record.X3, "Second pair, first end, x.");
-    HK_FIELD(c, "y3", record.Y3, "Second pair, first end, y.");
-    HK_FIELD(c, "x4", record.X4, "Second pair, second end, x.");
-    HK_FIELD(c, "y4", record.Y4, "Second pair, second end, y.");
-    HK_FIELD(c, "stability_class", stabilityClass, "The kit's stability class, 0 to 5.");
+    HK_FIELD(c, "x3", Record.X3, "Second pair, first end, x.");
+    HK_FIELD(c, "y3", Record.Y3, "Second pair, first end, y.");
+    HK_FIELD(c, "x4", Record.X4, "Second pair, second end, x.");
+    HK_FIELD(c, "y4", Record.Y4, "Second pair, second end, y.");
+    HK_FIELD(c, "stability_class", StabilityClass, "The kit's stability class, 0 to 5.");
     ValueSemantics(c, {});
 }
 
 std::string Describe(const Race& r) {
-    return " " + py::repr(Utf8(Of(r).adjective)).cast<std::string>();
+    return " " + py::repr(Utf8(Of(r).Adjective)).cast<std::string>();
 }
 
 void BindSpecifications(py::module_& m) {
     auto race = RecordClass<KIND_RACE>(
         m, "Race", "A race: its names from race.nm and its hulls from truehull.dat.", Describe);
     race.def_property_readonly(
-        "long_name", [](const Race& r) { return Utf8(Of(r).longName); }, "The long name.");
+        "long_name", [](const Race& r) { return Utf8(Of(r).LongName); }, "The long name.");
     race.def_property_readonly(
-        "short_name", [](const Race& r) { return Utf8(Of(r).shortName); }, "The short name.");
+        "short_name", [](const Race& r) { return Utf8(Of(r).ShortName); }, "The short name.");
     race.def_property_readonly(
-        "adjective", [](const Race& r) { return Utf8(Of(r).adjective); },
+        "adjective", [](const Race& r) { return Utf8(Of(r).Adjective); },
         "The adjective, as the score table names the race.");
-    HK_TUPLE(race, "true_hulls", trueHulls,
+    HK_TUPLE(race, "true_hulls", TrueHulls,
              "The 20 hull numbers the race can build, by hull slot 1 to 20 (index 0 is slot 1); "
              "0: none.");
 
@@ -888,24 +888,24 @@ void BindHostFiles(py::module_& m) {
         MadeByTheModule());
     header
         .def_property_readonly(
-            "kept_bytes1", [](const GameHeaderView& v) { return Tuple(v.game->header.KeptBytes1); },
+            "kept_bytes1", [](const GameHeaderView& v) { return Tuple(v.Game->Header.KeptBytes1); },
             "24 bytes kept as read.")
         .def_property_readonly(
-            "kept_bytes2", [](const GameHeaderView& v) { return Tuple(v.game->header.KeptBytes2); },
+            "kept_bytes2", [](const GameHeaderView& v) { return Tuple(v.Game->Header.KeptBytes2); },
             "11 bytes kept as read.")
         .def_property_readonly(
-            "kept_bytes3", [](const GameHeaderView& v) { return Tuple(v.game->header.KeptBytes3); },
+            "kept_bytes3", [](const GameHeaderView& v) { return Tuple(v.Game->Header.KeptBytes3); },
             "11 bytes kept as read.")
         .def_property_readonly(
             "player_active",
-            [](const GameHeaderView& v) { return Tuple(v.game->header.PlayerActive); },
+            [](const GameHeaderView& v) { return Tuple(v.Game->Header.PlayerActive); },
             "Per player 1 to 11 (index 0 is player 1): not 0 when taking part.")
         .def_property_readonly(
             "has_password",
             [](const GameHeaderView& v) {
                 py::tuple t(MaxPlayers);
                 for (size_t p = 1; p <= MaxPlayers; ++p)
-                    t[p - 1] = py::bool_(v.game->hasPassword[p] != 0);
+                    t[p - 1] = py::bool_(v.Game->HasPassword[p] != 0);
                 return t;
             },
             "Per player 1 to 11: True when the player takes part and has a password other than "
@@ -915,7 +915,7 @@ void BindHostFiles(py::module_& m) {
             [](const GameHeaderView& v) {
                 py::list players;
                 for (int p = 1; p <= MaxPlayers; ++p)
-                    if (v.game->playerActive[At(p)]) players.append(p);
+                    if (v.Game->PlayerActive[At(p)]) players.append(p);
                 return py::tuple(players);
             },
             "The players taking part, in order.")
@@ -924,7 +924,7 @@ void BindHostFiles(py::module_& m) {
             [](const GameHeaderView& v) {
                 py::list players;
                 for (int p = 1; p <= MaxPlayers; ++p)
-                    if (v.game->hasPassword[At(p)]) players.append(p);
+                    if (v.Game->HasPassword[At(p)]) players.append(p);
                 return py::tuple(players);
             },
             "The players whose has_password is True, in order.")
@@ -934,7 +934,7 @@ void BindHostFiles(py::module_& m) {
                  // Appended piece by piece: with LTO, g++ 12 warns of an overflow
                  // that cannot happen in `", " + std::to_string(p)`.
                  for (size_t p = 1; p <= MaxPlayers; ++p) {
-                     if (!v.game->header.PlayerActive[p - 1]) continue;
+                     if (!v.Game->Header.PlayerActive[p - 1]) continue;
                      if (!players.empty()) players += ", ";
                      players += std::to_string(p);
                  }
@@ -942,7 +942,7 @@ void BindHostFiles(py::module_& m) {
                         (players.empty() ? std::string("none") : players) + ">";
              })
         .def("__reduce__",
-             [](const GameHeaderView& v) { return ReduceFromGame(v.game, "GameHeader"); });
+             [](const GameHeaderView& v) { return ReduceFromGame(v.Game, "GameHeader"); });
     ValueSemantics(header, {});
     RegisterRestore("GameHeader", [](const py::object& game, const py::tuple&) {
         return py::cast(GameHeaderView{GameOf(game)});
@@ -951,22 +951,22 @@ void BindHostFiles(py::module_& m) {
     py::class_<TurnHeaderView> turn(m, "TurnHeader", "nextturn.hst: the last host run.",
                                     MadeByTheModule());
     turn.def_property_readonly(
-            "timestamp", [](const TurnHeaderView& v) { return Text(v.game->turn->Timestamp); },
+            "timestamp", [](const TurnHeaderView& v) { return Text(v.Game->Turn->Timestamp); },
             "The time stamp text.")
         .def_property_readonly(
-            "turn_number", [](const TurnHeaderView& v) { return v.game->turn->TurnNumber; },
+            "turn_number", [](const TurnHeaderView& v) { return v.Game->Turn->TurnNumber; },
             "The turn number.")
         .def("__repr__",
              [](const TurnHeaderView& v) {
-                 return "<TurnHeader: turn " + std::to_string(v.game->turn->TurnNumber) + ", " +
-                        FieldText(v.game->turn->Timestamp, sizeof v.game->turn->Timestamp) + ">";
+                 return "<TurnHeader: turn " + std::to_string(v.Game->Turn->TurnNumber) + ", " +
+                        FieldText(v.Game->Turn->Timestamp, sizeof v.Game->Turn->Timestamp) + ">";
              })
         .def("__reduce__",
-             [](const TurnHeaderView& v) { return ReduceFromGame(v.game, "TurnHeader"); });
+             [](const TurnHeaderView& v) { return ReduceFromGame(v.Game, "TurnHeader"); });
     ValueSemantics(turn, {});
     RegisterRestore("TurnHeader", [](const py::object& game, const py::tuple&) {
         GameRef g = GameOf(game);
-        if (!g->turn) throw py::value_error(NoFile(LOAD_STEP_NEXTTURN));
+        if (!g->Turn) throw py::value_error(NoFile(LOAD_STEP_NEXTTURN));
         return py::cast(TurnHeaderView{g});
     });
 
@@ -987,13 +987,13 @@ void BindHostFiles(py::module_& m) {
     auto remote = RecordClass<KIND_REMOTE_CONTROL>(
         m, "RemoteControl", "The remote-control state of one ship (0 to 500) in auxdata.hst.",
         +[](const RemoteControl& r) {
-            return ": controller " + std::to_string(Of(r).controller) + ", owner " +
-                   std::to_string(Of(r).owner) + (Of(r).forbidden ? ", forbidden" : "");
+            return ": controller " + std::to_string(Of(r).Controller) + ", owner " +
+                   std::to_string(Of(r).Owner) + (Of(r).Forbidden ? ", forbidden" : "");
         });
-    HK_FIELD(remote, "controller", controller, "The controlling player; 0: none.");
-    HK_FIELD(remote, "owner", owner, "The real owner while under control; 0: none.");
+    HK_FIELD(remote, "controller", Controller, "The controlling player; 0: none.");
+    HK_FIELD(remote, "owner", Owner, "The real owner while under control; 0: none.");
     remote.def_property_readonly(
-        "forbidden", [](const RemoteControl& r) { return Of(r).forbidden != 0; },
+        "forbidden", [](const RemoteControl& r) { return Of(r).Forbidden != 0; },
         "True when the real owner has forbidden remote control.");
     ValueSemantics(remote, {});
 
@@ -1001,66 +1001,66 @@ void BindHostFiles(py::module_& m) {
         m, "AuxData", "auxdata.hst: alliances, remote control and the starbase build queue.",
         MadeByTheModule());
     aux.def_property_readonly(
-           "major_version", [](const AuxDataView& v) { return v.game->aux->majorVersion; },
+           "major_version", [](const AuxDataView& v) { return v.Game->Aux->MajorVersion; },
            "The file's major version.")
         .def_property_readonly(
-            "minor_version", [](const AuxDataView& v) { return v.game->aux->minorVersion; },
+            "minor_version", [](const AuxDataView& v) { return v.Game->Aux->MinorVersion; },
             "The file's minor version.")
         .def_property_readonly(
-            "turn_number", [](const AuxDataView& v) { return v.game->aux->turnNumber; },
+            "turn_number", [](const AuxDataView& v) { return v.Game->Aux->TurnNumber; },
             "The turn the file belongs to.")
         .def_property_readonly(
-            "turn", [](const AuxDataView& v) { return TurnHeaderView{v.game}; },
+            "turn", [](const AuxDataView& v) { return TurnHeaderView{v.Game}; },
             "The turn header the file was accepted for (it names that turn).")
         .def_property_readonly(
-            "header_extra", [](const AuxDataView& v) { return Tuple(v.game->aux->headerExtra); },
+            "header_extra", [](const AuxDataView& v) { return Tuple(v.Game->Aux->HeaderExtra); },
             "16 bytes after the turn, kept as read.")
         .def_property_readonly(
-            "ship_bytes", [](const AuxDataView& v) { return Tuple(v.game->aux->shipBytes); },
+            "ship_bytes", [](const AuxDataView& v) { return Tuple(v.Game->Aux->ShipBytes); },
             "One byte per ship 0 to 500, kept as read.")
         .def_property_readonly(
-            "ship_status", [](const AuxDataView& v) { return Tuple(v.game->aux->shipStatus); },
+            "ship_status", [](const AuxDataView& v) { return Tuple(v.Game->Aux->ShipStatus); },
             "One word per ship 0 to 500 as stored (bit 15: cloaked).")
         .def_property_readonly(
-            "long_table", [](const AuxDataView& v) { return Tuple(v.game->aux->longTable); },
+            "long_table", [](const AuxDataView& v) { return Tuple(v.Game->Aux->LongTable); },
             "13 values kept as read.")
         .def_property_readonly(
             "remote_control_words",
-            [](const AuxDataView& v) { return Tuple(v.game->aux->remoteControlWords); },
+            [](const AuxDataView& v) { return Tuple(v.Game->Aux->RemoteControlWords); },
             "The stored word per ship 0 to 500: the controller, bit 15 forbidden (remote_control "
             "reads them).")
         .def_property_readonly(
             "remote_owner_words",
-            [](const AuxDataView& v) { return Tuple(v.game->aux->remoteOwnerWords); },
+            [](const AuxDataView& v) { return Tuple(v.Game->Aux->RemoteOwnerWords); },
             "The stored word per ship 0 to 500: the real owner while controlled.")
         .def_property_readonly(
             "alliance_matrix",
             [](const AuxDataView& v) {
                 py::tuple rows(kAuxPlayers);
-                for (size_t a = 0; a < kAuxPlayers; ++a) rows[a] = Tuple(v.game->aux->alliances[a]);
+                for (size_t a = 0; a < kAuxPlayers; ++a) rows[a] = Tuple(v.Game->Aux->Alliances[a]);
                 return rows;
             },
             "13 rows of 13 relation words, players 0 to 12: [a][b] is what a offers b.")
         .def_property_readonly(
-            "build_queue", [](const AuxDataView& v) { return Table<KIND_QUEUE_ENTRY>{v.game}; },
+            "build_queue", [](const AuxDataView& v) { return Table<KIND_QUEUE_ENTRY>{v.Game}; },
             "The queued build orders, numbered from 0 in queue order.")
         .def_property_readonly(
             "remote_control",
-            [](const AuxDataView& v) { return Table<KIND_REMOTE_CONTROL>{v.game}; },
+            [](const AuxDataView& v) { return Table<KIND_REMOTE_CONTROL>{v.Game}; },
             "Remote-control entries by ship 0 to 500; ships without any are left out.")
         .def("__repr__",
              [](const AuxDataView& v) {
-                 const AuxCopy& a = *v.game->aux;
-                 return "<AuxData " + std::to_string(a.majorVersion) + "." +
-                        std::to_string(a.minorVersion) + ": turn " + std::to_string(a.turnNumber) +
-                        ", " + std::to_string(a.queue.size()) + " queued builds>";
+                 const AuxCopy& a = *v.Game->Aux;
+                 return "<AuxData " + std::to_string(a.MajorVersion) + "." +
+                        std::to_string(a.MinorVersion) + ": turn " + std::to_string(a.TurnNumber) +
+                        ", " + std::to_string(a.Queue.size()) + " queued builds>";
              })
-        .def("__reduce__", [](const AuxDataView& v) { return ReduceFromGame(v.game, "AuxData"); });
+        .def("__reduce__", [](const AuxDataView& v) { return ReduceFromGame(v.Game, "AuxData"); });
     // Its value holds its two families, which have no hash.
     ValueSemantics(aux, {}, false);
     RegisterRestore("AuxData", [](const py::object& game, const py::tuple&) {
         GameRef g = GameOf(game);
-        if (!g->aux) throw py::value_error(NoFile(LOAD_STEP_AUXDATA));
+        if (!g->Aux) throw py::value_error(NoFile(LOAD_STEP_AUXDATA));
         return py::cast(AuxDataView{g});
     });
 }
@@ -1115,12 +1115,12 @@ size_t RowIndex(const ConfigParameter& row) {
 }
 
 py::object Value(const GameData& g, const ConfigParameter& row) {
-    const unsigned char* field = reinterpret_cast<const unsigned char*>(g.config.get()) + row.Field;
+    const unsigned char* field = reinterpret_cast<const unsigned char*>(g.Config.get()) + row.Field;
     if (row.Type == CONFIG_STRING) {
         const char* text = reinterpret_cast<const char*>(field);
         return py::str(FieldText(text, strnlen(text, row.Count)));
     }
-    const std::vector<std::string>& names = g.configNames[RowIndex(row)];
+    const std::vector<std::string>& names = g.ConfigNames[RowIndex(row)];
     auto element = [&](size_t e) -> py::object {
         if (!names.empty()) return Utf8(names[e]);
         return Element(row, field, e);
@@ -1177,7 +1177,7 @@ void BindConfig(py::module_& m) {
         MadeByTheModule());
     c.def(
          "__getitem__",
-         [](const ConfigView& v, const py::object& key) { return Value(*v.game, Parameter(key)); },
+         [](const ConfigView& v, const py::object& key) { return Value(*v.Game, Parameter(key)); },
          py::arg("name"), "The parameter's value; KeyError for an unknown name.")
         .def(
             "get",
@@ -1185,7 +1185,7 @@ void BindConfig(py::module_& m) {
                const py::object& otherwise) -> py::object {
                 if (!py::isinstance<py::str>(key)) return otherwise;
                 const ConfigParameter* row = FindParameter(key.cast<std::string>());
-                return row ? Value(*v.game, *row) : otherwise;
+                return row ? Value(*v.Game, *row) : otherwise;
             },
             py::arg("name"), py::arg("default") = py::none(),
             "The parameter's value, or `default` for an unknown name.")
@@ -1219,7 +1219,7 @@ void BindConfig(py::module_& m) {
             [](const ConfigView& v) {
                 py::list values;
                 for (const ConfigParameter& row : ConfigParameterTable)
-                    values.append(Value(*v.game, row));
+                    values.append(Value(*v.Game, row));
                 return values;
             },
             "The values, in the kit's order.")
@@ -1228,14 +1228,14 @@ void BindConfig(py::module_& m) {
             [](const ConfigView& v) {
                 py::list items;
                 for (const ConfigParameter& row : ConfigParameterTable)
-                    items.append(py::make_tuple(row.Name, Value(*v.game, row)));
+                    items.append(py::make_tuple(row.Name, Value(*v.Game, row)));
                 return items;
             },
             "(name, value) pairs, in the kit's order.")
         .def(
             "is_set",
             [](const ConfigView& v, const py::object& key) {
-                return v.game->configSet[RowIndex(Parameter(key))] != 0;
+                return v.Game->ConfigSet[RowIndex(Parameter(key))] != 0;
             },
             py::arg("name"),
             "True when pconfig.src assigned the parameter (else its default holds).")
@@ -1250,14 +1250,14 @@ void BindConfig(py::module_& m) {
                     return py::reinterpret_borrow<py::object>(Py_NotImplemented);
                 const ConfigView& w = other.cast<const ConfigView&>();
                 for (const ConfigParameter& row : ConfigParameterTable)
-                    if (!Value(*v.game, row).equal(Value(*w.game, row))) return py::bool_(false);
+                    if (!Value(*v.Game, row).equal(Value(*w.Game, row))) return py::bool_(false);
                 return py::bool_(true);
             },
             py::arg("other"), "Equal when every parameter has the same value.")
-        .def("__reduce__", [](const ConfigView& v) { return ReduceFromGame(v.game, "Config"); })
+        .def("__reduce__", [](const ConfigView& v) { return ReduceFromGame(v.Game, "Config"); })
         .def("__repr__", [](const ConfigView& v) {
             int set = 0;
-            for (int s : v.game->configSet) set += s != 0;
+            for (int s : v.Game->ConfigSet) set += s != 0;
             return "<Config: " + std::to_string(ConfigParameterCount) + " parameters, " +
                    std::to_string(set) + " set in pconfig.src>";
         });
@@ -1272,7 +1272,7 @@ void BindConfig(py::module_& m) {
 // ---- Scores ----------------------------------------------------------------
 
 const ScoreTally& TallyOf(const GameRef& g, bool squared) {
-    return squared ? g->tallySquared : g->tally;
+    return squared ? g->TallySquared : g->Tally;
 }
 
 int PlayerOf(const py::handle& key) {
@@ -1284,10 +1284,10 @@ int PlayerOf(const py::handle& key) {
 }
 
 // The race player `player` plays: its row is that race's.
-int RaceOfRow(const RaceScoreView& v) { return v.game->playerRace[At(v.player)]; }
+int RaceOfRow(const RaceScoreView& v) { return v.Game->PlayerRace[At(v.Player)]; }
 
 std::string Adjective(const GameData& g, int race) {
-    return race >= 1 && race <= MaxPlayers ? g.races[At(race)].adjective : std::string();
+    return race >= 1 && race <= MaxPlayers ? g.Races[At(race)].Adjective : std::string();
 }
 
 void BindScores(py::module_& m) {
@@ -1329,49 +1329,49 @@ void BindScores(py::module_& m) {
         "(navrank_label); the two differ when a player plays another race's number.",
         MadeByTheModule());
     row.def_property_readonly(
-           "player", [](const RaceScoreView& v) { return v.player; },
+           "player", [](const RaceScoreView& v) { return v.Player; },
            "The player (the ships' owner) the row counts.")
         .def_property_readonly(
             "race", [](const RaceScoreView& v) { return RaceOfRow(v); },
             "The race the player plays (PlayerRace).")
         .def_property_readonly(
             "adjective",
-            [](const RaceScoreView& v) { return Utf8(Adjective(*v.game, RaceOfRow(v))); },
+            [](const RaceScoreView& v) { return Utf8(Adjective(*v.Game, RaceOfRow(v))); },
             "The adjective of the race the player plays.")
         .def_property_readonly(
             "navrank_label",
-            [](const RaceScoreView& v) { return Utf8(Adjective(*v.game, v.player)); },
+            [](const RaceScoreView& v) { return Utf8(Adjective(*v.Game, v.Player)); },
             "The row's label in navrank's table: race `player`'s adjective, whatever race the "
             "player plays.")
         .def_property_readonly(
             "ships",
             [](const RaceScoreView& v) {
-                return TallyOf(v.game, v.squared).ShipCount[At(v.player)][0];
+                return TallyOf(v.Game, v.Squared).ShipCount[At(v.Player)][0];
             },
             "Ships counted.")
         .def_property_readonly(
             "score",
             [](const RaceScoreView& v) {
-                return TallyOf(v.game, v.squared).RaceScore[At(v.player)];
+                return TallyOf(v.Game, v.Squared).RaceScore[At(v.Player)];
             },
             "The score.")
         .def_property_readonly(
             "ship_counts",
             [](const RaceScoreView& v) {
-                return Tuple(TallyOf(v.game, v.squared).ShipCount[At(v.player)]);
+                return Tuple(TallyOf(v.Game, v.Squared).ShipCount[At(v.Player)]);
             },
             "11 counts: [0] every ship counted, [t] ships of hull tech level t (1 to 10).")
         .def("__repr__",
              [](const RaceScoreView& v) {
-                 const ScoreTally& t = TallyOf(v.game, v.squared);
-                 return "<RaceScore " + std::to_string(v.player) + ": race " +
+                 const ScoreTally& t = TallyOf(v.Game, v.Squared);
+                 return "<RaceScore " + std::to_string(v.Player) + ": race " +
                         std::to_string(RaceOfRow(v)) + " " +
-                        py::repr(Utf8(Adjective(*v.game, RaceOfRow(v)))).cast<std::string>() +
-                        ", " + std::to_string(t.ShipCount[At(v.player)][0]) + " ships, score " +
-                        std::to_string(t.RaceScore[At(v.player)]) + ">";
+                        py::repr(Utf8(Adjective(*v.Game, RaceOfRow(v)))).cast<std::string>() +
+                        ", " + std::to_string(t.ShipCount[At(v.Player)][0]) + " ships, score " +
+                        std::to_string(t.RaceScore[At(v.Player)]) + ">";
              })
         .def("__reduce__", [](const RaceScoreView& v) {
-            return ReduceFromGame(v.game, "RaceScore", py::make_tuple(v.squared, v.player));
+            return ReduceFromGame(v.Game, "RaceScore", py::make_tuple(v.Squared, v.Player));
         });
     ValueSemantics(row, {});
     RegisterRestore("RaceScore", [](const py::object& game, const py::tuple& a) {
@@ -1386,21 +1386,21 @@ void BindScores(py::module_& m) {
         "the rows of navrank's table.",
         MadeByTheModule());
     c.def_property_readonly(
-         "alt", [](const ScoresView& v) { return v.squared; },
+         "alt", [](const ScoresView& v) { return v.Squared; },
          "True when the scores sum squared tech levels (navrank -a).")
         .def(
             "__getitem__",
             [](const ScoresView& v, const py::object& key) {
-                return RaceScoreView{v.game, v.squared, PlayerOf(key)};
+                return RaceScoreView{v.Game, v.Squared, PlayerOf(key)};
             },
             py::arg("player"), "The player's row; IndexError outside 1 to 11.")
         .def(
             "__iter__",
             [](const ScoresView& v) {
                 py::list rows;
-                const ScoreTally& t = TallyOf(v.game, v.squared);
+                const ScoreTally& t = TallyOf(v.Game, v.Squared);
                 for (int p = 1; p <= kScoreRaces; ++p)
-                    if (t.ShipCount[At(p)][0]) rows.append(RaceScoreView{v.game, v.squared, p});
+                    if (t.ShipCount[At(p)][0]) rows.append(RaceScoreView{v.Game, v.Squared, p});
                 return py::iter(rows);
             },
             "The rows of players with ships counted, by player.")
@@ -1409,21 +1409,21 @@ void BindScores(py::module_& m) {
             [](const ScoresView& v) {
                 int rows = 0;
                 for (int p = 1; p <= kScoreRaces; ++p)
-                    rows += TallyOf(v.game, v.squared).ShipCount[At(p)][0] != 0;
+                    rows += TallyOf(v.Game, v.Squared).ShipCount[At(p)][0] != 0;
                 return rows;
             },
             "The number of players with ships counted.")
         .def_property_readonly(
             "total_counts",
-            [](const ScoresView& v) { return Tuple(TallyOf(v.game, v.squared).ShipCount[0]); },
+            [](const ScoresView& v) { return Tuple(TallyOf(v.Game, v.Squared).ShipCount[0]); },
             "The totals row: [0] every ship counted, [t] ships of tech level t.")
         .def_property_readonly(
-            "left_out", [](const ScoresView& v) { return TallyOf(v.game, v.squared).LeftOut; },
+            "left_out", [](const ScoresView& v) { return TallyOf(v.Game, v.Squared).LeftOut; },
             "How many ships in use the table has no place for.")
         .def_property_readonly(
             "left_out_ships",
             [](const ScoresView& v) {
-                const ScoreTally& t = TallyOf(v.game, v.squared);
+                const ScoreTally& t = TallyOf(v.Game, v.Squared);
                 py::list ships;
                 for (unsigned i = 0; i < t.LeftOut && i < kTallyLeftOutKept; ++i)
                     ships.append(t.LeftOutShips[i]);
@@ -1436,13 +1436,13 @@ void BindScores(py::module_& m) {
                 if (!py::isinstance<ScoresView>(other))
                     return py::reinterpret_borrow<py::object>(Py_NotImplemented);
                 const ScoresView& w = other.cast<const ScoresView&>();
-                if (v.squared != w.squared) return py::bool_(false);
+                if (v.Squared != w.Squared) return py::bool_(false);
                 py::object a = py::cast(v), b = py::cast(w);
                 for (const char* member : {"total_counts", "left_out", "left_out_ships"})
                     if (!a.attr(member).equal(b.attr(member))) return py::bool_(false);
                 for (int p = 1; p <= kScoreRaces; ++p)
-                    if (!py::cast(RaceScoreView{v.game, v.squared, p})
-                             .equal(py::cast(RaceScoreView{w.game, w.squared, p})))
+                    if (!py::cast(RaceScoreView{v.Game, v.Squared, p})
+                             .equal(py::cast(RaceScoreView{w.Game, w.Squared, p})))
                         return py::bool_(false);
                 return py::bool_(true);
             },
@@ -1451,11 +1451,11 @@ void BindScores(py::module_& m) {
             "out are.")
         .def("__reduce__",
              [](const ScoresView& v) {
-                 return ReduceFromGame(v.game, "Scores", py::make_tuple(v.squared));
+                 return ReduceFromGame(v.Game, "Scores", py::make_tuple(v.Squared));
              })
         .def("__repr__", [](const ScoresView& v) {
-            const ScoreTally& t = TallyOf(v.game, v.squared);
-            return std::string("<Scores") + (v.squared ? " (squared tech levels)" : "") + ": " +
+            const ScoreTally& t = TallyOf(v.Game, v.Squared);
+            return std::string("<Scores") + (v.Squared ? " (squared tech levels)" : "") + ": " +
                    std::to_string(t.ShipCount[0][0]) + " ships counted, " +
                    std::to_string(t.LeftOut) + " left out>";
         });

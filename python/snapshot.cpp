@@ -81,65 +81,65 @@ std::vector<std::string> Guarded(const char* gameDir, const char* rootDir, F&& b
 // ---- Copying out -----------------------------------------------------------
 
 void CopyShips(GameData& g) {
-    g.shipsLeadingWord = ShipsLeadingWord;
+    g.ShipsLeadingWord = ShipsLeadingWord;
     for (uint16_t s = 1; s <= MaxShips; ++s) {
         if (!IsShipInUse(s)) continue;
         ShipCopy c{};
-        c.record = *ShipRecordOf(s);
-        c.waypointX = ShipWaypointX(s);
-        c.waypointY = ShipWaypointY(s);
+        c.Record = *ShipRecordOf(s);
+        c.WaypointX = ShipWaypointX(s);
+        c.WaypointY = ShipWaypointY(s);
         for (uint16_t f = 0; f < HullFunctionCount; ++f)
-            if (ShipHasHullFunction(s, f)) c.functions |= 1u << f;
-        c.canCloak = ShipCanCloak(s);
-        c.canBioscan = ShipCanBioscan(s);
-        c.cloaked = IsShipCloaked(s);
-        g.ships[s] = c;
+            if (ShipHasHullFunction(s, f)) c.Functions |= 1u << f;
+        c.CanCloak = ShipCanCloak(s);
+        c.CanBioscan = ShipCanBioscan(s);
+        c.Cloaked = IsShipCloaked(s);
+        g.Ships[s] = c;
     }
 }
 
 void CopyPlanets(GameData& g) {
-    g.planetsLeadingWord = PlanetsLeadingWord;
+    g.PlanetsLeadingWord = PlanetsLeadingWord;
     const PlanetLocation* where = PlanetLocationTable();
     const PlanetNameField* names = PlanetNameTable();
     for (uint16_t p = 1; p <= MaxPlanets; ++p) {
-        g.coordinates[p] = where[p];
-        memcpy(g.planetNames[p].data(), names[p], PlanetNameLength);
+        g.Coordinates[p] = where[p];
+        memcpy(g.PlanetNames[p].data(), names[p], PlanetNameLength);
         if (!IsPlanetPresent(p)) continue;
         PlanetCopy c{};
-        c.record = *PlanetRecordOf(p);
-        PlanetName(p, c.name);
-        c.x = PlanetX(p);
-        c.y = PlanetY(p);
-        c.temperature = PlanetTemperature(p);
-        c.climate = PlanetClimateText(p);
-        c.hasNatives = PlanetHasNatives(p);
-        g.planets[p] = std::move(c);
+        c.Record = *PlanetRecordOf(p);
+        PlanetName(p, c.Name);
+        c.X = PlanetX(p);
+        c.Y = PlanetY(p);
+        c.Temperature = PlanetTemperature(p);
+        c.Climate = PlanetClimateText(p);
+        c.HasNatives = PlanetHasNatives(p);
+        g.Planets[p] = std::move(c);
     }
 }
 
 void CopyStarbases(GameData& g) {
-    g.starbasesLeadingWord = StarbasesLeadingWord;
-    g.starbasesTrailingWord = StarbasesTrailingWord;
+    g.StarbasesLeadingWord = StarbasesLeadingWord;
+    g.StarbasesTrailingWord = StarbasesTrailingWord;
     for (uint16_t b = 1; b <= MaxStarbases; ++b) {
         if (!HasStarbase(b)) continue;
         StarbaseCopy c{};
-        c.record = *StarbaseRecordOf(b);
-        c.hasBuildOrder = StarbaseBuildOrder(b, &c.buildOrder);
-        g.starbases[b] = c;
+        c.Record = *StarbaseRecordOf(b);
+        c.HasBuildOrder = StarbaseBuildOrder(b, &c.BuildOrder);
+        g.Starbases[b] = c;
     }
 }
 
 void CopyMinefields(GameData& g) {
     for (uint16_t m = 1; m <= MaxMinefields; ++m) {
         if (!IsMinefieldPresent(m)) continue;
-        g.minefields[m] =
+        g.Minefields[m] =
             MinefieldCopy{*MinefieldRecordOf(m), IsWebMinefield(m), MinefieldRadius(m)};
     }
 }
 
 void CopySpecifications(GameData& g) {
     for (uint16_t h = 1; h <= MaxHulls; ++h) {
-        HullSpec& s = g.hulls[h];
+        HullSpec& s = g.Hulls[h];
         char name[sizeof s.Name + 1];
         memcpy(s.Name, HullName(h, name), sizeof s.Name);
         s.Picture = HullPicture(h);
@@ -159,7 +159,7 @@ void CopySpecifications(GameData& g) {
         s.Cost = HullCost(h);
     }
     for (uint16_t e = 1; e <= MaxEngines; ++e) {
-        EngineSpec& s = g.engines[e];
+        EngineSpec& s = g.Engines[e];
         char name[sizeof s.Name + 1];
         memcpy(s.Name, EngineName(e, name), sizeof s.Name);
         s.Cost = EngineCost(e);
@@ -170,7 +170,7 @@ void CopySpecifications(GameData& g) {
         for (uint16_t w = 1; w <= MaxWarp; ++w) s.FuelUse[w - 1] = EngineFuelUse(e, w);
     }
     for (uint16_t b = 1; b <= MaxBeamTypes; ++b) {
-        BeamSpec& s = g.beams[b];
+        BeamSpec& s = g.Beams[b];
         char name[sizeof s.Name + 1];
         memcpy(s.Name, BeamName(b, name), sizeof s.Name);
         s.Cost = BeamCost(b);
@@ -183,7 +183,7 @@ void CopySpecifications(GameData& g) {
         s.DamagePower = BeamDamagePower(b);
     }
     for (uint16_t t = 1; t <= MaxTorpedoTypes; ++t) {
-        TorpedoSpec& s = g.torpedoes[t];
+        TorpedoSpec& s = g.Torpedoes[t];
         char name[sizeof s.Name + 1];
         memcpy(s.Name, TorpedoName(t, name), sizeof s.Name);
         s.TorpedoCost = TorpedoCost(t);
@@ -197,67 +197,67 @@ void CopySpecifications(GameData& g) {
         s.DamagePower = TorpedoDamagePower(t);
     }
     for (uint16_t r = 1; r <= MaxPlayers; ++r) {
-        RaceCopy& c = g.races[r];
-        c.longName = RaceLongName(r, nullptr);
-        c.shortName = RaceShortName(r, nullptr);
-        c.adjective = RaceAdjective(r, nullptr);
-        for (uint16_t pos = 1; pos <= HullsPerRace; ++pos) c.trueHulls[pos - 1] = TrueHull(r, pos);
+        RaceCopy& c = g.Races[r];
+        c.LongName = RaceLongName(r, nullptr);
+        c.ShortName = RaceShortName(r, nullptr);
+        c.Adjective = RaceAdjective(r, nullptr);
+        for (uint16_t pos = 1; pos <= HullsPerRace; ++pos) c.TrueHulls[pos - 1] = TrueHull(r, pos);
     }
 }
 
 void CopyHostFiles(GameData& g) {
-    g.header = *GetGameHeader();
+    g.Header = *GetGameHeader();
     for (uint16_t p = 1; p <= MaxPlayers; ++p) {
         // Only whether a player has a password of their own: never the text.
         const char* password = PlayerPassword(p);
-        g.hasPassword[p] = password && *password && strcmp(password, DefaultPlayerPassword) != 0;
-        g.playerActive[p] = IsPlayerActive(p) != 0;
+        g.HasPassword[p] = password && *password && strcmp(password, DefaultPlayerPassword) != 0;
+        g.PlayerActive[p] = IsPlayerActive(p) != 0;
     }
-    if (!TurnHeaderMissing) g.turn = *GetTurnHeader();
+    if (!TurnHeaderMissing) g.Turn = *GetTurnHeader();
     uint16_t major = 0;
     uint16_t minor = 0;
     if (!TurnHeaderMissing && AuxDataVersion(&major, &minor)) {
         AuxCopy a{};
-        a.majorVersion = major;
-        a.minorVersion = minor;
-        a.turnNumber = GetTurnNumber();
+        a.MajorVersion = major;
+        a.MinorVersion = minor;
+        a.TurnNumber = GetTurnNumber();
         for (uint16_t x = 0; x < kAuxPlayers; ++x)
             for (uint16_t y = 0; y < kAuxPlayers; ++y)
                 for (uint16_t bit = 0; bit < 16; ++bit)
-                    a.alliances[x][y] =
-                        static_cast<uint16_t>(a.alliances[x][y] | AllianceBit(x, y, bit));
+                    a.Alliances[x][y] =
+                        static_cast<uint16_t>(a.Alliances[x][y] | AllianceBit(x, y, bit));
         for (uint16_t i = 0; i < BuildQueueCount(); ++i) {
             BuildQueueEntry e{};
             BuildQueueEntryAt(i, &e);
-            a.queue.push_back(e);
+            a.Queue.push_back(e);
         }
         for (uint16_t s = 0; s <= MaxShips; ++s)
-            a.remote[s] =
+            a.Remote[s] =
                 RemoteControlCopy{RemoteController(s), RemoteOwner(s), IsRemoteControlForbidden(s)};
         const AuxDataBlocks blocks = GetAuxDataBlocks();
-        std::copy_n(blocks.HeaderExtra, a.headerExtra.size(), a.headerExtra.begin());
-        std::copy_n(blocks.ShipBytes, a.shipBytes.size(), a.shipBytes.begin());
-        std::copy_n(blocks.ShipStatus, a.shipStatus.size(), a.shipStatus.begin());
-        std::copy_n(blocks.LongTable, a.longTable.size(), a.longTable.begin());
-        std::copy_n(blocks.RemoteControl, a.remoteControlWords.size(),
-                    a.remoteControlWords.begin());
-        std::copy_n(blocks.RemoteOwner, a.remoteOwnerWords.size(), a.remoteOwnerWords.begin());
-        g.aux = std::move(a);
+        std::copy_n(blocks.HeaderExtra, a.HeaderExtra.size(), a.HeaderExtra.begin());
+        std::copy_n(blocks.ShipBytes, a.ShipBytes.size(), a.ShipBytes.begin());
+        std::copy_n(blocks.ShipStatus, a.ShipStatus.size(), a.ShipStatus.begin());
+        std::copy_n(blocks.LongTable, a.LongTable.size(), a.LongTable.begin());
+        std::copy_n(blocks.RemoteControl, a.RemoteControlWords.size(),
+                    a.RemoteControlWords.begin());
+        std::copy_n(blocks.RemoteOwner, a.RemoteOwnerWords.size(), a.RemoteOwnerWords.begin());
+        g.Aux = std::move(a);
     }
-    g.config = std::make_unique<HostConfigBlock>(*HostConfig);
+    g.Config = std::make_unique<HostConfigBlock>(*HostConfig);
     for (int i = 0; i < ConfigParameterCount; ++i) {
         const size_t at = static_cast<size_t>(i);
-        g.configSet[at] = IsConfigParameterSet(i);
+        g.ConfigSet[at] = IsConfigParameterSet(i);
         const ConfigParameter& row = ConfigParameterTable[at];
         if (row.Type != CONFIG_LANGUAGE && row.Type != CONFIG_SCORING) continue;
         for (uint32_t e = 0; e < row.Count; ++e) {
             char text[64];
-            g.configNames[at].emplace_back(FormatConfigValue(i, e, text, sizeof text));
+            g.ConfigNames[at].emplace_back(FormatConfigValue(i, e, text, sizeof text));
         }
     }
     for (uint16_t i = 0; i < WormholeCount(); ++i) {
         WormholeCopy c{};
-        WormholeRecord& w = c.record;
+        WormholeRecord& w = c.Record;
         w.X1 = WormholeX1(i);
         w.Y1 = WormholeY1(i);
         w.X2 = WormholeX2(i);
@@ -268,16 +268,16 @@ void CopyHostFiles(GameData& g) {
         w.Y3 = WormholeY3(i);
         w.X4 = WormholeX4(i);
         w.Y4 = WormholeY4(i);
-        c.stabilityClass = WormholeStabilityClass(i);
-        g.wormholes.push_back(c);
+        c.StabilityClass = WormholeStabilityClass(i);
+        g.Wormholes.push_back(c);
     }
     for (uint16_t h = 1; h <= MaxHulls; ++h)
         for (uint16_t f = 0; f < HullFunctionCount; ++f)
-            g.hullFunctionMasks[h][f] = HullFunctionMask(h, f);
-    for (uint16_t p = 1; p <= MaxPlayers; ++p) g.playerRace[p] = GetPlayerRace(p);
-    g.tally = TallyShips(0);
-    g.tallySquared = TallyShips(1);
-    g.map = *GetMapGeometry();
+            g.HullFunctionMasks[h][f] = HullFunctionMask(h, f);
+    for (uint16_t p = 1; p <= MaxPlayers; ++p) g.PlayerRace[p] = GetPlayerRace(p);
+    g.Tally = TallyShips(0);
+    g.TallySquared = TallyShips(1);
+    g.Map = *GetMapGeometry();
 }
 
 // ---- What a failed load failed at ------------------------------------------
@@ -305,7 +305,7 @@ Presence Probe(const LoadStep& step) {
 // of them fails now (the files changed).
 int LoadedUpTo(const GameData& game, int index) {
     const auto nothing = [] { return 1; };
-    if (RunOnGame(game.gameDir.c_str(), game.rootDir.c_str(), nothing, nullptr) != 1) return 0;
+    if (RunOnGame(game.GameDir.c_str(), game.RootDir.c_str(), nothing, nullptr) != 1) return 0;
     for (int i = 0; i < index; ++i) {
         const LoadStep& step = LoadSteps[i];
         int applies = RunKitWork([&step] { return LoadStepApplies(step); }, nullptr);
@@ -336,21 +336,21 @@ unsigned FirstRefusedLine(const GameData& game, int index) {
 }
 
 void Diagnose(KitFailure* failure, const GameData& game) {
-    if (failure->status == RUN_OUT_OF_MEMORY) {
-        failure->code = "out-of-memory";
+    if (failure->Status == RUN_OUT_OF_MEMORY) {
+        failure->Code = "out-of-memory";
         return;
     }
     // What navrank would stumble on first: a game directory it cannot use.
     std::string problem;
-    if (GameDirectoryProblemText(game.gameDir.c_str(), Append, &problem)) {
-        failure->code = "game-directory";
-        failure->file = game.gameDir;
-        failure->errors = {problem};
+    if (GameDirectoryProblemText(game.GameDir.c_str(), Append, &problem)) {
+        failure->Code = "game-directory";
+        failure->File = game.GameDir;
+        failure->Errors = {problem};
         return;
     }
     // Unless a step fails again: a fatal end past the load sequences, or
     // files that changed since.
-    failure->code = "kit-fatal";
+    failure->Code = "kit-fatal";
     MessageCapture quiet;
     if (!quiet.Ok() || !LoadedUpTo(game, 0)) return;
     for (int index = 0; index < LoadStepCount; ++index) {
@@ -360,24 +360,24 @@ void Diagnose(KitFailure* failure, const GameData& game) {
         Presence presence = applies == -1 ? PRESENT : Probe(step);
         int result = applies == -1 ? -1 : RunKitWork([&step] { return step.Load(); }, nullptr);
         if (result != -1 && LoadStepSucceeded(step, result)) continue;
-        failure->file = step.File;
+        failure->File = step.File;
         if (presence == NOT_REGULAR) {
-            failure->code = "not-a-file";
+            failure->Code = "not-a-file";
         } else if (presence == ABSENT && step.Directory == FO_EITHERDIR &&
-                   RootDirectoryProblemText(game.gameDir.c_str(), game.rootDir.c_str(), 1u << index,
+                   RootDirectoryProblemText(game.GameDir.c_str(), game.RootDir.c_str(), 1u << index,
                                             Append, &problem)) {
             // Sought in the root directory, which cannot be used: that is
             // the one thing to say.
-            failure->code = "root-directory";
-            failure->file = game.rootDir;
-            failure->errors = {problem};
+            failure->Code = "root-directory";
+            failure->File = game.RootDir;
+            failure->Errors = {problem};
         } else if (presence == ABSENT && step.Required) {
-            failure->code = "missing-file";
+            failure->Code = "missing-file";
         } else if (unsigned line = FirstRefusedLine(game, index)) {
-            failure->code = "bad-line";
-            failure->line = line;
+            failure->Code = "bad-line";
+            failure->Line = line;
         } else {
-            failure->code = result == -1 ? "kit-fatal" : "load-failed";
+            failure->Code = result == -1 ? "kit-fatal" : "load-failed";
         }
         return;
     }
@@ -394,13 +394,13 @@ std::string FieldText(const char* field, size_t width) {
 GameRef LoadGame(const std::string& gameDir, const std::string& rootDir,
                  std::shared_ptr<const void> given) {
     auto game = std::make_shared<GameData>();
-    game->gameDir = gameDir;
-    game->rootDir = rootDir;
-    game->given = std::move(given);
-    game->serial = ++State.LastSerial;
+    game->GameDir = gameDir;
+    game->RootDir = rootDir;
+    game->Given = std::move(given);
+    game->Serial = ++State.LastSerial;
     State.SerialInKit = 0;
     try {
-        game->messages = Guarded(gameDir.c_str(), rootDir.c_str(), [&] {
+        game->Messages = Guarded(gameDir.c_str(), rootDir.c_str(), [&] {
             if (!LoadGlobalData() || !LoadGameData()) return false;
             CopySpecifications(*game);
             CopyShips(*game);
@@ -416,24 +416,24 @@ GameRef LoadGame(const std::string& gameDir, const std::string& rootDir,
         throw;
     }
     // The kit holds this very game now: no need to put it back for a query.
-    State.SerialInKit = game->serial;
+    State.SerialInKit = game->Serial;
     return game;
 }
 
 void WithGameInKit(const GameData& game, void (*query)(void* context), void* context) {
     // Another game was in the kit since: its tables are put back from the copy.
-    const bool elsewhere = State.SerialInKit != game.serial;
-    Guarded(elsewhere ? game.gameDir.c_str() : nullptr, game.rootDir.c_str(), [&] {
+    const bool elsewhere = State.SerialInKit != game.Serial;
+    Guarded(elsewhere ? game.GameDir.c_str() : nullptr, game.RootDir.c_str(), [&] {
         if (elsewhere) {
-            *HostConfig = *game.config;
-            memcpy(PlanetLocationTable(), game.coordinates.data(), sizeof game.coordinates);
+            *HostConfig = *game.Config;
+            memcpy(PlanetLocationTable(), game.Coordinates.data(), sizeof game.Coordinates);
             for (uint16_t s = 1; s <= MaxShips; ++s)
-                if (game.ships[s]) PutShipRecord(s, &game.ships[s]->record);
+                if (game.Ships[s]) PutShipRecord(s, &game.Ships[s]->Record);
             for (uint16_t p = 1; p <= MaxPlanets; ++p)
-                if (game.planets[p]) PutPlanetRecord(p, &game.planets[p]->record);
+                if (game.Planets[p]) PutPlanetRecord(p, &game.Planets[p]->Record);
             for (uint16_t m = 1; m <= MaxMinefields; ++m)
-                if (game.minefields[m]) PutMinefieldRecord(m, &game.minefields[m]->record);
-            State.SerialInKit = game.serial;
+                if (game.Minefields[m]) PutMinefieldRecord(m, &game.Minefields[m]->Record);
+            State.SerialInKit = game.Serial;
         }
         query(context);
         return true;
@@ -469,16 +469,16 @@ uint64_t Checksum(const char* data, size_t size) {
 }
 
 struct Writer {
-    std::string out;
+    std::string Out;
     template <class T>
     void Plain(const T& value) {
         static_assert(std::is_trivially_copyable_v<T>);
-        out.append(reinterpret_cast<const char*>(&value), sizeof value);
+        Out.append(reinterpret_cast<const char*>(&value), sizeof value);
     }
     void Count(size_t n) { Plain(static_cast<uint64_t>(n)); }
     void Text(const std::string& text) {
         Count(text.size());
-        out += text;
+        Out += text;
     }
     template <class T>
     void Maybe(const std::optional<T>& value) {
@@ -488,16 +488,16 @@ struct Writer {
 };
 
 struct Reader {
-    const char* at;
-    size_t left;
+    const char* At;
+    size_t Left;
     [[noreturn]] static void Refuse() {
         throw std::invalid_argument("not a game saved by this build of hostkit");
     }
     void Bytes(void* to, size_t size) {
-        if (size > left) Refuse();
-        memcpy(to, at, size);
-        at += size;
-        left -= size;
+        if (size > Left) Refuse();
+        memcpy(to, At, size);
+        At += size;
+        Left -= size;
     }
     template <class T>
     void Plain(T& value) {
@@ -508,7 +508,7 @@ struct Reader {
     size_t Count(size_t each) {
         uint64_t n = 0;
         Plain(n);
-        if (n > left / (each ? each : 1)) Refuse();
+        if (n > Left / (each ? each : 1)) Refuse();
         return static_cast<size_t>(n);
     }
     std::string Text() {
@@ -556,15 +556,15 @@ void Members(IO& io, G& g) {
             io.Count(list.size());
         for (auto& v : list) io.Plain(v);
     };
-    text(g.gameDir);
-    text(g.rootDir);
-    texts(g.messages);
-    io.Plain(g.shipsLeadingWord);
-    io.Plain(g.planetsLeadingWord);
-    io.Plain(g.starbasesLeadingWord);
-    io.Plain(g.starbasesTrailingWord);
-    for (auto& ship : g.ships) io.Maybe(ship);
-    for (auto& planet : g.planets) {
+    text(g.GameDir);
+    text(g.RootDir);
+    texts(g.Messages);
+    io.Plain(g.ShipsLeadingWord);
+    io.Plain(g.PlanetsLeadingWord);
+    io.Plain(g.StarbasesLeadingWord);
+    io.Plain(g.StarbasesTrailingWord);
+    for (auto& ship : g.Ships) io.Maybe(ship);
+    for (auto& planet : g.Planets) {
         if constexpr (reading) {
             if (!io.Flag()) continue;
             planet.emplace();
@@ -573,74 +573,74 @@ void Members(IO& io, G& g) {
             if (!planet) continue;
         }
         auto& p = *planet;
-        io.Plain(p.record);
-        io.Plain(p.name);
-        io.Plain(p.x);
-        io.Plain(p.y);
-        io.Plain(p.temperature);
-        text(p.climate);
-        io.Plain(p.hasNatives);
+        io.Plain(p.Record);
+        io.Plain(p.Name);
+        io.Plain(p.X);
+        io.Plain(p.Y);
+        io.Plain(p.Temperature);
+        text(p.Climate);
+        io.Plain(p.HasNatives);
     }
-    for (auto& base : g.starbases) io.Maybe(base);
-    for (auto& field : g.minefields) io.Maybe(field);
-    io.Plain(g.coordinates);
-    io.Plain(g.planetNames);
-    io.Plain(g.hulls);
-    io.Plain(g.engines);
-    io.Plain(g.beams);
-    io.Plain(g.torpedoes);
-    for (auto& race : g.races) {
-        text(race.longName);
-        text(race.shortName);
-        text(race.adjective);
-        io.Plain(race.trueHulls);
+    for (auto& base : g.Starbases) io.Maybe(base);
+    for (auto& field : g.Minefields) io.Maybe(field);
+    io.Plain(g.Coordinates);
+    io.Plain(g.PlanetNames);
+    io.Plain(g.Hulls);
+    io.Plain(g.Engines);
+    io.Plain(g.Beams);
+    io.Plain(g.Torpedoes);
+    for (auto& race : g.Races) {
+        text(race.LongName);
+        text(race.ShortName);
+        text(race.Adjective);
+        io.Plain(race.TrueHulls);
     }
-    io.Plain(g.header);
-    io.Plain(g.hasPassword);
-    io.Plain(g.playerActive);
-    io.Maybe(g.turn);
-    bool hasAux = g.aux.has_value();
+    io.Plain(g.Header);
+    io.Plain(g.HasPassword);
+    io.Plain(g.PlayerActive);
+    io.Maybe(g.Turn);
+    bool hasAux = g.Aux.has_value();
     if constexpr (reading) {
         hasAux = io.Flag();
-        if (hasAux) g.aux.emplace();
+        if (hasAux) g.Aux.emplace();
     } else {
         io.Plain(static_cast<uint8_t>(hasAux));
     }
     if (hasAux) {
-        auto& a = *g.aux;
-        io.Plain(a.majorVersion);
-        io.Plain(a.minorVersion);
-        io.Plain(a.turnNumber);
-        io.Plain(a.alliances);
-        plains(a.queue);
-        io.Plain(a.remote);
-        io.Plain(a.headerExtra);
-        io.Plain(a.shipBytes);
-        io.Plain(a.shipStatus);
-        io.Plain(a.longTable);
-        io.Plain(a.remoteControlWords);
-        io.Plain(a.remoteOwnerWords);
+        auto& a = *g.Aux;
+        io.Plain(a.MajorVersion);
+        io.Plain(a.MinorVersion);
+        io.Plain(a.TurnNumber);
+        io.Plain(a.Alliances);
+        plains(a.Queue);
+        io.Plain(a.Remote);
+        io.Plain(a.HeaderExtra);
+        io.Plain(a.ShipBytes);
+        io.Plain(a.ShipStatus);
+        io.Plain(a.LongTable);
+        io.Plain(a.RemoteControlWords);
+        io.Plain(a.RemoteOwnerWords);
     }
-    if constexpr (reading) g.config = std::make_unique<HostConfigBlock>();
-    io.Plain(*g.config);
-    io.Plain(g.configSet);
-    for (auto& names : g.configNames) texts(names);
-    plains(g.wormholes);
-    io.Plain(g.hullFunctionMasks);
-    io.Plain(g.playerRace);
-    io.Plain(g.tally);
-    io.Plain(g.tallySquared);
-    io.Plain(g.map);
+    if constexpr (reading) g.Config = std::make_unique<HostConfigBlock>();
+    io.Plain(*g.Config);
+    io.Plain(g.ConfigSet);
+    for (auto& names : g.ConfigNames) texts(names);
+    plains(g.Wormholes);
+    io.Plain(g.HullFunctionMasks);
+    io.Plain(g.PlayerRace);
+    io.Plain(g.Tally);
+    io.Plain(g.TallySquared);
+    io.Plain(g.Map);
 }
 
 // What the readers of a game index by without a check of their own.
 void CheckRestored(const GameData& g) {
     for (uint16_t p = 1; p <= MaxPlayers; ++p)
-        if (g.playerRace[p] < 1 || g.playerRace[p] > MaxPlayers) Reader::Refuse();
-    for (size_t i = 0; i < g.configNames.size(); ++i) {
+        if (g.PlayerRace[p] < 1 || g.PlayerRace[p] > MaxPlayers) Reader::Refuse();
+    for (size_t i = 0; i < g.ConfigNames.size(); ++i) {
         const ConfigParameter& row = ConfigParameterTable[i];
         const bool named = row.Type == CONFIG_LANGUAGE || row.Type == CONFIG_SCORING;
-        if (g.configNames[i].size() != (named ? row.Count : 0)) Reader::Refuse();
+        if (g.ConfigNames[i].size() != (named ? row.Count : 0)) Reader::Refuse();
     }
 }
 
@@ -648,11 +648,11 @@ void CheckRestored(const GameData& g) {
 
 std::string SaveGame(const GameData& game) {
     Writer w;
-    w.out = kSavedMark;
+    w.Out = kSavedMark;
     w.Plain(kLayout);
     Members(w, game);
-    w.Plain(Checksum(w.out.data(), w.out.size()));
-    return std::move(w.out);
+    w.Plain(Checksum(w.Out.data(), w.Out.size()));
+    return std::move(w.Out);
 }
 
 GameRef RestoreGame(const std::string& saved, std::shared_ptr<const void> given) {
@@ -669,10 +669,10 @@ GameRef RestoreGame(const std::string& saved, std::shared_ptr<const void> given)
     if (layout != kLayout) Reader::Refuse();
     auto game = std::make_shared<GameData>();
     Members(r, *game);
-    if (r.left) Reader::Refuse();
+    if (r.Left) Reader::Refuse();
     CheckRestored(*game);
-    game->given = std::move(given);
-    game->serial = ++State.LastSerial;
+    game->Given = std::move(given);
+    game->Serial = ++State.LastSerial;
     return game;
 }
 

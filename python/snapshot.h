@@ -38,118 +38,118 @@ namespace hkpy {
 using namespace hostkit;
 
 // A kit run that ended badly: a fatal end (status 255, or 1 for memory) or a
-// load step that answered 0 (status 255). `messages` are the kit's lines as
-// written (code page 437), `errors` the error messages without their prefix.
-// A failed load also says what failed: `code` (the kinds hostkit check
+// load step that answered 0 (status 255). `Messages` are the kit's lines as
+// written (code page 437), `Errors` the error messages without their prefix.
+// A failed load also says what failed: `Code` (the kinds hostkit check
 // reports: "game-directory", "root-directory", "missing-file", "not-a-file",
-// "bad-line", "load-failed", "kit-fatal"; or "out-of-memory"), the `file`
+// "bad-line", "load-failed", "kit-fatal"; or "out-of-memory"), the `File`
 // (the kit's name of it, or the directory; empty when the failure cannot be
-// pinned on one) and the `line` of a text file (0: none).
+// pinned on one) and the `Line` of a text file (0: none).
 struct KitFailure {
-    int status;
-    std::vector<std::string> messages;
-    std::vector<std::string> errors;
-    std::string code;
-    std::string file;
-    unsigned line = 0;
+    int Status;
+    std::vector<std::string> Messages;
+    std::vector<std::string> Errors;
+    std::string Code;
+    std::string File;
+    unsigned Line = 0;
 };
 
 struct ShipCopy {
-    ShipRecord record;
-    uint16_t waypointX, waypointY;
-    uint32_t functions;  // bit f: ShipHasHullFunction(ship, f)
-    int canCloak, canBioscan, cloaked;
+    ShipRecord Record;
+    uint16_t WaypointX, WaypointY;
+    uint32_t Functions;  // bit f: ShipHasHullFunction(ship, f)
+    int CanCloak, CanBioscan, Cloaked;
 };
 
 struct PlanetCopy {
-    PlanetRecord record;
-    char name[PlanetNameLength + 1];
-    uint16_t x, y, temperature;
-    std::string climate;
-    int hasNatives;
+    PlanetRecord Record;
+    char Name[PlanetNameLength + 1];
+    uint16_t X, Y, Temperature;
+    std::string Climate;
+    int HasNatives;
 };
 
 struct StarbaseCopy {
-    StarbaseRecord record;
-    int hasBuildOrder;
-    BuildOrder buildOrder;  // valid when hasBuildOrder
+    StarbaseRecord Record;
+    int HasBuildOrder;
+    hostkit::BuildOrder BuildOrder;  // valid when HasBuildOrder
 };
 
 struct MinefieldCopy {
-    MinefieldRecord record;
-    int web;
-    double radius;
+    MinefieldRecord Record;
+    int Web;
+    double Radius;
 };
 
 struct RaceCopy {
-    std::string longName, shortName, adjective;
-    std::array<uint16_t, HullsPerRace> trueHulls;
+    std::string LongName, ShortName, Adjective;
+    std::array<uint16_t, HullsPerRace> TrueHulls;
 };
 
 struct WormholeCopy {
-    WormholeRecord record;
-    int stabilityClass;
+    WormholeRecord Record;
+    int StabilityClass;
 };
 
 struct RemoteControlCopy {
-    uint16_t controller, owner;
-    int forbidden;
+    uint16_t Controller, Owner;
+    int Forbidden;
 };
 
 inline constexpr uint16_t kAuxPlayers = AuxMatrixPlayers;  // the relation matrix: players 0 to 12
 
 struct AuxCopy {
-    uint16_t majorVersion, minorVersion, turnNumber;
-    std::array<std::array<uint16_t, kAuxPlayers>, kAuxPlayers> alliances;
-    std::vector<BuildQueueEntry> queue;  // the queued entries, in queue order
-    std::array<RemoteControlCopy, ShipSlots> remote;
+    uint16_t MajorVersion, MinorVersion, TurnNumber;
+    std::array<std::array<uint16_t, kAuxPlayers>, kAuxPlayers> Alliances;
+    std::vector<BuildQueueEntry> Queue;  // the queued entries, in queue order
+    std::array<RemoteControlCopy, ShipSlots> Remote;
     // The stored blocks as read, word for word.
-    std::array<uint8_t, AuxHeaderExtraSize> headerExtra;
-    std::array<uint8_t, ShipSlots> shipBytes;
-    std::array<uint16_t, ShipSlots> shipStatus;
-    std::array<uint32_t, AuxLongTableSize> longTable;
-    std::array<uint16_t, ShipSlots> remoteControlWords, remoteOwnerWords;
+    std::array<uint8_t, AuxHeaderExtraSize> HeaderExtra;
+    std::array<uint8_t, ShipSlots> ShipBytes;
+    std::array<uint16_t, ShipSlots> ShipStatus;
+    std::array<uint32_t, AuxLongTableSize> LongTable;
+    std::array<uint16_t, ShipSlots> RemoteControlWords, RemoteOwnerWords;
 };
 
 struct GameData {
-    uint64_t serial = 0;  // tells the game in the kit apart from the others
-    std::string gameDir, rootDir;
+    uint64_t Serial = 0;  // tells the game in the kit apart from the others
+    std::string GameDir, RootDir;
     // What the caller keeps with the game (the module: the paths as given),
     // released with it.
-    std::shared_ptr<const void> given;
-    std::vector<std::string> messages;
+    std::shared_ptr<const void> Given;
+    std::vector<std::string> Messages;
 
-    uint16_t shipsLeadingWord = 0, planetsLeadingWord = 0;
-    uint16_t starbasesLeadingWord = 0, starbasesTrailingWord = 0;
-    std::array<std::optional<ShipCopy>, ShipSlots> ships;
-    std::array<std::optional<PlanetCopy>, PlanetSlots> planets;
-    std::array<std::optional<StarbaseCopy>, StarbaseSlots> starbases;
-    std::array<std::optional<MinefieldCopy>, MinefieldSlots> minefields;
-    std::array<PlanetLocation, PlanetSlots> coordinates{};
-    std::array<std::array<char, PlanetNameLength>, PlanetSlots> planetNames{};
+    uint16_t ShipsLeadingWord = 0, PlanetsLeadingWord = 0;
+    uint16_t StarbasesLeadingWord = 0, StarbasesTrailingWord = 0;
+    std::array<std::optional<ShipCopy>, ShipSlots> Ships;
+    std::array<std::optional<PlanetCopy>, PlanetSlots> Planets;
+    std::array<std::optional<StarbaseCopy>, StarbaseSlots> Starbases;
+    std::array<std::optional<MinefieldCopy>, MinefieldSlots> Minefields;
+    std::array<PlanetLocation, PlanetSlots> Coordinates{};
+    std::array<std::array<char, PlanetNameLength>, PlanetSlots> PlanetNames{};
 
-    std::array<HullSpec, MaxHulls + 1> hulls{};
-    std::array<EngineSpec, MaxEngines + 1> engines{};
-    std::array<BeamSpec, MaxBeamTypes + 1> beams{};
-    std::array<TorpedoSpec, MaxTorpedoTypes + 1> torpedoes{};
-    std::array<RaceCopy, PlayerSlots> races;
+    std::array<HullSpec, MaxHulls + 1> Hulls{};
+    std::array<EngineSpec, MaxEngines + 1> Engines{};
+    std::array<BeamSpec, MaxBeamTypes + 1> Beams{};
+    std::array<TorpedoSpec, MaxTorpedoTypes + 1> Torpedoes{};
+    std::array<RaceCopy, PlayerSlots> Races;
 
-    GameHeader header{};
-    std::array<int, PlayerSlots> hasPassword{};
-    std::array<int, PlayerSlots> playerActive{};  // IsPlayerActive
-    std::optional<TurnHeader> turn;
-    std::optional<AuxCopy> aux;
-    std::unique_ptr<HostConfigBlock> config;
-    std::array<int, ConfigParameterCount> configSet{};
+    GameHeader Header{};
+    std::array<int, PlayerSlots> HasPassword{};
+    std::array<int, PlayerSlots> PlayerActive{};  // IsPlayerActive
+    std::optional<TurnHeader> Turn;
+    std::optional<AuxCopy> Aux;
+    std::unique_ptr<HostConfigBlock> Config;
+    std::array<int, ConfigParameterCount> ConfigSet{};
     // Languages and scoring methods by name, as the kit writes them; empty for
     // the other rows.
-    std::array<std::vector<std::string>, ConfigParameterCount> configNames;
-    std::vector<WormholeCopy> wormholes;
-    std::array<std::array<uint16_t, HullFunctionCount>, MaxHulls + 1> hullFunctionMasks{};
+    std::array<std::vector<std::string>, ConfigParameterCount> ConfigNames;
+    std::vector<WormholeCopy> Wormholes;
+    std::array<std::array<uint16_t, HullFunctionCount>, MaxHulls + 1> HullFunctionMasks{};
 
-    std::array<uint16_t, PlayerSlots> playerRace{};
-    ScoreTally tally, tallySquared;
-    MapGeometry map{};
+    std::array<uint16_t, PlayerSlots> PlayerRace{};
+    ScoreTally Tally, TallySquared;
+    MapGeometry Map{};
 };
 
 using GameRef = std::shared_ptr<const GameData>;
