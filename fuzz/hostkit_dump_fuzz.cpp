@@ -1,7 +1,7 @@
 // hostkit dump over arbitrary bytes of one binary host file: never a crash,
 // and always a JSON document on the way out, the file whole or as its error.
+#include <rapidjson/document.h>
 #include <unistd.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <cstdio>
@@ -47,11 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.All = (data[0] & 0x80) != 0;
     std::string json;
     const int status = hkcmd::Dump(request, &json, nullptr);
-    // The file's object is whole or its error form, never both.
-    const nlohmann::json out = nlohmann::json::parse(json, nullptr, false);
-    if (out.is_discarded() || !out.is_array() || out.size() != 1) abort();
-    if (out[0].contains("records") == out[0].contains("error")) abort();
-    if ((status == hkcmd::kStatusOk) != out[0].contains("records")) abort();
+    // Valid JSON of valid UTF-8; the file's object whole or its error form,
+    // never both.
+    rapidjson::Document out;
+    out.Parse<rapidjson::kParseValidateEncodingFlag>(json.data(), json.size());
+    if (out.HasParseError() || !out.IsArray() || out.Size() != 1 || !out[0u].IsObject()) abort();
+    const bool records = out[0u].HasMember("records");
+    if (records == out[0u].HasMember("error")) abort();
+    if ((status == hkcmd::kStatusOk) != records) abort();
     remove(path.c_str());
     return 0;
 }

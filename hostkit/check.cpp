@@ -3,7 +3,6 @@
 // would make navrank end without scores; everything else is a warning.
 #include <sys/stat.h>
 #include <unistd.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include "hostkit/command.h"
 #include "hostkit/game.h"
 #include "hostkit/guard.h"
+#include "hostkit/json.h"
 #include "kit/config/pconfig.h"
 #include "kit/core/gamefile.h"
 #include "kit/core/limits.h"
@@ -520,8 +520,6 @@ private:
 
 const char* SeverityName(Severity level) { return level == SEVERITY_ERROR ? "error" : "warning"; }
 
-using Json = nlohmann::ordered_json;
-
 std::string ShownMessage(const Problem& p) {
     return p.Detail.empty() ? p.Message : p.Message + ": " + p.Detail;
 }
@@ -530,26 +528,29 @@ std::string ProblemLine(const Problem& p) {
     return p.File + ": " + SeverityName(p.Level) + ": " + ShownMessage(p) + " [" + p.Code + "]\n";
 }
 
-Json ProblemsJson(const std::vector<Problem>& problems) {
-    Json out = Json::array();
+void ProblemsJson(JsonText* json, const std::vector<Problem>& problems) {
+    json->StartArray();
     for (const Problem& p : problems) {
-        Json o;
-        o["severity"] = SeverityName(p.Level);
-        o["file"] = p.File;
-        o["code"] = p.Code;
-        if (p.ObjectKind.empty())
-            o["object"] = nullptr;
-        else
-            o["object"] = Json{{"kind", p.ObjectKind}, {"number", p.ObjectNumber}};
-        o["message"] = ShownMessage(p);
-        out.push_back(std::move(o));
+        json->StartObject();
+        json->Member("severity", SeverityName(p.Level));
+        json->Member("file", p.File);
+        json->Member("code", p.Code);
+        if (p.ObjectKind.empty()) {
+            json->NullMember("object");
+        } else {
+            json->Key("object");
+            json->StartObject();
+            json->Member("kind", p.ObjectKind);
+            json->Member("number", p.ObjectNumber);
+            json->EndObject();
+        }
+        json->Member("message", ShownMessage(p));
+        json->EndObject();
     }
-    return out;
+    json->EndArray();
 }
 
-std::string JsonText(const Json& j) {
-    return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-}
+std::string Ended(const JsonText& json) { return std::string(json.View()) + "\n"; }
 
 std::string Counted(size_t n, const char* one) {
     return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
@@ -572,7 +573,11 @@ int Check(const CheckRequest& request, std::vector<Problem>* problems) {
 }
 
 std::string FormatProblems(const std::vector<Problem>& problems, bool json) {
-    if (json) return JsonText(ProblemsJson(problems));
+    if (json) {
+        JsonText text;
+        ProblemsJson(&text, problems);
+        return Ended(text);
+    }
     std::string out;
     for (const Problem& p : problems) out += ProblemLine(p);
     return out;
@@ -590,12 +595,15 @@ std::string FormatCheckReport(const CheckRequest& request, const std::vector<Pro
     }
     const size_t warningCount = problems.size() - errors;
     if (request.Json) {
-        Json out;
-        out["game"] = request.GameDir;
-        out["errors"] = errors;
-        out["warnings"] = warningCount;
-        out["problems"] = ProblemsJson(problems);
-        return JsonText(out);
+        JsonText json;
+        json.StartObject();
+        json.Member("game", request.GameDir);
+        json.Member("errors", errors);
+        json.Member("warnings", warningCount);
+        json.Key("problems");
+        ProblemsJson(&json, problems);
+        json.EndObject();
+        return Ended(json);
     }
     // Said even when there is nothing: an empty output reads as a check that did not run.
     if (problems.empty()) return "no problems in " + request.GameDir + "\n";

@@ -1,7 +1,6 @@
 // hostkit check: its options and its run.
 #include <unistd.h>
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include "hostkit/cmdline.h"
 #include "hostkit/command.h"
@@ -19,7 +18,6 @@ struct CheckArgs {
 // or one JSON array of the reports; each game's part is written as soon as
 // it is checked, so nothing grows with their number.
 int CheckGames(const GameDirs& games, CheckRequest request) {
-    using Json = nlohmann::ordered_json;
     int status = kStatusOk;
     StandardOutput out;
     const bool several = games.Dirs.size() > 1;
@@ -31,11 +29,12 @@ int CheckGames(const GameDirs& games, CheckRequest request) {
         std::vector<Problem> problems;
         if (Check(request, &problems) != kStatusOk) status = kStatusProblems;
         std::string part = FormatCheckReport(request, problems);
-        if (several && request.Json)
-            part = JsonArrayElement(
-                Json::parse(part).dump(2, ' ', false, Json::error_handler_t::replace), first);
-        else if (several)
+        if (several && request.Json) {
+            part.pop_back();  // the report's line feed: the array goes on after it
+            part = JsonArrayElement(part, first);
+        } else if (several) {
             part = (first ? "" : "\n") + dir + ":\n" + part;
+        }
         first = false;
         if (!WriteStandardOutputPart(&out, part)) break;
     }

@@ -1,13 +1,13 @@
 // hostkit diff: what changed between two turns of one game.
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "hostkit/command.h"
 #include "hostkit/game.h"
 #include "hostkit/guard.h"
+#include "hostkit/json.h"
 #include "kit/core/cp437.h"
 #include "kit/core/limits.h"
 #include "kit/data/hostio.h"
@@ -25,8 +25,6 @@ using namespace hostkit;
 
 namespace hkcmd {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 struct ShipState {
     uint16_t Number = 0;
@@ -283,94 +281,143 @@ std::string ChangesText(const TurnState& before, const TurnState& after, const C
 
 // ---- JSON ------------------------------------------------------------------
 
-Json Adjective(const GameIdentity& game, uint32_t owner) {
-    return IsRace(owner) ? Json(game.Adjectives[owner]) : Json(nullptr);
+void AdjectiveMember(JsonText* json, const char* key, const GameIdentity& game, uint32_t owner) {
+    if (IsRace(owner))
+        json->Member(key, game.Adjectives[owner]);
+    else
+        json->NullMember(key);
 }
 
-Json ShipJson(const GameIdentity& g, const ShipState& s) {
-    return {{"ship", s.Number},
-            {"owner", s.Owner},
-            {"adjective", Adjective(g, s.Owner)},
-            {"hull", s.Hull},
-            {"hull_name", s.HullName.empty() ? Json(nullptr) : Json(s.HullName)},
-            {"x", s.X},
-            {"y", s.Y}};
+// A ship's members; without its owner for a change of owner, which names both.
+void ShipMembers(JsonText* json, const GameIdentity& g, const ShipState& s, bool owner) {
+    json->Member("ship", s.Number);
+    if (owner) {
+        json->Member("owner", s.Owner);
+        AdjectiveMember(json, "adjective", g, s.Owner);
+    }
+    json->Member("hull", s.Hull);
+    if (s.HullName.empty())
+        json->NullMember("hull_name");
+    else
+        json->Member("hull_name", s.HullName);
+    json->Member("x", s.X);
+    json->Member("y", s.Y);
 }
 
-Json OwnerJson(const TurnState& after, const char* key, const OwnerChange& o) {
+void ShipsJson(JsonText* json, const char* key, const GameIdentity& g,
+               const std::vector<ShipState>& ships) {
+    json->Key(key);
+    json->StartArray();
+    for (const ShipState& s : ships) {
+        json->StartObject();
+        ShipMembers(json, g, s, true);
+        json->EndObject();
+    }
+    json->EndArray();
+}
+
+void OwnersJson(JsonText* json, const TurnState& after, const char* key,
+                const std::vector<OwnerChange>& changes) {
     const GameIdentity& g = after.Game;
-    return {{key, o.Number},      {"name", after.PlanetNames[o.Number]},
-            {"old_owner", o.Old}, {"old_adjective", Adjective(g, o.Old)},
-            {"new_owner", o.New}, {"new_adjective", Adjective(g, o.New)}};
+    json->StartArray();
+    for (const OwnerChange& o : changes) {
+        json->StartObject();
+        json->Member(key, o.Number);
+        json->Member("name", after.PlanetNames[o.Number]);
+        json->Member("old_owner", o.Old);
+        AdjectiveMember(json, "old_adjective", g, o.Old);
+        json->Member("new_owner", o.New);
+        AdjectiveMember(json, "new_adjective", g, o.New);
+        json->EndObject();
+    }
+    json->EndArray();
 }
 
-Json MinefieldJson(const GameIdentity& g, const MinefieldState& m) {
-    return {{"minefield", m.Number},
-            {"owner", m.Owner},
-            {"adjective", Adjective(g, m.Owner)},
-            {"x", m.X},
-            {"y", m.Y},
-            {"units", m.Units},
-            {"web", m.Web != 0}};
+void MinefieldsJson(JsonText* json, const char* key, const GameIdentity& g,
+                    const std::vector<MinefieldState>& fields) {
+    json->Key(key);
+    json->StartArray();
+    for (const MinefieldState& m : fields) {
+        json->StartObject();
+        json->Member("minefield", m.Number);
+        json->Member("owner", m.Owner);
+        AdjectiveMember(json, "adjective", g, m.Owner);
+        json->Member("x", m.X);
+        json->Member("y", m.Y);
+        json->Member("units", m.Units);
+        json->Member("web", m.Web != 0);
+        json->EndObject();
+    }
+    json->EndArray();
 }
 
-Json Numbers(const std::array<long, 2>& v) {
-    return {{"old", v[0]}, {"new", v[1]}, {"change", v[1] - v[0]}};
+void NumbersJson(JsonText* json, const char* key, const std::array<long, 2>& v) {
+    json->Key(key);
+    json->StartObject();
+    json->Member("old", v[0]);
+    json->Member("new", v[1]);
+    json->Member("change", v[1] - v[0]);
+    json->EndObject();
 }
 
 std::string ChangesJson(const DiffRequest& request, const TurnState& before, const TurnState& after,
                         const Changes& c) {
     const GameIdentity& g = after.Game;
-    auto turn = [](const std::string& dir, const TurnState& t) {
-        return Json{{"dir", dir}, {"turn", t.HasTurn ? Json(t.Turn) : Json(nullptr)}};
+    JsonText json;
+    auto turn = [&json](const char* key, const std::string& dir, const TurnState& t) {
+        json.Key(key);
+        json.StartObject();
+        json.Member("dir", dir);
+        if (t.HasTurn)
+            json.Member("turn", t.Turn);
+        else
+            json.NullMember("turn");
+        json.EndObject();
     };
-    Json out = Json::object();
-    out["game"] = g.Name;
-    out["old"] = turn(request.OldDir, before);
-    out["new"] = turn(request.NewDir, after);
-    Json ships = Json::object();
-    Json list = Json::array();
-    for (const ShipState& s : c.Appeared) list.push_back(ShipJson(g, s));
-    ships["appeared"] = list;
-    list = Json::array();
-    for (const ShipState& s : c.Disappeared) list.push_back(ShipJson(g, s));
-    ships["disappeared"] = list;
-    list = Json::array();
+    json.StartObject();
+    json.Member("game", g.Name);
+    turn("old", request.OldDir, before);
+    turn("new", request.NewDir, after);
+    json.Key("ships");
+    json.StartObject();
+    ShipsJson(&json, "appeared", g, c.Appeared);
+    ShipsJson(&json, "disappeared", g, c.Disappeared);
+    json.Key("changed_owner");
+    json.StartArray();
     for (const ShipOwnerChange& s : c.ChangedOwner) {
-        Json j = ShipJson(g, s.Ship);
-        j.erase("owner");
-        j.erase("adjective");
-        j["old_owner"] = s.OldOwner;
-        j["old_adjective"] = Adjective(g, s.OldOwner);
-        j["new_owner"] = s.Ship.Owner;
-        j["new_adjective"] = Adjective(g, s.Ship.Owner);
-        list.push_back(j);
+        json.StartObject();
+        ShipMembers(&json, g, s.Ship, false);
+        json.Member("old_owner", s.OldOwner);
+        AdjectiveMember(&json, "old_adjective", g, s.OldOwner);
+        json.Member("new_owner", s.Ship.Owner);
+        AdjectiveMember(&json, "new_adjective", g, s.Ship.Owner);
+        json.EndObject();
     }
-    ships["changed_owner"] = list;
-    out["ships"] = ships;
-    list = Json::array();
-    for (const OwnerChange& o : c.Planets) list.push_back(OwnerJson(after, "planet", o));
-    out["planets"] = list;
-    list = Json::array();
-    for (const OwnerChange& o : c.Starbases) list.push_back(OwnerJson(after, "starbase", o));
-    out["starbases"] = list;
-    Json fields = Json::object();
-    list = Json::array();
-    for (const MinefieldState& m : c.Laid) list.push_back(MinefieldJson(g, m));
-    fields["laid"] = list;
-    list = Json::array();
-    for (const MinefieldState& m : c.Swept) list.push_back(MinefieldJson(g, m));
-    fields["swept"] = list;
-    out["minefields"] = fields;
-    list = Json::array();
-    for (const RaceSummary& r : c.Races)
-        list.push_back({{"race", r.Race},
-                        {"adjective", g.Adjectives[static_cast<size_t>(r.Race)]},
-                        {"ships", Numbers(r.Ships)},
-                        {"planets", Numbers(r.Planets)},
-                        {"score", Numbers(r.Score)}});
-    out["races"] = list;
-    return out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    json.EndArray();
+    json.EndObject();
+    json.Key("planets");
+    OwnersJson(&json, after, "planet", c.Planets);
+    json.Key("starbases");
+    OwnersJson(&json, after, "starbase", c.Starbases);
+    json.Key("minefields");
+    json.StartObject();
+    MinefieldsJson(&json, "laid", g, c.Laid);
+    MinefieldsJson(&json, "swept", g, c.Swept);
+    json.EndObject();
+    json.Key("races");
+    json.StartArray();
+    for (const RaceSummary& r : c.Races) {
+        json.StartObject();
+        json.Member("race", r.Race);
+        json.Member("adjective", g.Adjectives[static_cast<size_t>(r.Race)]);
+        NumbersJson(&json, "ships", r.Ships);
+        NumbersJson(&json, "planets", r.Planets);
+        NumbersJson(&json, "score", r.Score);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    return std::string(json.View()) + "\n";
 }
 
 }  // namespace

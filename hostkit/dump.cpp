@@ -8,10 +8,8 @@
 // The document is written as it goes through a SAX writer, never held as a
 // tree: a tree of every record cost several times the time of the loading.
 #include <rapidjson/prettywriter.h>
-#include <nlohmann/json.hpp>
 
 #include <array>
-#include <cmath>
 #include <concepts>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +22,7 @@
 
 #include "hostkit/command.h"
 #include "hostkit/guard.h"
+#include "hostkit/json.h"
 #ifdef HOSTKIT_TESTING
 #include "hostkit/testhook.h"
 #endif
@@ -114,10 +113,6 @@ void PutN(Buffer& b, char c, size_t count) { b.PutN(c, count); }
 using Writer = rapidjson::PrettyWriter<Buffer>;
 using rapidjson::SizeType;
 
-// The layout nlohmann's dump(2) gave, which scripts may diff against: two
-// spaces a level, every array element on a line of its own.
-void UseDocumentLayout(Writer* w) { w->SetIndent(' ', 2); }
-
 // ---- Values ----------------------------------------------------------------
 
 // Every string written through here is UTF-8 already: the kit's own names,
@@ -149,23 +144,15 @@ void Put(Writer& w, T value) {
     }
 }
 
-// The few values whose text RapidJSON would write otherwise than nlohmann,
-// which wrote the whole document before, go through nlohmann's serialiser.
-// A text that may not be UTF-8 at all (a name the caller gave that is no
-// host file): each invalid sequence becomes U+FFFD.
-void PutUnchecked(Writer& w, const std::string& text) {
-    const std::string token =
-        nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    w.RawValue(token.data(), token.size(), rapidjson::kStringType);
-}
+// A text that may not be UTF-8 at all: a name the caller gave that is no
+// host file.
+void PutUnchecked(Writer& w, const std::string& text) { Put(w, std::string_view(ValidUtf8(text))); }
 
-// A real number: nlohmann writes 1e-05 and RapidJSON 0.00001, and the last
-// digit may differ; null where JSON has no number for it.
+// Not the writer's Double, which writes 0.00001 where dump has always
+// written 1e-05.
 template <std::floating_point T>
 void Put(Writer& w, T value) {
-    const std::string token = nlohmann::json(value).dump();
-    w.RawValue(token.data(), token.size(),
-               std::isfinite(value) ? rapidjson::kNumberType : rapidjson::kNullType);
+    WriteReal(w, value);
 }
 
 template <class T>
@@ -1051,7 +1038,7 @@ class Document {
 public:
     explicit Document(const DumpOutput* output)
         : output_(output), buffer_(kFirstCapacity), writer_(buffer_) {
-        UseDocumentLayout(&writer_);
+        UseJsonLayout(&writer_);
         writer_.StartArray();
     }
 

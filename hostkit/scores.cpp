@@ -1,6 +1,4 @@
 // hostkit scores: navrank's tally, as a UTF-8 table, JSON or CSV.
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include "hostkit/files.h"
 #include "hostkit/game.h"
 #include "hostkit/guard.h"
+#include "hostkit/json.h"
 #include "kit/config/pconfig.h"
 #include "kit/core/lifecycle.h"
 #include "kit/data/hostio.h"
@@ -24,8 +23,6 @@ using namespace hostkit;
 
 namespace hkcmd {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // The row of a player who plays another race than its number: navrank
 // labels it by the number, the table by the race played.
@@ -67,50 +64,54 @@ std::string Cp437Table(const Standings& s) {
     return table;
 }
 
-// Built member by member and moved, never from initialiser lists, which
-// copy every value: over many games the copies cost more than the loading.
-Json TechLevels(const std::array<uint16_t, 11>& ships) {
-    static const std::array<std::string, kScoreTechLevels + 1> keys = {"",  "1", "2", "3", "4", "5",
-                                                                       "6", "7", "8", "9", "10"};
-    Json levels = Json::object();
-    for (size_t t = 1; t <= kScoreTechLevels; ++t) levels.emplace(keys[t], ships[t]);
-    return levels;
+void TechLevels(JsonText* json, const hostkit::ShipCountRow& ships) {
+    static const char* const keys[kScoreTechLevels + 1] = {"",  "1", "2", "3", "4", "5",
+                                                           "6", "7", "8", "9", "10"};
+    json->StartObject();
+    for (size_t t = 1; t <= kScoreTechLevels; ++t) json->Member(keys[t], ships[t]);
+    json->EndObject();
 }
 
-// One game's object; `game`, when given, is its first member.
-Json ScoresJson(const Standings& s, int squared, const std::string* game = nullptr) {
-    Json out = Json::object();
-    if (game) out.emplace("game", *game);
-    out.emplace("turn", s.HasTurn ? Json(s.Turn) : Json(nullptr));
-    out.emplace("formula", squared ? "squared tech levels" : "tech levels");
-    Json races = Json::array();
+// One game's object; `game`, when given, is its first member. Written as it
+// goes: over many games a tree of every value cost more than the loading.
+std::string ScoresJson(const Standings& s, int squared, const std::string* game = nullptr) {
+    JsonText json;
+    json.StartObject();
+    if (game) json.Member("game", *game);
+    if (s.HasTurn)
+        json.Member("turn", s.Turn);
+    else
+        json.NullMember("turn");
+    json.Member("formula", squared ? "squared tech levels" : "tech levels");
+    json.Key("races");
+    json.StartArray();
     for (const RaceStanding& r : s.Races) {
-        Json race = Json::object();
-        race.emplace("player", r.Race);
-        race.emplace("race", r.PlayerRace);
-        race.emplace("adjective",
-                     r.PlayerRaceAdjective.empty() ? Json(nullptr) : Json(r.PlayerRaceAdjective));
-        race.emplace("ships", r.Ships[0]);
-        race.emplace("ships_by_tech_level", TechLevels(r.Ships));
-        race.emplace("score", r.Score);
-        race.emplace("rank", r.Rank);
-        race.emplace("navrank_label", r.Adjective);
-        races.push_back(std::move(race));
+        json.StartObject();
+        json.Member("player", r.Race);
+        json.Member("race", r.PlayerRace);
+        if (r.PlayerRaceAdjective.empty())
+            json.NullMember("adjective");
+        else
+            json.Member("adjective", r.PlayerRaceAdjective);
+        json.Member("ships", r.Ships[0]);
+        json.Key("ships_by_tech_level");
+        TechLevels(&json, r.Ships);
+        json.Member("score", r.Score);
+        json.Member("rank", r.Rank);
+        json.Member("navrank_label", r.Adjective);
+        json.EndObject();
     }
-    out.emplace("races", std::move(races));
-    Json total = Json::object();
-    total.emplace("ships", s.Totals[0]);
-    total.emplace("ships_by_tech_level", TechLevels(s.Totals));
-    out.emplace("total", std::move(total));
-    out.emplace("left_out", s.LeftOut);
-    return out;
+    json.EndArray();
+    json.Key("total");
+    json.StartObject();
+    json.Member("ships", s.Totals[0]);
+    json.Key("ships_by_tech_level");
+    TechLevels(&json, s.Totals);
+    json.EndObject();
+    json.Member("left_out", s.LeftOut);
+    json.EndObject();
+    return std::string(json.View());
 }
-
-std::string JsonDump(const Json& j) {
-    return j.dump(2, ' ', false, Json::error_handler_t::replace);
-}
-
-std::string JsonText(const Json& j) { return JsonDump(j) + "\n"; }
 
 std::string CsvHeader() {
     std::string out = "player,race,adjective,ships";
@@ -194,7 +195,7 @@ int LoadStandings(const std::string& gameDir, const std::string& rootDir, int sq
 
 std::string FormatScores(const Standings& standings, ScoresFormat format, int squared) {
     switch (format) {
-        case SCORES_JSON: return JsonText(ScoresJson(standings, squared));
+        case SCORES_JSON: return ScoresJson(standings, squared) + "\n";
         case SCORES_CSV: {
             std::string out = CsvHeader();
             AppendCsvRows(standings, nullptr, &out);
@@ -248,18 +249,21 @@ int ScoresOfGames(const std::vector<std::string>& gameDirs, const ScoresRequest&
             status = kStatusProblems;
             messages += "Error: the game in '" + dir + "' could not be loaded\n";
             if (request.Format == SCORES_JSON) {
-                Json failed = Json::object();
-                failed.emplace("game", dir);
-                Json lines = Json::array();
-                for (const std::string& line : MessageLines(text)) lines.push_back(line);
-                failed.emplace("error", std::move(lines));
-                part = JsonArrayElement(JsonDump(failed), first);
+                JsonText failed;
+                failed.StartObject();
+                failed.Member("game", dir);
+                failed.Key("error");
+                failed.StartArray();
+                for (const std::string& line : MessageLines(text)) failed.Value(line);
+                failed.EndArray();
+                failed.EndObject();
+                part = JsonArrayElement(std::string(failed.View()), first);
                 first = false;
             }
         } else {
             switch (request.Format) {
                 case SCORES_JSON:
-                    part = JsonArrayElement(JsonDump(ScoresJson(s, request.Squared, &dir)), first);
+                    part = JsonArrayElement(ScoresJson(s, request.Squared, &dir), first);
                     break;
                 case SCORES_CSV: {
                     const std::string game = CsvField(dir);

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -22,6 +20,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/hostkitrun.h"
 #include "tests/support/isolate.h"
+#include "tests/support/json.h"
 #include "tests/support/terminal.h"
 #include "tools/samplegame.h"
 
@@ -29,7 +28,7 @@ using namespace hostkit;
 
 namespace {
 
-using Json = nlohmann::json;
+using testjson::Json;
 
 struct DiffRun {
     int Status = -1;
@@ -133,9 +132,11 @@ void WriteTwoTurns(const GameDir& before, const GameDir& after) {
     });
 }
 
+int IntOf(const Json& j) { return static_cast<int>(j.Int()); }
+
 std::vector<int> Numbers(const Json& list, const char* key) {
     std::vector<int> numbers;
-    for (const Json& item : list) numbers.push_back(item[key].get<int>());
+    for (const Json& item : list.Items()) numbers.push_back(IntOf(item[key]));
     return numbers;
 }
 
@@ -191,27 +192,27 @@ TEST(HostkitDiff, TellsEveryKindOfChange) {
     DiffRun r = RunDiff(before.path(), after.path());
     ASSERT_EQ(r.Status, 0) << r.Messages;
     EXPECT_EQ(r.Messages, "");
-    Json j = Json::parse(r.Out, nullptr, false);
-    ASSERT_FALSE(j.is_discarded()) << r.Out;
+    const Json j = Json::Parse(r.Out);
+    ASSERT_TRUE(j.Exists()) << r.Out;
     EXPECT_EQ(j["game"], "Test Game");
     EXPECT_EQ(j["old"]["turn"], 41);
     EXPECT_EQ(j["new"]["turn"], 42);
     EXPECT_EQ(j["new"]["dir"], after.path());
 
-    const Json& ships = j["ships"];
+    const Json ships = j["ships"];
     EXPECT_EQ(Numbers(ships["appeared"], "ship"), (std::vector<int>{4, 5}));
     EXPECT_EQ(Numbers(ships["disappeared"], "ship"), (std::vector<int>{2, 4}));
     EXPECT_EQ(Numbers(ships["changed_owner"], "ship"), (std::vector<int>{3}));
     // The rebuilt slot: the old hull where it was, the new hull where it is.
-    const Json& gone = ships["disappeared"][1];
-    const Json& built = ships["appeared"][0];
+    const Json gone = ships["disappeared"][1];
+    const Json built = ships["appeared"][0];
     EXPECT_EQ(gone["hull"], 7);
     EXPECT_EQ(gone["hull_name"], "Carrier 7");
     EXPECT_EQ(built["hull"], 8);
     EXPECT_EQ(built["owner"], 1);
     EXPECT_EQ(built["adjective"], "Aurelian");
     EXPECT_EQ(ships["appeared"][1]["owner"], 2);
-    const Json& captured = ships["changed_owner"][0];
+    const Json captured = ships["changed_owner"][0];
     EXPECT_EQ(captured["old_owner"], 3);
     EXPECT_EQ(captured["old_adjective"], "Calvessan");
     EXPECT_EQ(captured["new_owner"], 4);
@@ -230,17 +231,16 @@ TEST(HostkitDiff, TellsEveryKindOfChange) {
     for (const OwnerCase& c : owners) {
         SCOPED_TRACE(c.Section);
         std::vector<std::vector<int>> seen;
-        for (const Json& o : j[c.Section])
-            seen.push_back(
-                {o[c.Key].get<int>(), o["old_owner"].get<int>(), o["new_owner"].get<int>()});
+        for (const Json& o : j[c.Section].Items())
+            seen.push_back({IntOf(o[c.Key]), IntOf(o["old_owner"]), IntOf(o["new_owner"])});
         EXPECT_EQ(seen, c.Changes);
     }
     EXPECT_EQ(j["planets"][0]["name"], "Planet 3");
-    EXPECT_TRUE(j["planets"][2]["old_adjective"].is_null());
+    EXPECT_TRUE(j["planets"][2]["old_adjective"].IsNull());
 
     EXPECT_EQ(Numbers(j["minefields"]["laid"], "minefield"), (std::vector<int>{3, 4, 8}));
     EXPECT_EQ(Numbers(j["minefields"]["swept"], "minefield"), (std::vector<int>{2, 3, 4}));
-    const Json& laid = j["minefields"]["laid"][2];
+    const Json laid = j["minefields"]["laid"][2];
     EXPECT_EQ(laid["owner"], 6);
     EXPECT_EQ(laid["x"], 2000);
     EXPECT_EQ(laid["units"], 900);
@@ -258,13 +258,13 @@ TEST(HostkitDiff, TellsEveryKindOfChange) {
         {11, 0, 0, 1, 0, 0, 0},
     };
     std::vector<std::vector<int>> seen;
-    for (const Json& race : j["races"]) {
-        seen.push_back({race["race"].get<int>(), race["ships"]["old"].get<int>(),
-                        race["ships"]["new"].get<int>(), race["planets"]["old"].get<int>(),
-                        race["planets"]["new"].get<int>(), race["score"]["old"].get<int>(),
-                        race["score"]["new"].get<int>()});
-        EXPECT_EQ(race["score"]["change"].get<int>(),
-                  race["score"]["new"].get<int>() - race["score"]["old"].get<int>());
+    for (const Json& race : j["races"].Items()) {
+        seen.push_back({IntOf(race["race"]), IntOf(race["ships"]["old"]),
+                        IntOf(race["ships"]["new"]), IntOf(race["planets"]["old"]),
+                        IntOf(race["planets"]["new"]), IntOf(race["score"]["old"]),
+                        IntOf(race["score"]["new"])});
+        EXPECT_EQ(race["score"]["change"].Int(),
+                  race["score"]["new"].Int() - race["score"]["old"].Int());
     }
     EXPECT_EQ(seen, races);
 }
@@ -320,15 +320,15 @@ TEST(HostkitDiff, TwoCopiesOfOneTurnShowNothingChanged) {
     WriteTwoTurns(before, after);
     DiffRun r = RunDiff(after.path(), after.path());
     ASSERT_EQ(r.Status, 0) << r.Messages;
-    Json j = Json::parse(r.Out, nullptr, false);
-    ASSERT_FALSE(j.is_discarded()) << r.Out;
+    const Json j = Json::Parse(r.Out);
+    ASSERT_TRUE(j.Exists()) << r.Out;
     for (const char* list : {"appeared", "disappeared", "changed_owner"})
-        EXPECT_TRUE(j["ships"][list].empty()) << list;
-    EXPECT_TRUE(j["planets"].empty());
-    EXPECT_TRUE(j["starbases"].empty());
-    EXPECT_TRUE(j["minefields"]["laid"].empty());
-    EXPECT_TRUE(j["minefields"]["swept"].empty());
-    for (const Json& race : j["races"])
+        EXPECT_EQ(j["ships"][list], Json::Parse("[]")) << list;
+    EXPECT_EQ(j["planets"], Json::Parse("[]"));
+    EXPECT_EQ(j["starbases"], Json::Parse("[]"));
+    EXPECT_EQ(j["minefields"]["laid"], Json::Parse("[]"));
+    EXPECT_EQ(j["minefields"]["swept"], Json::Parse("[]"));
+    for (const Json& race : j["races"].Items())
         for (const char* what : {"ships", "planets", "score"})
             EXPECT_EQ(race[what]["change"], 0) << race["race"] << " " << what;
 }
@@ -391,18 +391,18 @@ TEST(HostkitDiff, OddOwnersAndHullsAreToldAsTheyAre) {
         r.Messages.find(after.path() + ": Warning: ship 9 left out of the scores: owner 12\n"),
         std::string::npos)
         << r.Messages;
-    Json j = Json::parse(r.Out, nullptr, false);
-    ASSERT_FALSE(j.is_discarded()) << r.Out;
-    const Json& appeared = j["ships"]["appeared"];
-    ASSERT_EQ(appeared.size(), 2u);
-    EXPECT_TRUE(appeared[0]["adjective"].is_null());
+    const Json j = Json::Parse(r.Out);
+    ASSERT_TRUE(j.Exists()) << r.Out;
+    const Json appeared = j["ships"]["appeared"];
+    ASSERT_EQ(appeared.Size(), 2u);
+    EXPECT_TRUE(appeared[0]["adjective"].IsNull());
     EXPECT_EQ(appeared[0]["owner"], 12);
-    EXPECT_TRUE(appeared[1]["hull_name"].is_null());
+    EXPECT_TRUE(appeared[1]["hull_name"].IsNull());
     EXPECT_EQ(appeared[1]["hull"], 200);
     EXPECT_EQ(j["planets"][0]["new_owner"], 40);
     EXPECT_EQ(j["minefields"]["laid"][0]["owner"], 77);
     // Neither ship counts for a race: no race gained ships or score.
-    for (const Json& race : j["races"]) {
+    for (const Json& race : j["races"].Items()) {
         EXPECT_EQ(race["ships"]["change"], 0) << race["race"];
         EXPECT_EQ(race["score"]["change"], 0) << race["race"];
     }
@@ -464,7 +464,7 @@ TEST(HostkitDiff, TheGamesControlBytesReachATerminalAsGlyphs) {
     // JSON escapes them itself: the same document either way.
     DiffRun json = RunDiff(before.path(), after.path(), hkcmd::DIFF_JSON, 1);
     EXPECT_EQ(json.Out, RunDiff(before.path(), after.path()).Out);
-    EXPECT_NE(json.Out.find("Red\\u001b[2J"), std::string::npos) << json.Out;
+    EXPECT_NE(json.Out.find("Red\\u001B[2J"), std::string::npos) << json.Out;
 
     // The message that names two different games.
     DiffRun refused = RunDiff(before.path(), other.path(), hkcmd::DIFF_TEXT, 1);

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,11 +12,12 @@
 #include "tests/support/fixture.h"
 #include "tests/support/hostkitrun.h"
 #include "tests/support/isolate.h"
+#include "tests/support/json.h"
 #include "tools/samplegame.h"
 
 namespace {
 
-using Json = nlohmann::json;
+using testjson::Json;
 
 const char* const kHistory = "navrank-history.csv";
 
@@ -70,12 +69,13 @@ TEST(HostkitHistoryFormula, AltRecordsSquaredScoresAndNeverMixesThem) {
               "game,turn,race,adjective,ships,squared_score,tech10,tech9,tech8,tech7,tech6,tech5,"
               "tech4,tech3,tech2,tech1");
     // The races' scores are those of scores --alt.
-    Json j = Json::parse(Hostkit({"scores", "--alt", "--format", "json", dir.path()}).out);
-    ASSERT_EQ(lines.size(), j["races"].size() + 2);
+    const Json j = Json::Parse(Hostkit({"scores", "--alt", "--format", "json", dir.path()}).out);
+    ASSERT_TRUE(j.IsObject());
+    ASSERT_EQ(lines.size(), j["races"].Size() + 2);
     uint64_t total = 0;
-    for (size_t i = 0; i < j["races"].size(); ++i) {
-        EXPECT_EQ(Fields(lines[i + 1])[5], std::to_string(j["races"][i]["score"].get<int>()));
-        total += j["races"][i]["score"].get<uint64_t>();
+    for (size_t i = 0; i < j["races"].Size(); ++i) {
+        EXPECT_EQ(Fields(lines[i + 1])[5], std::to_string(j["races"][i]["score"].Int()));
+        total += j["races"][i]["score"].Unsigned();
     }
     EXPECT_EQ(Fields(lines[lines.size() - 1])[5], std::to_string(total));
 
@@ -87,7 +87,7 @@ TEST(HostkitHistoryFormula, AltRecordsSquaredScoresAndNeverMixesThem) {
     EXPECT_TRUE(Contains(plain.err, "with --alt")) << plain.err;
     EXPECT_EQ(dir.ReadText(kHistory), alt);
     ASSERT_EQ(Hostkit({"history", "--alt", dir.path()}).status, 0);
-    EXPECT_EQ(Lines(dir.ReadText(kHistory)).size(), lines.size() + j["races"].size() + 1);
+    EXPECT_EQ(Lines(dir.ReadText(kHistory)).size(), lines.size() + j["races"].Size() + 1);
 
     // A plain history (the only kind older runs made) refuses --alt.
     GameDir other;

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -24,13 +22,14 @@
 #include "tests/support/fixture.h"
 #include "tests/support/hostkitrun.h"
 #include "tests/support/isolate.h"
+#include "tests/support/json.h"
 #include "tools/samplegame.h"
 
 using namespace hostkit;
 
 namespace {
 
-using Json = nlohmann::json;
+using testjson::Json;
 
 const char* const kAllFiles[] = {
     "ship.hst",    "pdata.hst",    "bdata.hst",   "mines.hst",    "gen.hst",      "nextturn.hst",
@@ -44,8 +43,8 @@ ChildResult Hostkit(std::vector<std::string> args) {
 
 // Parses standard output; a test failure (and null) when it is not JSON.
 Json ParseOut(const ChildResult& r) {
-    Json j = Json::parse(r.out, nullptr, false);
-    EXPECT_FALSE(j.is_discarded()) << r.out;
+    Json j = Json::Parse(r.out);
+    EXPECT_TRUE(j.Exists()) << r.out;
     return j;
 }
 
@@ -103,83 +102,82 @@ TEST(HostkitDump, EachFileShowsTheValuesWritten) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     Json out = ParseOut(r);
-    ASSERT_EQ(out.size(), std::size(kAllFiles));
+    ASSERT_EQ(out.Size(), std::size(kAllFiles));
 
     struct Case {
         size_t file;  // index into kAllFiles
         const char* pointer;
-        Json expected;
+        const char* expected;  // JSON
     };
     const Case cases[] = {
-        {0, "/records/0/number", 7},
-        {0, "/records/0/in_use", true},
-        {0, "/records/0/owner_race", "Calvessan"},
-        {0, "/records/0/hull_name", "Courier 12"},
-        {0, "/records/0/Owner", 3},
-        {0, "/records/0/FriendlyCode", "a1"},
-        {0, "/records/0/WaypointDx", -5},
+        {0, "/records/0/number", "7"},
+        {0, "/records/0/in_use", "true"},
+        {0, "/records/0/owner_race", "\"Calvessan\""},
+        {0, "/records/0/hull_name", "\"Courier 12\""},
+        {0, "/records/0/Owner", "3"},
+        {0, "/records/0/FriendlyCode", "\"a1\""},
+        {0, "/records/0/WaypointDx", "-5"},
         {0, "/records/0/Name",
-         "\xC3\x87"
-         "a va \xC3\x9F"},
-        {0, "/records/0/Unload/2", 33},
-        {0, "/records/0/Money", 999},
-        {1, "/records/0/Owner", 1},
-        {1, "/records/0/FriendlyCode", "abc"},
-        {1, "/records/0/Cargo/3", 13},
-        {1, "/records/0/Density/1", 30},
-        {1, "/records/499/Number", 500},
-        {2, "/records/10/Owner", 11},
-        {2, "/records/0/Tech", Json::array({1, 1, 1, 1})},
-        {2, "/records/0/Build/HullSlot", 0},
-        {3, "/records/4/number", 5},
-        {3, "/records/4/Units", 12500},
-        {3, "/records/4/Type", 1},
-        {4, "/records/0/PlayerActive/0", 1},
-        {4, "/records/0/players_with_password", Json::array({2})},
-        {4, "/records/0/active_players", Json::array({1, 2, 3})},
-        {5, "/records/0/Timestamp", "12-18-202612:00:00"},
-        {5, "/records/0/timestamp_iso", "2026-12-18T12:00:00"},
-        {5, "/records/0/TurnNumber", 42},
-        {6, "/records/0/MajorVersion", 3},
-        {6, "/records/0/BuildQueue", Json::array()},
-        {7, "/records/11/Name", "Courier 12"},
-        {7, "/records/11/TechLevel", 2},
-        {8, "/records/2/FuelUse/8", 2700},
-        {9, "/records/9/Name", "Beam Mark 10"},
-        {9, "/records/9/KillPower", 50},
-        {10, "/records/0/LauncherCost", 20},
-        {11, "/records/1/TrueHulls/0", 10},
-        {11, "/records/1/TrueHulls/19", 0},
-        {12, "/records/0/LongName", "The Aurelian Concord"},
-        {12, "/records/10/Adjective", "Kethran"},
-        {13, "/records/0/X", 1044},
-        {13, "/records/0/Reserved", 1},
-        {14, "/records/499/Name", "Planet 500"},
-        {15, "/records/0",
-         Json{{"number", 1}, {"name", "RecycleRate"}, {"value", 80}, {"set", true}}},
+         "\"\xC3\x87"
+         "a va \xC3\x9F\""},
+        {0, "/records/0/Unload/2", "33"},
+        {0, "/records/0/Money", "999"},
+        {1, "/records/0/Owner", "1"},
+        {1, "/records/0/FriendlyCode", "\"abc\""},
+        {1, "/records/0/Cargo/3", "13"},
+        {1, "/records/0/Density/1", "30"},
+        {1, "/records/499/Number", "500"},
+        {2, "/records/10/Owner", "11"},
+        {2, "/records/0/Tech", "[1, 1, 1, 1]"},
+        {2, "/records/0/Build/HullSlot", "0"},
+        {3, "/records/4/number", "5"},
+        {3, "/records/4/Units", "12500"},
+        {3, "/records/4/Type", "1"},
+        {4, "/records/0/PlayerActive/0", "1"},
+        {4, "/records/0/players_with_password", "[2]"},
+        {4, "/records/0/active_players", "[1, 2, 3]"},
+        {5, "/records/0/Timestamp", "\"12-18-202612:00:00\""},
+        {5, "/records/0/timestamp_iso", "\"2026-12-18T12:00:00\""},
+        {5, "/records/0/TurnNumber", "42"},
+        {6, "/records/0/MajorVersion", "3"},
+        {6, "/records/0/BuildQueue", "[]"},
+        {7, "/records/11/Name", "\"Courier 12\""},
+        {7, "/records/11/TechLevel", "2"},
+        {8, "/records/2/FuelUse/8", "2700"},
+        {9, "/records/9/Name", "\"Beam Mark 10\""},
+        {9, "/records/9/KillPower", "50"},
+        {10, "/records/0/LauncherCost", "20"},
+        {11, "/records/1/TrueHulls/0", "10"},
+        {11, "/records/1/TrueHulls/19", "0"},
+        {12, "/records/0/LongName", "\"The Aurelian Concord\""},
+        {12, "/records/10/Adjective", "\"Kethran\""},
+        {13, "/records/0/X", "1044"},
+        {13, "/records/0/Reserved", "1"},
+        {14, "/records/499/Name", "\"Planet 500\""},
+        {15, "/records/0", R"({"number": 1, "name": "RecycleRate", "value": 80, "set": true})"},
         {15, "/records/1",
-         Json{{"number", 2}, {"name", "RandomMeteorRate"}, {"value", 2}, {"set", false}}},
-        {16, "/records/0/number", 1},
-        {16, "/records/1/Mass", -20},
-        {16, "/records/1/Stability", 85.5},
-        {16, "/records/1/X3", 1510},
+         R"({"number": 2, "name": "RandomMeteorRate", "value": 2, "set": false})"},
+        {16, "/records/0/number", "1"},
+        {16, "/records/1/Mass", "-20"},
+        {16, "/records/1/Stability", "85.5"},
+        {16, "/records/1/X3", "1510"},
     };
     for (const Case& c : cases) {
-        const Json& file = out[c.file];
+        const Json file = out[c.file];
         EXPECT_EQ(file["file"], kAllFiles[c.file]);
-        Json::json_pointer at(c.pointer);
-        ASSERT_TRUE(file.contains(at)) << kAllFiles[c.file] << c.pointer;
-        EXPECT_EQ(file[at], c.expected) << kAllFiles[c.file] << c.pointer;
+        const Json expected = Json::Parse(c.expected);
+        ASSERT_TRUE(expected.Exists()) << c.expected;
+        ASSERT_TRUE(file.At(c.pointer).Exists()) << kAllFiles[c.file] << c.pointer;
+        EXPECT_EQ(file.At(c.pointer), expected) << kAllFiles[c.file] << c.pointer;
     }
-    EXPECT_EQ(out[0]["records"].size(), 1u);  // only slots in use
+    EXPECT_EQ(out[0]["records"].Size(), 1u);  // only slots in use
     // hull 12: the defaults give nothing, the file gives Cloak to players 3 and 7
     bool found = false;
-    for (const Json& hull : out[17]["records"])
+    for (const Json& hull : out[17]["records"].Items())
         if (hull["number"] == 12)
-            found = hull["functions"] == Json::array({Json{{"number", 16},
-                                                           {"name", "Cloak"},
-                                                           {"mask", 1 << 3 | 1 << 7},
-                                                           {"players", Json::array({3, 7})}}});
+            found =
+                hull["functions"] ==
+                Json::Parse(R"([{"number": 16, "name": "Cloak", "mask": 136, "players": [3, 7]}])");
     EXPECT_TRUE(found);
     EXPECT_EQ(r.out.find("Sekrit7"), std::string::npos);
     EXPECT_EQ(r.out.find("Hidden99"), std::string::npos);
@@ -189,8 +187,8 @@ TEST(HostkitDump, EachFileShowsTheValuesWritten) {
     ChildResult all = Hostkit({"dump", "--all", dir.path(), "ship.hst"});
     ASSERT_EQ(all.status, 0) << all.err;
     Json ships = ParseOut(all)[0]["records"];
-    ASSERT_EQ(ships.size(), 500u);
-    EXPECT_EQ(ships[0], Json({{"number", 1}, {"in_use", false}}));
+    ASSERT_EQ(ships.Size(), 500u);
+    EXPECT_EQ(ships[0], Json::Parse(R"({"number": 1, "in_use": false})"));
 }
 
 struct Damage {
@@ -232,10 +230,10 @@ TEST(HostkitDump, DamagedFilesGiveTheKitsMessageAndValidJson) {
         EXPECT_EQ(r.status, 1) << c.file;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.file << ": " << r.err;
         Json out = ParseOut(r);
-        ASSERT_EQ(out.size(), 2u) << c.file;
-        EXPECT_TRUE(out[0].contains("error")) << c.file;
-        EXPECT_FALSE(out[0].contains("records")) << c.file;
-        EXPECT_EQ(out[1]["records"].size(), 9u) << c.file;
+        ASSERT_EQ(out.Size(), 2u) << c.file;
+        EXPECT_TRUE(out[0].Contains("error")) << c.file;
+        EXPECT_FALSE(out[0].Contains("records")) << c.file;
+        EXPECT_EQ(out[1]["records"].Size(), 9u) << c.file;
     }
 }
 
@@ -254,7 +252,7 @@ TEST(HostkitDump, RandomDamageNeverGivesInvalidJson) {
         ChildResult r = Hostkit({"dump", "--all", dir.path(), file});
         EXPECT_TRUE(r.status == 0 || r.status == 1) << file << " run " << run << ": " << r.err;
         Json out = ParseOut(r);
-        EXPECT_TRUE(out.is_array() && out.size() == 1) << file;
+        EXPECT_TRUE(out.IsArray() && out.Size() == 1) << file;
         dir.WriteBytes(file, original);
     }
 }
@@ -268,9 +266,11 @@ TEST(HostkitCheck, AValidGameSaysSo) {
     EXPECT_EQ(r.err, "");
     ChildResult j = Hostkit({"check", "--json", dir.path()});
     EXPECT_EQ(j.status, 0);
-    EXPECT_EQ(
-        ParseOut(j),
-        Json({{"game", dir.path()}, {"errors", 0}, {"warnings", 0}, {"problems", Json::array()}}));
+    const Json report = ParseOut(j);
+    EXPECT_EQ(report.Keys(), (std::vector<std::string>{"game", "errors", "warnings", "problems"}));
+    EXPECT_EQ(report["game"], dir.path());
+    EXPECT_EQ(report.Without("game"),
+              Json::Parse(R"({"errors": 0, "warnings": 0, "problems": []})"));
 }
 
 TEST(HostkitCheck, EveryFaultOfADamagedGameIsListed) {
@@ -337,22 +337,22 @@ TEST(HostkitCheck, EveryFaultOfADamagedGameIsListed) {
     Json problems = report["problems"];
     size_t lines = 0;
     for (char ch : r.out) lines += ch == '\n';
-    ASSERT_EQ(problems.size() + 1, lines);
-    for (const Json& p : problems) {
-        ASSERT_EQ(p.size(), 5u) << p;
+    ASSERT_EQ(problems.Size() + 1, lines);
+    for (const Json& p : problems.Items()) {
+        ASSERT_EQ(p.Size(), 5u) << p;
         EXPECT_TRUE(p["severity"] == "error" || p["severity"] == "warning") << p;
-        EXPECT_TRUE(p["file"].is_string() && p["code"].is_string() && p["message"].is_string());
-        EXPECT_TRUE(p["object"].is_null() ||
-                    (p["object"].size() == 2u && p["object"]["number"].is_number_unsigned()))
+        EXPECT_TRUE(p["file"].IsString() && p["code"].IsString() && p["message"].IsString());
+        EXPECT_TRUE(p["object"].IsNull() ||
+                    (p["object"].Size() == 2u && p["object"]["number"].IsUnsigned()))
             << p;
     }
     // In load order, then the cross-checks.
     EXPECT_EQ(problems[0]["code"], "missing-file");
     EXPECT_EQ(problems[0]["object"], nullptr);
     bool hull = false;
-    for (const Json& p : problems)
-        hull |=
-            p["code"] == "hull-tech-level" && p["object"] == Json{{"kind", "hull"}, {"number", 5}};
+    for (const Json& p : problems.Items())
+        hull |= p["code"] == "hull-tech-level" &&
+                p["object"] == Json::Parse(R"({"kind": "hull", "number": 5})");
     EXPECT_TRUE(hull);
 
     // Warnings alone keep the status at 0, unless --strict.
@@ -634,19 +634,22 @@ TEST(HostkitScores, EachRowNamesThePlayerTheRacePlayedAndNavranksLabel) {
     ASSERT_EQ(json.status, 0) << json.err;
     const Json races = ParseOut(json)["races"];
     const Json sameRaces = ParseOut(sameJson)["races"];
-    ASSERT_EQ(races.size(), 11u);
+    ASSERT_EQ(races.Size(), 11u);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Player);
         Json r = races[static_cast<size_t>(row.Player - 1)];
         EXPECT_EQ(r["player"], row.Player);
         EXPECT_EQ(r["race"], row.Race);
-        EXPECT_EQ(r["adjective"], row.Adjective ? Json(row.Adjective) : Json(nullptr));
+        if (row.Adjective)
+            EXPECT_EQ(r["adjective"], row.Adjective);
+        else
+            EXPECT_TRUE(r["adjective"].IsNull()) << r;
         EXPECT_EQ(r["navrank_label"], row.Label);
         // The counts are the player's, whatever it plays.
         Json counts = sameRaces[static_cast<size_t>(row.Player - 1)];
         for (const char* key : {"race", "adjective", "navrank_label"}) {
-            r.erase(key);
-            counts.erase(key);
+            r = r.Without(key);
+            counts = counts.Without(key);
         }
         EXPECT_EQ(r, counts);
     }
@@ -660,12 +663,12 @@ TEST(HostkitScores, EachRowNamesThePlayerTheRacePlayedAndNavranksLabel) {
               "tech2,tech1,score,rank,navrank_label");
     for (const Row& row : rows) {
         const std::string line = LineStartingWith(csv.out, std::to_string(row.Player) + ",");
-        const Json& r = races[static_cast<size_t>(row.Player - 1)];
+        const Json r = races[static_cast<size_t>(row.Player - 1)];
         std::string expected = std::to_string(row.Player) + "," + std::to_string(row.Race) + "," +
                                (row.Adjective ? row.Adjective : "") + "," +
-                               std::to_string(r["ships"].get<int>()) + ",";
+                               std::to_string(r["ships"].Int()) + ",";
         EXPECT_EQ(line.rfind(expected, 0), 0u) << line;
-        EXPECT_TRUE(line.ends_with("," + std::to_string(r["rank"].get<int>()) + "," + row.Label))
+        EXPECT_TRUE(line.ends_with("," + std::to_string(r["rank"].Int()) + "," + row.Label))
             << line;
     }
 

@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -21,13 +19,14 @@
 #include "tests/support/fixture.h"
 #include "tests/support/hostkitrun.h"
 #include "tests/support/isolate.h"
+#include "tests/support/json.h"
 #include "tests/support/markup.h"
 #include "tests/support/season.h"
 #include "tools/samplegame.h"
 
 namespace {
 
-using Json = nlohmann::json;
+using testjson::Json;
 namespace fs = std::filesystem;
 
 ChildResult Hostkit(std::vector<std::string> args) {
@@ -84,12 +83,12 @@ std::vector<std::vector<std::string>> ExpectedTable(const std::string& dir,
                                                     const std::string& root) {
     ChildResult r = Hostkit({"scores", "--format", "json", dir, root});
     EXPECT_EQ(r.status, 0) << r.err;
-    Json j = Json::parse(r.out);
+    const Json j = Json::Parse(r.out);
+    EXPECT_TRUE(j.IsObject()) << r.out;
     std::vector<std::vector<std::string>> table;
-    for (const Json& race : j["races"])
-        table.push_back(
-            {std::to_string(race["rank"].get<int>()), std::to_string(race["race"].get<int>()),
-             std::to_string(race["ships"].get<int>()), std::to_string(race["score"].get<int>())});
+    for (const Json& race : j["races"].Items())
+        table.push_back({std::to_string(race["rank"].Int()), std::to_string(race["race"].Int()),
+                         std::to_string(race["ships"].Int()), std::to_string(race["score"].Int())});
     std::stable_sort(table.begin(), table.end(), [](const auto& a, const auto& b) {
         return std::stoi(a[0]) < std::stoi(b[0]);
     });
@@ -201,13 +200,12 @@ TEST(HostkitLeague, WritesAPagePerGameAndAnIndex) {
     EXPECT_EQ(index.Texts("//p[@class='game' and not(ancestor::li)]"),
               std::vector<std::string>{"6 games, 1 not read"});
     // alpha's leader and turn, as hostkit scores has them.
-    Json scores = Json::parse(Hostkit({"scores", "--format", "json", alpha, root}).out);
+    const Json scores = Json::Parse(Hostkit({"scores", "--format", "json", alpha, root}).out);
     std::string leader;
-    for (const Json& race : scores["races"])
+    for (const Json& race : scores["races"].Items())
         if (race["rank"] == 1)
-            leader = std::to_string(race["race"].get<int>()) + " " +
-                     race["adjective"].get<std::string>() + " (" +
-                     std::to_string(race["score"].get<int>()) + ").";
+            leader = std::to_string(race["race"].Int()) + " " + race["adjective"].String() + " (" +
+                     std::to_string(race["score"].Int()) + ").";
     ASSERT_FALSE(leader.empty());
     EXPECT_EQ(index.Texts("//li[1]/p[2]"), std::vector<std::string>{"Turn 6. Leader: " + leader});
 

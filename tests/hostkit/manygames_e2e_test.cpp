@@ -8,8 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -19,11 +17,12 @@
 #include "tests/support/fixture.h"
 #include "tests/support/hostkitrun.h"
 #include "tests/support/isolate.h"
+#include "tests/support/json.h"
 #include "tools/samplegame.h"
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using testjson::Json;
 
 const char* const kHistory = "navrank-history.csv";
 
@@ -100,25 +99,29 @@ TEST(HostkitManyGames, ScoresOfEachGameAreThoseOfItsOwnRun) {
         // "game" first; the broken game with its messages and nothing else.
         ChildResult json = Hostkit(With(flags, With({"--format", "json"}, league.All())));
         EXPECT_EQ(json.status, 1);
-        Json all = Json::parse(json.out, nullptr, false);
-        ASSERT_TRUE(all.is_array()) << json.out;
+        const Json all = Json::Parse(json.out);
+        ASSERT_TRUE(all.IsArray()) << json.out;
         // Laid out as one document would be, not as pieces put together.
-        EXPECT_EQ(json.out, all.dump(2) + "\n");
-        ASSERT_EQ(all.size(), 4u);
-        for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(json.out, testjson::LaidOut(json.out));
+        ASSERT_EQ(all.Size(), 4u);
+        for (size_t i = 0; i < all.Size(); ++i) {
             const std::string dir = league.All()[i];
             SCOPED_TRACE(dir);
-            ASSERT_EQ(all[i].begin().key(), "game");
+            const std::vector<std::string> keys = all[i].Keys();
+            ASSERT_FALSE(keys.empty());
+            ASSERT_EQ(keys[0], "game");
             EXPECT_EQ(all[i]["game"], dir);
-            Json rest = all[i];
-            rest.erase("game");
+            const Json rest = all[i].Without("game");
             if (dir == league.Broken) {
-                ASSERT_EQ(rest.size(), 1u);
-                ASSERT_TRUE(rest["error"].is_array());
-                ASSERT_FALSE(rest["error"].empty());
-                EXPECT_TRUE(Contains(rest["error"][0].get<std::string>(), "unable to open"));
+                ASSERT_EQ(rest.Size(), 1u);
+                ASSERT_TRUE(rest["error"].IsArray());
+                ASSERT_FALSE(rest["error"].Empty());
+                EXPECT_TRUE(Contains(rest["error"][0].String(), "unable to open"));
             } else {
-                EXPECT_EQ(rest, Json::parse(alone(dir, "json")));
+                // The same members in the same order.
+                const Json one = Json::Parse(alone(dir, "json"));
+                ASSERT_TRUE(one.Exists());
+                EXPECT_EQ(rest.Text(), one.Text());
             }
         }
 
@@ -150,7 +153,7 @@ TEST(HostkitManyGames, ScoresOfEachGameAreThoseOfItsOwnRun) {
     ChildResult none = Hostkit(
         {"scores", "--format", "json", "--root", league.Root, league.Broken, league.Broken});
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(Json::parse(none.out, nullptr, false).size(), 2u) << none.out;
+    EXPECT_EQ(Json::Parse(none.out).Size(), 2u) << none.out;
 }
 
 TEST(HostkitManyGames, ARootIsNeverTakenForAGameByItsPlace) {
@@ -222,15 +225,17 @@ TEST(HostkitManyGames, CheckListsEachGamesProblemsUnderIt) {
 
     ChildResult json = Hostkit(With({"check", "--json", "--root", league.Root}, league.All()));
     EXPECT_EQ(json.status, 1);
-    Json all = Json::parse(json.out, nullptr, false);
-    ASSERT_TRUE(all.is_array()) << json.out;
-    ASSERT_EQ(all.size(), 4u);
-    for (size_t i = 0; i < all.size(); ++i) {
+    const Json all = Json::Parse(json.out);
+    ASSERT_TRUE(all.IsArray()) << json.out;
+    ASSERT_EQ(all.Size(), 4u);
+    for (size_t i = 0; i < all.Size(); ++i) {
         const std::string dir = league.All()[i];
         ChildResult one = alone(dir, true);
         EXPECT_EQ(all[i]["game"], dir);
-        EXPECT_EQ(all[i], Json::parse(one.out)) << dir;
-        EXPECT_EQ(all[i]["problems"].empty(), one.status == 0) << dir;
+        const Json report = Json::Parse(one.out);
+        ASSERT_TRUE(report.Exists()) << dir;
+        EXPECT_EQ(all[i].Text(), report.Text()) << dir;
+        EXPECT_EQ(all[i]["problems"].Empty(), one.status == 0) << dir;
     }
     // Only the broken game has problems: without it, status 0.
     ChildResult good = Hostkit({"check", "--root", league.Root, league.First, league.Second});
@@ -301,17 +306,17 @@ TEST(HostkitManyGames, EveryColumnOfTheCsvIsQuotedAsItsOwn) {
     for (const std::string& dir : games) {
         ChildResult one = Hostkit({"scores", "--format", "json", "--root", root, dir});
         ASSERT_EQ(one.status, 0) << one.err;
-        const Json parsed = Json::parse(one.out);
-        for (const Json& r : parsed["races"]) {
+        const Json parsed = Json::Parse(one.out);
+        ASSERT_TRUE(parsed.IsObject()) << one.out;
+        for (const Json& r : parsed["races"].Items()) {
             std::vector<std::string> row = {
-                dir, std::to_string(r["player"].get<int>()), std::to_string(r["race"].get<int>()),
-                r["adjective"].get<std::string>(), std::to_string(r["ships"].get<int>())};
+                dir, std::to_string(r["player"].Int()), std::to_string(r["race"].Int()),
+                r["adjective"].String(), std::to_string(r["ships"].Int())};
             for (int t = 10; t >= 1; --t)
-                row.push_back(
-                    std::to_string(r["ships_by_tech_level"][std::to_string(t)].get<int>()));
-            row.push_back(std::to_string(r["score"].get<int>()));
-            row.push_back(std::to_string(r["rank"].get<int>()));
-            row.push_back(r["navrank_label"].get<std::string>());
+                row.push_back(std::to_string(r["ships_by_tech_level"][std::to_string(t)].Int()));
+            row.push_back(std::to_string(r["score"].Int()));
+            row.push_back(std::to_string(r["rank"].Int()));
+            row.push_back(r["navrank_label"].String());
             expected.push_back(row);
         }
     }
@@ -391,12 +396,12 @@ TEST(HostkitManyGames, ManyGamesMakeWholeDocumentsInMemoryThatDoesNotGrow) {
         EXPECT_EQ(few.status, 1);  // the broken game among them
         EXPECT_EQ(many.status, 1);
         if (command.back() == "json" || command.back() == "--json") {
-            Json all = Json::parse(many.out, nullptr, false);
-            ASSERT_TRUE(all.is_array()) << many.out.substr(0, 200);
-            ASSERT_EQ(all.size(), 1200u);
-            for (size_t i = 0; i < all.size(); i += 97)
+            const Json all = Json::Parse(many.out);
+            ASSERT_TRUE(all.IsArray()) << many.out.substr(0, 200);
+            ASSERT_EQ(all.Size(), 1200u);
+            for (size_t i = 0; i < all.Size(); i += 97)
                 EXPECT_EQ(all[i]["game"], league.All()[i % 4]);
-            EXPECT_EQ(many.out, all.dump(2) + "\n");
+            EXPECT_EQ(many.out, testjson::LaidOut(many.out));
         } else if (command.back() == "csv") {
             std::vector<std::vector<std::string>> records;
             std::vector<std::vector<std::string>> fewRecords;

@@ -5,8 +5,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -23,6 +21,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/hostkitrun.h"
 #include "tests/support/isolate.h"
+#include "tests/support/json.h"
 #include "tests/support/markup.h"
 #include "tests/support/season.h"
 #include "tools/samplegame.h"
@@ -31,7 +30,7 @@ using namespace hostkit;
 
 namespace {
 
-using Json = nlohmann::json;
+using testjson::Json;
 
 ChildResult Hostkit(std::vector<std::string> args, const ProgramOptions& options = {}) {
     args.insert(args.begin(), HostkitBinary());
@@ -175,14 +174,14 @@ TEST(HostkitScores, SameNumbersAsNavrankInEveryFormat) {
             // JSON, parsed back.
             ChildResult json = scores("json");
             ASSERT_EQ(json.status, 0) << json.err;
-            Json j = Json::parse(json.out, nullptr, false);
-            ASSERT_FALSE(j.is_discarded()) << json.out;
-            ASSERT_EQ(j["races"].size(), rows.size());
+            const Json j = Json::Parse(json.out);
+            ASSERT_TRUE(j.Exists()) << json.out;
+            ASSERT_EQ(j["races"].Size(), rows.size());
             EXPECT_EQ(j["left_out"], 2);  // the owner 12 and hull 200 ships
             std::map<unsigned long, int> higher;
             for (size_t i = 0; i < rows.size(); ++i) {
                 const Json& r = j["races"][i];
-                EXPECT_EQ(r["adjective"].get<std::string>(), Utf8Of(rows[i].Adjective));
+                EXPECT_EQ(r["adjective"].String(), Utf8Of(rows[i].Adjective));
                 EXPECT_EQ(r["ships"], rows[i].Numbers[0]);
                 for (int t = 10; t >= 1; --t)
                     EXPECT_EQ(r["ships_by_tech_level"][std::to_string(t)],
@@ -207,12 +206,12 @@ TEST(HostkitScores, SameNumbersAsNavrankInEveryFormat) {
                 std::vector<std::string> f = CsvFields(lines[i + 1]);
                 ASSERT_EQ(f.size(), 17u) << lines[i + 1];
                 const Json& r = j["races"][i];
-                EXPECT_EQ(std::stoi(f[0]), r["player"].get<int>());
-                EXPECT_EQ(std::stoi(f[1]), r["race"].get<int>());
-                EXPECT_EQ(f[2], r["adjective"].get<std::string>());
+                EXPECT_EQ(std::stoi(f[0]), r["player"].Int());
+                EXPECT_EQ(std::stoi(f[1]), r["race"].Int());
+                EXPECT_EQ(f[2], r["adjective"].String());
                 for (size_t k = 0; k < 12; ++k) EXPECT_EQ(std::stoul(f[3 + k]), rows[i].Numbers[k]);
-                EXPECT_EQ(std::stoi(f[15]), r["rank"].get<int>());
-                EXPECT_EQ(f[16], r["navrank_label"].get<std::string>());
+                EXPECT_EQ(std::stoi(f[15]), r["rank"].Int());
+                EXPECT_EQ(f[16], r["navrank_label"].String());
             }
         }
     }
@@ -282,16 +281,17 @@ TEST(HostkitHistory, TurnsAccumulateAndTheSameTurnIsReplaced) {
     for (uint16_t t = 1; t <= 3; ++t) {
         // The recorded rows are the races of `hostkit scores` for that turn, then the totals.
         WriteTurn(dir, t, turns[t - 1]);
-        Json j = Json::parse(Hostkit({"scores", "--format", "json", dir.path()}).out);
+        const Json j = Json::Parse(Hostkit({"scores", "--format", "json", dir.path()}).out);
+        ASSERT_TRUE(j.IsObject());
         const auto& rows = byTurn[t];
-        ASSERT_EQ(rows.size(), j["races"].size() + 1);
-        for (size_t i = 0; i < j["races"].size(); ++i) {
-            EXPECT_EQ(rows[i][2], std::to_string(j["races"][i]["race"].get<int>()));
-            EXPECT_EQ(rows[i][4], std::to_string(j["races"][i]["ships"].get<int>()));
-            EXPECT_EQ(rows[i][5], std::to_string(j["races"][i]["score"].get<int>()));
+        ASSERT_EQ(rows.size(), j["races"].Size() + 1);
+        for (size_t i = 0; i < j["races"].Size(); ++i) {
+            EXPECT_EQ(rows[i][2], std::to_string(j["races"][i]["race"].Int()));
+            EXPECT_EQ(rows[i][4], std::to_string(j["races"][i]["ships"].Int()));
+            EXPECT_EQ(rows[i][5], std::to_string(j["races"][i]["score"].Int()));
         }
         EXPECT_EQ(rows.back()[2], "0");
-        EXPECT_EQ(rows.back()[4], std::to_string(j["total"]["ships"].get<int>()));
+        EXPECT_EQ(rows.back()[4], std::to_string(j["total"]["ships"].Int()));
     }
 
     // Turn 3 again, hosted differently: its rows replaced, the others kept byte for byte.

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <sstream>
 
 #include "tests/support/isolate.h"
+#include "tests/support/json.h"
 
 namespace {
 
@@ -209,36 +208,37 @@ std::vector<PageLayout> MeasurePages(const std::vector<PageFrame>& frames, bool 
     if (r.status != 0 || at == std::string::npos)
         return failAll("chromium: status " + std::to_string(r.status) + "\n" + r.err);
     at += marker.size();
-    nlohmann::json all =
-        nlohmann::json::parse(Unescape(r.out.substr(at, r.out.find('"', at) - at)), nullptr, false);
-    if (all.is_discarded() || !all.is_array() || all.size() != frames.size())
+    const testjson::Json all =
+        testjson::Json::Parse(Unescape(r.out.substr(at, r.out.find('"', at) - at)));
+    if (!all.IsArray() || all.Size() != frames.size())
         return failAll("the probe's result is not JSON of every frame");
     for (size_t i = 0; i < frames.size(); ++i) {
-        const nlohmann::json& j = all[i];
+        const testjson::Json j = all[i];
         PageLayout& layout = layouts[i];
-        if (j.contains("error")) {
-            layout.Error = "the probe failed: " + j["error"].get<std::string>();
+        if (j.Contains("error")) {
+            layout.Error = "the probe failed: " + j["error"].String();
             continue;
         }
-        layout.Dark = j["dark"];
-        layout.ViewWidth = j["viewWidth"];
-        layout.ViewHeight = j["viewHeight"];
-        layout.ScrollWidth = j["scrollWidth"];
-        for (const auto& box : j["boxes"]) layout.Boxes.emplace_back(box[0], box[1]);
-        layout.ChartTexts = j["chartTexts"];
-        layout.ChartFontMin = j["fontMin"];
-        layout.ChartFontMax = j["fontMax"];
-        layout.ChartHeight = j["chartHeight"];
-        layout.TextFontMin = j["textFontMin"];
-        layout.SmallestText = j["smallest"];
-        layout.Outside = j["outside"].get<std::vector<std::string>>();
-        layout.Overlaps = j["overlaps"].get<std::vector<std::string>>();
-        layout.WrappedCells = j["wrapped"].get<std::vector<std::string>>();
-        layout.BodyBackground = j["background"];
-        layout.BodyColor = j["color"];
-        layout.ChartBackgrounds = j["chartBackgrounds"].get<std::vector<std::string>>();
-        layout.ChartTextFills = j["chartTextFills"].get<std::vector<std::string>>();
-        layout.LineStrokes = j["strokes"].get<std::vector<std::string>>();
+        layout.Dark = j["dark"].Bool();
+        layout.ViewWidth = j["viewWidth"].Real();
+        layout.ViewHeight = j["viewHeight"].Real();
+        layout.ScrollWidth = j["scrollWidth"].Real();
+        for (const testjson::Json& box : j["boxes"].Items())
+            layout.Boxes.emplace_back(box[0].Real(), box[1].Real());
+        layout.ChartTexts = static_cast<size_t>(j["chartTexts"].Unsigned());
+        layout.ChartFontMin = j["fontMin"].Real();
+        layout.ChartFontMax = j["fontMax"].Real();
+        layout.ChartHeight = j["chartHeight"].Real();
+        layout.TextFontMin = j["textFontMin"].Real();
+        layout.SmallestText = j["smallest"].String();
+        layout.Outside = j["outside"].Strings();
+        layout.Overlaps = j["overlaps"].Strings();
+        layout.WrappedCells = j["wrapped"].Strings();
+        layout.BodyBackground = j["background"].String();
+        layout.BodyColor = j["color"].String();
+        layout.ChartBackgrounds = j["chartBackgrounds"].Strings();
+        layout.ChartTextFills = j["chartTextFills"].Strings();
+        layout.LineStrokes = j["strokes"].Strings();
     }
     return layouts;
 }

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -26,10 +24,12 @@
 #include "kit/ext/tally.h"
 #include "tests/hostkit/cmd/cmdtest.h"
 #include "tests/support/isolate.h"
+#include "tests/support/json.h"
 
 using namespace hostkit;
 using hkcmd::CheckRequest;
 using hkcmd::Problem;
+using testjson::Json;
 
 namespace {
 
@@ -598,8 +598,8 @@ TEST(CheckOutput, TextAndJsonCarryEveryField) {
               "pconfig.src: error: expected assignment [bad-line]\n"
               "ship.hst: warning: ship 17 left out [left-out]\n"
               "gen.hst: error: unable to open \"x\" [missing-file]\n");
-    nlohmann::json j = nlohmann::json::parse(hkcmd::FormatProblems(problems, true));
-    EXPECT_EQ(j, nlohmann::json::parse(R"([
+    const Json j = Json::Parse(hkcmd::FormatProblems(problems, true));
+    EXPECT_EQ(j, Json::Parse(R"([
       {"severity": "error", "file": "pconfig.src", "code": "bad-line",
        "object": {"kind": "line", "number": 6}, "message": "expected assignment"},
       {"severity": "warning", "file": "ship.hst", "code": "left-out",
@@ -873,8 +873,8 @@ TEST(CheckPlayerRaces, ANameWithControlBytesCannotDriveTheTerminal) {
     EXPECT_EQ(shown.find('\x1B'), std::string::npos) << shown;
     EXPECT_NE(shown.find("(race 3, Cal\xE2\x86\x90[2J\xC3\xA9)"), std::string::npos) << shown;
     request.Json = true;
-    nlohmann::json j = nlohmann::json::parse(hkcmd::FormatCheckReport(request, problems));
-    const std::string message = j["problems"][0]["message"];
+    const Json j = Json::Parse(hkcmd::FormatCheckReport(request, problems));
+    const std::string message = j["problems"][0]["message"].String();
     EXPECT_NE(message.find("Cal\x1B[2J\xC3\xA9"), std::string::npos) << message;
 }
 
@@ -965,16 +965,15 @@ TEST(CheckReport, AWarningCodeBeyondTenInOneFileIsFoldedIntoOneLine) {
         EXPECT_EQ(hkcmd::FormatCheckReport(request, c.problems), want) << c.what;
         // JSON keeps every problem and counts them.
         request.Json = true;
-        nlohmann::json j = nlohmann::json::parse(hkcmd::FormatCheckReport(request, c.problems));
+        const Json j = Json::Parse(hkcmd::FormatCheckReport(request, c.problems));
         size_t errors = 0;
         for (const Problem& p : c.problems) errors += p.Level == hkcmd::SEVERITY_ERROR;
-        EXPECT_EQ(
-            j, (nlohmann::json{
-                   {"game", "G"},
-                   {"errors", errors},
-                   {"warnings", c.problems.size() - errors},
-                   {"problems", nlohmann::json::parse(hkcmd::FormatProblems(c.problems, true))}}))
+        EXPECT_EQ(j.Keys(), (std::vector<std::string>{"game", "errors", "warnings", "problems"}))
             << c.what;
+        EXPECT_EQ(j["game"], "G") << c.what;
+        EXPECT_EQ(j["errors"], errors) << c.what;
+        EXPECT_EQ(j["warnings"], c.problems.size() - errors) << c.what;
+        EXPECT_EQ(j["problems"], Json::Parse(hkcmd::FormatProblems(c.problems, true))) << c.what;
     }
 }
 

@@ -2,12 +2,13 @@
 // load, every stored field shows, the output follows its schema, and the
 // forms dump adds (numbers, player lists, names, time stamps) are right.
 #include <gtest/gtest.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include <unistd.h>
-
-#include <nlohmann/json.hpp>
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,9 +38,10 @@
 #include "tests/support/auxfile.h"
 #include "tests/support/damage.h"
 #include "tests/support/isolate.h"
+#include "tests/support/json.h"
 
 using namespace hostkit;
-using Json = nlohmann::json;
+using testjson::Json;
 
 namespace {
 
@@ -64,14 +66,14 @@ Json DumpOf(const std::string& dir, const std::vector<std::string>& files, bool 
     std::string json;
     int s = hkcmd::Dump(RequestFor(dir, files, all), &json, nullptr);
     if (status) *status = s;
-    Json out = Json::parse(json, nullptr, false);
-    EXPECT_FALSE(out.is_discarded()) << json.substr(0, 300);
+    Json out = Json::Parse(json);
+    EXPECT_TRUE(out.Exists()) << json.substr(0, 300);
     return out;
 }
 
 Json Records(const std::string& dir, const std::string& file, bool all = false) {
     Json out = DumpOf(dir, {file}, all);
-    EXPECT_TRUE(out[0].contains("records")) << out[0].dump().substr(0, 400);
+    EXPECT_TRUE(out[0].Contains("records")) << out[0].Text().substr(0, 400);
     return out[0]["records"];
 }
 
@@ -96,90 +98,116 @@ std::vector<SampleGame> VariedGames() {
 // records show (a planet's presence reads the map), the names they show with
 // (race.nm through PlayerRace, hullspec.dat), the hull functions (their
 // hulls and RacesAllowed) and the wormholes. A record's own values are its
-// bytes, which no other file changes; DumpFields holds those.
-Json DecidedInDump(const Json& file) {
-    Json out = {{"read", !file.contains("not_read")}, {"records", Json::array()}};
-    for (const Json& r : file.value("records", Json::array())) {
-        if (r.value("in_use", true) == false) continue;
-        Json d = {{"number", r["number"]}};
-        for (const char* name : {"owner_race", "hull_name"})
-            if (r.contains(name)) d[name] = r[name];
-        if (r.contains("functions")) {
-            d["functions"] = Json::array();
-            for (const Json& f : r["functions"])
-                if (f["mask"] != 0) d["functions"].push_back({f["number"], f["mask"]});
-            if (d["functions"].empty()) continue;
+// bytes, which no other file changes; DumpFields holds those. As text: a line
+// "read" or "not read", then a line for each record of the files in
+// kDecidedRecords.
+const std::set<std::string> kDecidedRecords = {"ship.hst",  "pdata.hst",    "bdata.hst",
+                                               "mines.hst", "hullfunc.txt", "wormhole.txt"};
+
+std::string DecidedInDump(const std::string& name, const Json& file) {
+    std::string out = file.Contains("not_read") ? "not read\n" : "read\n";
+    if (!kDecidedRecords.count(name)) return out;
+    for (const Json& r : file["records"].Items()) {
+        if (r["in_use"] == false) continue;
+        std::string line = "number " + r["number"].Text();
+        for (const char* member : {"owner_race", "hull_name"})
+            if (r.Contains(member)) line += std::string(" ") + member + " " + r[member].Text();
+        if (r.Contains("functions")) {
+            std::string functions;
+            for (const Json& f : r["functions"].Items())
+                if (!(f["mask"] == 0))
+                    functions += " " + f["number"].Text() + ":" + f["mask"].Text();
+            if (functions.empty()) continue;
+            line += " functions" + functions;
         }
-        out["records"].push_back(d);
+        out += line + "\n";
     }
     return out;
 }
 
+// A text as JSON writes it, quoted.
+std::string Quoted(const std::string& text) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
 // The same, from the kit after the full load navrank does (LoadGlobalData,
-// then LoadGameData), done here in a child: by file name, the records for
-// the files that other files name or choose records of.
+// then LoadGameData), done here in a child: an object of the texts by file
+// name.
 Json DecidedByFullLoad(const std::string& dir) {
     ChildResult c = RunIsolated([&dir] {
         hkcmd::RestartKit(dir, dir);
         if (LoadGlobalData() != 1 || LoadGameData() != 1) _exit(2);
-        // A name as shown: without its trailing blanks, as UTF-8.
+        // A name as shown: without its trailing blanks, as UTF-8; null for none.
         auto shown = [](const char* name) {
             std::string text = hkcmd::Cp437Text(name);
             text.erase(text.find_last_not_of(' ') + 1);
-            return text;
+            return Quoted(text);
         };
         auto race = [&shown](uint32_t owner) {
             const char* name =
                 owner >= 1 && owner <= MaxPlayers
                     ? RaceAdjective(GetPlayerRace(static_cast<uint16_t>(owner)), nullptr)
                     : "";
-            return *name ? Json(shown(name)) : Json(nullptr);
+            return *name ? shown(name) : std::string("null");
         };
         auto hull = [&shown](uint16_t h) {
-            return h >= 1 && h <= MaxHulls ? Json(shown(HullName(h, nullptr))) : Json(nullptr);
+            return h >= 1 && h <= MaxHulls ? shown(HullName(h, nullptr)) : std::string("null");
         };
-        Json out = Json::object();
-        for (int i = 0; i < LoadStepCount; ++i)
-            out[LoadSteps[i].File] = {{"read", LoadStepApplies(LoadSteps[i]) == 1}};
-        for (const char* file :
-             {"ship.hst", "pdata.hst", "bdata.hst", "mines.hst", "hullfunc.txt", "wormhole.txt"})
-            out[file]["records"] = Json::array();
+        auto number = [](unsigned n) { return "number " + std::to_string(n); };
+        std::map<std::string, std::string> records;
         for (uint16_t s = 1; s <= MaxShips; ++s) {
             if (!IsShipInUse(s)) continue;
             const ShipRecord& r = *ShipRecordOf(s);
-            out["ship.hst"]["records"].push_back(
-                {{"number", s}, {"owner_race", race(r.Owner)}, {"hull_name", hull(r.Hull)}});
+            records["ship.hst"] +=
+                number(s) + " owner_race " + race(r.Owner) + " hull_name " + hull(r.Hull) + "\n";
         }
         for (uint16_t p = 1; p <= MaxPlanets; ++p) {
             if (!IsPlanetPresent(p)) continue;
-            out["pdata.hst"]["records"].push_back(
-                {{"number", p}, {"owner_race", race(PlanetRecordOf(p)->Owner)}});
+            records["pdata.hst"] +=
+                number(p) + " owner_race " + race(PlanetRecordOf(p)->Owner) + "\n";
         }
         for (uint16_t p = 1; p <= MaxStarbases; ++p) {
             if (!HasStarbase(p)) continue;
-            out["bdata.hst"]["records"].push_back(
-                {{"number", p}, {"owner_race", race(StarbaseRecordOf(p)->Owner)}});
+            records["bdata.hst"] +=
+                number(p) + " owner_race " + race(StarbaseRecordOf(p)->Owner) + "\n";
         }
         for (uint16_t m = 1; m <= MaxMinefields; ++m) {
             if (!IsMinefieldPresent(m)) continue;
-            out["mines.hst"]["records"].push_back(
-                {{"number", m}, {"owner_race", race(MinefieldRecordOf(m)->Owner)}});
+            records["mines.hst"] +=
+                number(m) + " owner_race " + race(MinefieldRecordOf(m)->Owner) + "\n";
         }
         for (uint16_t h = 1; h <= MaxHulls; ++h) {
-            Json functions = Json::array();
+            std::string functions;
             for (uint16_t f = 0; f < HullFunctionCount; ++f)
-                if (HullFunctionMask(h, f)) functions.push_back({f, HullFunctionMask(h, f)});
+                if (HullFunctionMask(h, f))
+                    functions +=
+                        " " + std::to_string(f) + ":" + std::to_string(HullFunctionMask(h, f));
             if (!functions.empty())
-                out["hullfunc.txt"]["records"].push_back(
-                    {{"number", h}, {"hull_name", hull(h)}, {"functions", functions}});
+                records["hullfunc.txt"] +=
+                    number(h) + " hull_name " + hull(h) + " functions" + functions + "\n";
         }
-        if (out["wormhole.txt"]["read"])
-            for (uint16_t w = 0; w < WormholeCount(); ++w)
-                out["wormhole.txt"]["records"].push_back({{"number", w + 1}});
-        fputs(out.dump().c_str(), stdout);
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        writer.StartObject();
+        for (int i = 0; i < LoadStepCount; ++i) {
+            const std::string file = LoadSteps[i].File;
+            const bool read = LoadStepApplies(LoadSteps[i]) == 1;
+            std::string text = read ? "read\n" : "not read\n";
+            if (file == "wormhole.txt" && read)
+                for (uint16_t w = 0; w < WormholeCount(); ++w) text += number(w + 1u) + "\n";
+            else
+                text += records[file];
+            writer.Key(file.c_str());
+            writer.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
+        }
+        writer.EndObject();
+        fputs(buffer.GetString(), stdout);
     });
     EXPECT_EQ(c.status, 0) << c.err;
-    return Json::parse(c.out, nullptr, false);
+    return Json::Parse(c.out);
 }
 
 // A file dumped alone, with only its needs and the name sources loaded,
@@ -189,7 +217,7 @@ TEST(DumpAlone, ReadsAsTheFullLoadForEveryFile) {
     for (const SampleGame& sample : VariedGames()) {
         TestGame g(sample);
         const Json full = DecidedByFullLoad(g.path());
-        ASSERT_TRUE(full.is_object()) << "game " << n;
+        ASSERT_TRUE(full.IsObject()) << "game " << n;
         for (bool all : {false, true}) {
             for (const std::string& file : AllFiles()) {
                 if (!g.dir().Exists(file)) continue;
@@ -197,10 +225,7 @@ TEST(DumpAlone, ReadsAsTheFullLoadForEveryFile) {
                 int status = -1;
                 const Json alone = DumpOf(g.path(), {file}, all, &status);
                 EXPECT_EQ(status, 0);
-                const Json& want = full[file];
-                Json got = DecidedInDump(alone[0]);
-                if (!want.contains("records")) got.erase("records");
-                EXPECT_EQ(got, want);
+                EXPECT_EQ(DecidedInDump(file, alone[0]), full[file].String());
             }
         }
         ++n;
@@ -215,14 +240,14 @@ TEST(DumpAlone, HullFunctionsReadTheirHullNamesAndPlayerRaces) {
     sample.HullFunctions = "hUlL=courier\r\nFunction = cloak\r\nRacesAllowed = 5\r\n";
     TestGame g(sample);
     Json records = Records(g.path(), "hullfunc.txt");
-    ASSERT_EQ(records.size(), 1u) << records;
+    ASSERT_EQ(records.Size(), 1u) << records;
     EXPECT_EQ(records[0]["number"], 2);  // the first hull named "Courier ..."
     EXPECT_EQ(records[0]["hull_name"], "Courier 2");
     EXPECT_EQ(records[0]["functions"],
-              Json::parse(R"([{"number": 16, "name": "Cloak", "mask": 10, "players": [1, 3]}])"));
+              Json::Parse(R"([{"number": 16, "name": "Cloak", "mask": 10, "players": [1, 3]}])"));
     int status = -1;
     Json out = DumpOf(g.path(), {"hullfunc.txt"}, false, &status);
-    EXPECT_EQ(out[0]["needs"], Json::parse(R"(["hullspec.dat", "pconfig.src"])"));
+    EXPECT_EQ(out[0]["needs"], Json::Parse(R"(["hullspec.dat", "pconfig.src"])"));
     EXPECT_EQ(status, 0);
 }
 
@@ -236,9 +261,9 @@ TEST(DumpAlone, FilesNavrankDoesNotReadSayWhy) {
     int status = -1;
     Json out = DumpOf(g.path(), {"wormhole.txt", "auxdata.hst"}, false, &status);
     EXPECT_EQ(status, 0);
-    for (const Json& file : out) {
-        EXPECT_EQ(file["records"], Json::array()) << file;
-        EXPECT_TRUE(file["not_read"].is_string()) << file;
+    for (const Json& file : out.Items()) {
+        EXPECT_EQ(file["records"], Json::Parse("[]")) << file;
+        EXPECT_TRUE(file["not_read"].IsString()) << file;
     }
 }
 
@@ -248,19 +273,19 @@ TEST(DumpAlone, ANeedThatFailsFailsTheFile) {
     int status = -1;
     Json out = DumpOf(g.path(), {"hullfunc.txt", "ship.hst"}, false, &status);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(out[0]["error"], Json::parse(R"(["Can't read HULLSPEC.DAT file"])")) << out[0];
-    EXPECT_FALSE(out[0].contains("records"));
+    EXPECT_EQ(out[0]["error"], Json::Parse(R"(["Can't read HULLSPEC.DAT file"])")) << out[0];
+    EXPECT_FALSE(out[0].Contains("records"));
     // hullspec.dat only names the hulls of ship.hst: without it they have no name.
-    ASSERT_TRUE(out[1].contains("records")) << out[1];
-    for (const Json& ship : out[1]["records"]) EXPECT_TRUE(ship["hull_name"].is_null()) << ship;
+    ASSERT_TRUE(out[1].Contains("records")) << out[1];
+    for (const Json& ship : out[1]["records"].Items())
+        EXPECT_TRUE(ship["hull_name"].IsNull()) << ship;
 }
 
 // ---- Every stored field ----------------------------------------------------
 
 void CollectNumbers(const Json& j, std::multiset<long long>* out) {
-    if (j.is_number_integer()) out->insert(j.get<long long>());
-    if (j.is_array() || j.is_object())
-        for (const Json& item : j) CollectNumbers(item, out);
+    if (j.IsInteger()) out->insert(j.IsUnsigned() ? static_cast<long long>(j.Unsigned()) : j.Int());
+    for (const Json& item : j.Items()) CollectNumbers(item, out);
 }
 
 // A record whose numeric fields (and the byte fields not skipped) hold
@@ -327,7 +352,7 @@ Filled Put(const TestGame& g, const char* file, size_t header,
 }
 
 Json ByNumber(const Json& records, unsigned number) {
-    for (const Json& r : records)
+    for (const Json& r : records.Items())
         if (r["number"] == number) return r;
     return Json();
 }
@@ -410,7 +435,7 @@ TEST(DumpFields, EveryStoredFieldShows) {
         TestGame g(MakeSampleGame(20));
         Filled f = c.write(g);
         Json record = c.record(Records(g.path(), c.file));
-        ASSERT_TRUE(record.is_object()) << record;
+        ASSERT_TRUE(record.IsObject()) << record;
         std::multiset<long long> shown;
         CollectNumbers(record, &shown);
         for (long long v : f.values) EXPECT_TRUE(shown.count(v)) << v << " missing in " << record;
@@ -447,20 +472,20 @@ TEST(DumpFields, EveryBlockOfAuxDataShows) {
     EXPECT_EQ(aux["LongTable"][12], 123456789);
     EXPECT_EQ(aux["RemoteControl"][500], 0x8003);
     EXPECT_EQ(aux["RemoteOwner"][500], 4);
-    ASSERT_EQ(aux["BuildQueue"].size(), 1u);
+    ASSERT_EQ(aux["BuildQueue"].Size(), 1u);
     EXPECT_EQ(aux["BuildQueue"][0]["number"], 1);
     EXPECT_EQ(aux["BuildQueue"][0]["PlanetId"], 9);
     EXPECT_EQ(aux["BuildQueue"][0]["Points"], 70000);
     EXPECT_EQ(aux["BuildQueue"][0]["OrderExtra"], 0xBEEF);
-    EXPECT_EQ(aux["BuildQueue"][0]["Extra"], Json::parse("[160, 161, 162, 163]"));
+    EXPECT_EQ(aux["BuildQueue"][0]["Extra"], Json::Parse("[160, 161, 162, 163]"));
     EXPECT_EQ(aux["remote_control"],
-              Json::parse(R"([{"number": 500, "controller": 3, "owner": 4, "forbidden": true}])"));
+              Json::Parse(R"([{"number": 500, "controller": 3, "owner": 4, "forbidden": true}])"));
     // --all: every entry of the queue, queued or not.
     Json all = Records(g.path(), "auxdata.hst", true)[0];
-    ASSERT_EQ(all["BuildQueue"].size(), 500u);
+    ASSERT_EQ(all["BuildQueue"].Size(), 500u);
     EXPECT_EQ(all["BuildQueue"][499]["number"], 500);
     EXPECT_EQ(all["BuildQueue"][1]["queued"], false);
-    EXPECT_EQ(all["remote_control"].size(), 501u);
+    EXPECT_EQ(all["remote_control"].Size(), 501u);
 }
 
 // ---- The forms dump adds ---------------------------------------------------
@@ -469,12 +494,12 @@ TEST(DumpForms, NumbersCountFromOneInEveryFile) {
     TestGame g(MakeSampleGame(300));
     for (const std::string& file : AllFiles()) {
         Json records = Records(g.path(), file);
-        ASSERT_FALSE(records.empty()) << file;
+        ASSERT_FALSE(records.Empty()) << file;
         long previous = 0;
-        for (const Json& r : records) {
-            ASSERT_TRUE(r["number"].is_number_integer()) << file;
-            EXPECT_GT(r["number"].get<long>(), previous) << file << ": not in order";
-            previous = r["number"].get<long>();
+        for (const Json& r : records.Items()) {
+            ASSERT_TRUE(r["number"].IsInteger()) << file;
+            EXPECT_GT(r["number"].Int(), previous) << file << ": not in order";
+            previous = r["number"].Int();
         }
         // The first number is 1 in every file whose first record exists in this game.
         if (file != "ship.hst" && file != "hullfunc.txt") {
@@ -489,19 +514,19 @@ TEST(DumpForms, NamesTimeStampsAndPlayerLists) {
     sample.Pconfig = "PlayerRace = 1, 2, 7, 4, 5, 6, 3, 8, 9, 10, 11\r\n";
     TestGame g(sample);
     Json ships = Records(g.path(), "ship.hst");
-    ASSERT_EQ(ships.size(), 2u);
+    ASSERT_EQ(ships.Size(), 2u);
     // Player 3 plays race 7.
     EXPECT_EQ(ships[0]["owner_race"], sample.Adjectives[7]);
     EXPECT_EQ(ships[0]["hull_name"], sample.HullNames[12]);
-    EXPECT_TRUE(ships[1]["owner_race"].is_null());
-    EXPECT_TRUE(ships[1]["hull_name"].is_null());
+    EXPECT_TRUE(ships[1]["owner_race"].IsNull());
+    EXPECT_TRUE(ships[1]["hull_name"].IsNull());
     Json trueHulls = Records(g.path(), "truehull.dat");
     EXPECT_EQ(trueHulls[0]["hull_names"][0], sample.HullNames[1]);
-    EXPECT_TRUE(trueHulls[0]["hull_names"][19].is_null());
+    EXPECT_TRUE(trueHulls[0]["hull_names"][19].IsNull());
 
     struct Stamp {
         const char* stored;
-        Json iso;
+        const char* iso;  // null: none
     };
     for (const Stamp& s :
          {Stamp{"01-02-199903:04:05", "1999-01-02T03:04:05"}, Stamp{"1-02-1999 03:04:05", nullptr},
@@ -510,16 +535,20 @@ TEST(DumpForms, NamesTimeStampsAndPlayerLists) {
         memcpy(h.Timestamp, s.stored, 18);
         h.TurnNumber = 2;
         g.dir().WriteBytes("nextturn.hst", EncodeRecord(TurnHeaderLayout, h));
-        EXPECT_EQ(Records(g.path(), "nextturn.hst")[0]["timestamp_iso"], s.iso) << s.stored;
+        const Json iso = Records(g.path(), "nextturn.hst")[0]["timestamp_iso"];
+        if (s.iso)
+            EXPECT_EQ(iso, s.iso) << s.stored;
+        else
+            EXPECT_TRUE(iso.IsNull()) << s.stored;
     }
 
     // The sample header: every player takes part.
     Json gen = Records(g.path(), "gen.hst")[0];
-    EXPECT_EQ(gen["active_players"], Json::parse("[1,2,3,4,5,6,7,8,9,10,11]"));
+    EXPECT_EQ(gen["active_players"], Json::Parse("[1,2,3,4,5,6,7,8,9,10,11]"));
 
     g.Text("hullfunc.txt", "Hull = 1\r\nFunction = 0\r\nPlayersAllowed = + -3 -12\r\n");
     Json functions = Records(g.path(), "hullfunc.txt")[0]["functions"];
-    EXPECT_EQ(functions[0]["players"], Json::parse("[0,1,2,4,5,6,7,8,9,10,11,13,14,15]"));
+    EXPECT_EQ(functions[0]["players"], Json::Parse("[0,1,2,4,5,6,7,8,9,10,11,13,14,15]"));
     EXPECT_EQ(functions[0]["mask"], 0xFFFF & ~(1 << 3) & ~(1 << 12));
 }
 
@@ -532,19 +561,19 @@ TEST(DumpForms, AllShowsEverySlotAndEveryFunction) {
     kept.Owner = 3;
     g.PutRecord("mines.hst", 0, MinefieldRecordLayout, 9, kept);  // no units: empty
     Json mines = Records(g.path(), "mines.hst", true);
-    ASSERT_EQ(mines.size(), 500u);
+    ASSERT_EQ(mines.Size(), 500u);
     EXPECT_EQ(mines[8]["in_use"], false);
     EXPECT_EQ(mines[8]["X"], 1234);
     EXPECT_EQ(mines[0]["in_use"], true);
-    EXPECT_EQ(Records(g.path(), "mines.hst").size(), 5u);
+    EXPECT_EQ(Records(g.path(), "mines.hst").Size(), 5u);
     Json hulls = Records(g.path(), "hullfunc.txt", true);
-    ASSERT_EQ(hulls.size(), 105u);
-    ASSERT_EQ(hulls[0]["functions"].size(), 20u);
+    ASSERT_EQ(hulls.Size(), 105u);
+    ASSERT_EQ(hulls[0]["functions"].Size(), 20u);
     EXPECT_EQ(hulls[0]["functions"][19]["mask"], 0);
-    EXPECT_EQ(hulls[0]["functions"][19]["players"], Json::array());
+    EXPECT_EQ(hulls[0]["functions"][19]["players"], Json::Parse("[]"));
     // Without --all only hulls that have a function, and only those functions.
-    for (const Json& hull : Records(g.path(), "hullfunc.txt"))
-        for (const Json& f : hull["functions"]) EXPECT_NE(f["mask"], 0) << hull;
+    for (const Json& hull : Records(g.path(), "hullfunc.txt").Items())
+        for (const Json& f : hull["functions"].Items()) EXPECT_NE(f["mask"], 0) << hull;
 }
 
 TEST(DumpForms, ParametersInTheirTypes) {
@@ -554,21 +583,21 @@ TEST(DumpForms, ParametersInTheirTypes) {
            "Russian, Estonian, en, ge, fr, sp\r\nScoringMethod = None\r\nWrmMassAdd = -10000\r\n"
            "GameName = Caf\x82, \"quoted\"\r\nScanRange = 5\r\n");
     Json params = Records(g.path(), "pconfig.src");
-    ASSERT_EQ(params.size(), static_cast<size_t>(ConfigParameterCount));
+    ASSERT_EQ(params.Size(), static_cast<size_t>(ConfigParameterCount));
     auto named = [&](const char* name) {
-        for (const Json& p : params)
+        for (const Json& p : params.Items())
             if (p["name"] == name) return p;
         return Json();
     };
     EXPECT_EQ(named("AllowMinefields")["value"], false);
     EXPECT_EQ(named("AllowAlchemy")["value"], true);
     EXPECT_EQ(named("Language")["value"],
-              Json::parse(R"(["English","German","French","Spanish","Italian","Dutch","Russian",
+              Json::Parse(R"(["English","German","French","Spanish","Italian","Dutch","Russian",
                               "Estonian","English","German","French","Spanish"])"));
     EXPECT_EQ(named("ScoringMethod")["value"], "None");
     EXPECT_EQ(named("WrmMassAdd")["value"], -10000);
     EXPECT_EQ(named("GameName")["value"], "Caf\xC3\xA9, \"quoted\"");
-    EXPECT_EQ(named("ScanRange")["value"], Json::parse("[5,5,5,5,5,5,5,5,5,5,5]"));
+    EXPECT_EQ(named("ScanRange")["value"], Json::Parse("[5,5,5,5,5,5,5,5,5,5,5]"));
     EXPECT_EQ(named("SBQBuildChangePenalty")["value"][10], 2147483647);
     EXPECT_EQ(named("ScanRange")["set"], true);
     EXPECT_EQ(named("SensorRange")["set"], false);
@@ -583,14 +612,14 @@ TEST(DumpForms, EveryRefusedLineIsInTheError) {
     int status = -1;
     Json out = DumpOf(g.path(), {"pconfig.src", "wormhole.txt"}, false, &status);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(out[0]["error"], Json::parse(R"([
+    EXPECT_EQ(out[0]["error"], Json::Parse(R"([
         "pconfig.src: Parameter 'Foo' is not recognized", "pconfig.src: parameter error at line 1",
         "pconfig.src: Parameter 'Bar' is not recognized", "pconfig.src: parameter error at line 3"])"));
     // wormhole.txt needs pconfig.src, which fails.
-    EXPECT_FALSE(out[1].contains("records"));
+    EXPECT_FALSE(out[1].Contains("records"));
     g.Text("pconfig.src", "");
     out = DumpOf(g.path(), {"wormhole.txt"}, false, &status);
-    EXPECT_EQ(out[0]["error"], Json::parse(R"([
+    EXPECT_EQ(out[0]["error"], Json::Parse(R"([
         "Format error in wormhole file at line 1 -- wormhole ignored",
         "Format error in wormhole file at line 3 -- wormhole ignored"])"));
 }
@@ -607,12 +636,12 @@ std::string DumpText(const std::string& dir, const std::vector<std::string>& fil
 
 // The layout scripts may compare against: two spaces a level, a line for
 // each value, members in their order, a line feed at the end. Here the text
-// must be exactly what nlohmann's dump(2) makes of it, with no escape whose
-// hex case the two could write otherwise (no control bytes in these games).
+// must be exactly what a pretty writer makes of its values read back, each
+// number as written: dump's writer, handed on and taken back a file at a
+// time, never leaves its layout.
 void ExpectDocumentLayout(const std::string& json) {
-    nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(json, nullptr, false);
-    ASSERT_FALSE(parsed.is_discarded()) << json.substr(0, 300);
-    const std::string again = parsed.dump(2) + "\n";
+    const std::string again = testjson::LaidOut(json);
+    ASSERT_NE(again, "") << json.substr(0, 300);
     if (again == json) return;
     size_t at = 0;
     while (at < json.size() && at < again.size() && json[at] == again[at]) ++at;
@@ -709,20 +738,19 @@ TEST(DumpDocument, AFileWhoseDecoderFailsShowsOnlyItsError) {
         hkcmd::SetRecordFailureForTesting("", 0);
         EXPECT_EQ(status, 1);
         ExpectDocumentLayout(json);
-        const Json out = Json::parse(json, nullptr, false);
-        ASSERT_TRUE(out.is_array() && out.size() == c.files.size()) << json.substr(0, 300);
+        const Json out = Json::Parse(json);
+        ASSERT_TRUE(out.IsArray() && out.Size() == c.files.size()) << json.substr(0, 300);
         for (size_t i = 0; i < c.files.size(); ++i) {
             if (c.files[i] != c.failing) {
                 EXPECT_EQ(out[i], alone[i]) << c.files[i];
                 continue;
             }
-            const Json& failed = out[i];
-            EXPECT_EQ(failed.size(), 3u) << failed;
+            const Json failed = out[i];
+            EXPECT_EQ(failed.Size(), 3u) << failed;
             EXPECT_EQ(failed["file"], c.failing);
             EXPECT_EQ(failed["needs"], alone[i]["needs"]);
-            ASSERT_EQ(failed["error"].size(), 1u) << failed;
-            EXPECT_NE(failed["error"][0].get<std::string>().find(c.error), std::string::npos)
-                << failed;
+            ASSERT_EQ(failed["error"].Size(), 1u) << failed;
+            EXPECT_NE(failed["error"][0].String().find(c.error), std::string::npos) << failed;
         }
     }
 }
@@ -782,12 +810,12 @@ TEST(DumpDocument, AnUnknownNameIsValidUtf8) {
     int status = -1;
     const std::string json = DumpText(g.path(), names, false, &status);
     EXPECT_EQ(status, 1);
-    const Json out = Json::parse(json, nullptr, false);
-    ASSERT_TRUE(out.is_array()) << json;
-    ASSERT_EQ(out.size(), std::size(cases));
+    const Json out = Json::Parse(json);
+    ASSERT_TRUE(out.IsArray()) << json;
+    ASSERT_EQ(out.Size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(out[i]["file"], cases[i].shown) << i;
-        EXPECT_EQ(out[i]["error"], Json::parse(R"(["not a host file"])")) << i;
+        EXPECT_EQ(out[i]["error"], Json::Parse(R"(["not a host file"])")) << i;
     }
 }
 
@@ -803,7 +831,7 @@ TEST(DumpDocument, ALongMessageLineIsWhole) {
     }
     g.Text("pconfig.src", name + name + " = 1\r\n");
     const Json out = DumpOf(g.path(), {"pconfig.src"});
-    ASSERT_TRUE(out[0].contains("error")) << out[0];
+    ASSERT_TRUE(out[0].Contains("error")) << out[0];
     EXPECT_EQ(out[0]["error"][0],
               "pconfig.src: Parameter '" + shown + shown + "' is not recognized");
 }
@@ -980,10 +1008,11 @@ TEST(DumpSeveral, AFileThatIsNotThereIsItsError) {
         for (const std::vector<std::string>& files :
              {std::vector<std::string>{file}, std::vector<std::string>{"ship.hst", file}}) {
             if (file == "ship.hst" && files.size() == 2) continue;
-            Json out = DumpOf(g.path(), files);
-            const Json& part = out.back();
-            ASSERT_TRUE(part.contains("error")) << file << ": " << part.dump().substr(0, 300);
-            EXPECT_EQ(part["error"], Json::array({said})) << file;
+            const Json out = DumpOf(g.path(), files);
+            const Json part = out[out.Size() - 1];
+            ASSERT_TRUE(part.Contains("error")) << file << ": " << part.Text().substr(0, 300);
+            ASSERT_EQ(part["error"].Size(), 1u) << file << ": " << part;
+            EXPECT_EQ(part["error"][0], said) << file;
         }
     }
 }
@@ -995,8 +1024,8 @@ TEST(DumpSeveral, AFileAfterADecodersFatalEndReadsAsAlone) {
     hkcmd::SetRecordFailureForTesting("ship.hst", 3);
     const Json after = DumpOf(g.path(), {"ship.hst", "pdata.hst", "race.nm"});
     hkcmd::SetRecordFailureForTesting("", 0);
-    ASSERT_EQ(after.size(), 3u);
-    EXPECT_TRUE(after[0].contains("error"));
+    ASSERT_EQ(after.Size(), 3u);
+    EXPECT_TRUE(after[0].Contains("error"));
     EXPECT_EQ(after[1], alone[0]);
     EXPECT_EQ(after[2], alone[1]);
 }
