@@ -18,9 +18,9 @@ set -euo pipefail
 declare -A PACKAGES=(
   # Build and run navrank and the sample game writer.
   [run]="cmake ninja-build g++ make"
-  # The hostkit command's libraries: the command line, JSON (documents, and
-  # the streaming writer of dump), the chart's markup and the page templates.
-  [hostkit]="@run libcli11-dev nlohmann-json3-dev rapidjson-dev libpugixml-dev libkainjow-mustache-dev"
+  # The hostkit command's libraries: the command line, JSON (written as it
+  # goes, and read back), the chart's markup and the page templates.
+  [hostkit]="@run libcli11-dev rapidjson-dev libpugixml-dev libkainjow-mustache-dev"
   # make test: the suite, the browser test of the standings page (Chromium
   # and a font for its text), libxml2 to read back the chart and the pages,
   # and the Python module's tests (pytest, jsonschema).
@@ -64,7 +64,6 @@ declare -A CMAKE_PACKAGES=(
   [Threads]="-"
   [GTest]="libgtest-dev"
   [CLI11]="libcli11-dev"
-  [nlohmann_json]="nlohmann-json3-dev"
   [RapidJSON]="rapidjson-dev"
   [benchmark]="libbenchmark-dev"
   [pugixml]="libpugixml-dev"

@@ -82,7 +82,7 @@ check "check only, missing" "$stubs" 0 "cmake" "" 1 "" "missing for run: ninja-b
   --check run
 check "check only, complete" "$stubs" 0 "$run" "" 0 "" "" --check run
 # A purpose that names another brings its packages once, however often named.
-check "purposes combined" "$stubs" 0 "$run libcli11-dev nlohmann-json3-dev rapidjson-dev libpugixml-dev libkainjow-mustache-dev" "" 0 \
+check "purposes combined" "$stubs" 0 "$run libcli11-dev rapidjson-dev libpugixml-dev libkainjow-mustache-dev" "" 0 \
   "apt-get update|apt-get $install_line python3-dev pybind11-dev python3-pybind11 libgtest-dev chromium fonts-dejavu-core python3 libxml2-dev libxml2-utils python3-pytest python3-jsonschema" "" \
   test hostkit run test
 check "unknown purpose" "$stubs" 0 "$run" "" 2 "" "no purpose 'nope'" run nope
