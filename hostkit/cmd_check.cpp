@@ -46,7 +46,8 @@ int CheckGames(const GameDirs& games, CheckRequest request) {
 
 void CheckOptions(CLI::App* cmd, std::any* args) {
     CheckArgs& check = args->emplace<CheckArgs>();
-    cmd->add_flag("--json", check.Request.Json, "Print the problems as a JSON array");
+    cmd->add_flag("--json", check.Request.Json,
+                  "Print the report as JSON: the counts and every problem");
     cmd->add_flag("--strict", check.Request.Strict, "Status 1 for warnings too");
     cmd->add_flag("-f,--score-file", check.Request.ScoreFile,
                   "Check as for navrank -f: NAVRANK.TXT must be writable");
