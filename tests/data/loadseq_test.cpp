@@ -249,7 +249,9 @@ TEST_F(LoadSeqTest, EveryRowHasALoaderAndEachBinaryFileItsSizes) {
         EXPECT_NE(step.Load, nullptr) << step.File;
         LoadStepSize size{};
         EXPECT_EQ(GetLoadStepSize(i, &size), step.LoadReporting ? 0 : 1) << step.File;
-        if (!step.LoadReporting) EXPECT_GT(size.Needed, 0u) << step.File;
+        if (!step.LoadReporting) {
+            EXPECT_GT(size.Needed, 0u) << step.File;
+        }
     }
 }
 
