@@ -15,7 +15,7 @@ SCANNED = ("kit", "app", "tools", "hostkit", "python")
 # Top directories of the tree's own headers; other includes are the system's.
 PROJECT_TOPS = ("kit", "app", "tools", "hostkit", "python", "tests", "fuzz", "bench", "examples")
 # Made by the build, not in the tree.
-GENERATED = {"kit/core/version.h": "kit/core/version.h", "hostkit/hostkit.h": "kit",
+GENERATED = {"kit/core/version.h": "kit/core/version.h", "hostkit/hostkit.h": "kit", "app/version.h": "app",
              "hostkit/pagetemplates.h": "hostkit", "hostkit/toolversion.h": "hostkit"}
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".h.in")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
