@@ -10,20 +10,20 @@ namespace hkcmd {
 namespace {
 
 // RapidJSON's decoder reads the whole length its first byte announces, and
-// after the end of the text it reads `pad` (a stream it may read on past).
+// after the end of the text it reads `Pad` (a stream it may read on past).
 struct PaddedBytes {
     using Ch = char;
-    std::string_view text;
-    char pad;
-    size_t taken = 0;
+    std::string_view Text;
+    char Pad;
+    size_t Taken = 0;
 
-    Ch Peek() const { return taken < text.size() ? text[taken] : pad; }
+    Ch Peek() const { return Taken < Text.size() ? Text[Taken] : Pad; }
     Ch Take() {
         const Ch c = Peek();
-        ++taken;
+        ++Taken;
         return c;
     }
-    size_t Tell() const { return taken; }
+    size_t Tell() const { return Taken; }
 };
 
 // Whether `text` starts with a valid sequence when read on with `pad`, and
