@@ -33,7 +33,11 @@ int CheckGames(const GameDirs& games, CheckRequest request) {
             part.pop_back();  // the report's line feed: the array goes on after it
             part = JsonArrayElement(part, first);
         } else if (several) {
-            part = (first ? "" : "\n") + dir + ":\n" + part;
+            std::string headed = first ? "" : "\n";
+            headed += dir;
+            headed += ":\n";
+            headed += part;
+            part.swap(headed);
         }
         first = false;
         if (!WriteStandardOutputPart(&out, part)) break;

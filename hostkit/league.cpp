@@ -108,6 +108,7 @@ std::vector<LeaguePlace> LeaguePlaces(const std::vector<std::string>& gameDirs) 
     // One part each to begin with; every game whose tail another game shares
     // takes one part more, while it has one.
     std::vector<size_t> counts;
+    counts.reserve(parts.size());
     for (const auto& list : parts) counts.push_back(std::min<size_t>(list.size(), 1));
     for (bool longer = true; longer;) {
         longer = false;
