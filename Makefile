@@ -94,8 +94,8 @@ lint:
 	tools/check-includes.py
 	tools/format.sh --check
 	cmake --preset normal >/dev/null
-	@echo "clang-tidy-14 over kit/ app/ tools/ hostkit/ python/"
-	@status=0; nice run-clang-tidy-14 -p build/normal -quiet -extra-arg=-Wno-unknown-warning-option '^$(CURDIR)/(kit|app|tools|hostkit|python)/' \
+	@echo "clang-tidy-14 over kit/ app/ tools/ hkcmd/ python/"
+	@status=0; nice run-clang-tidy-14 -p build/normal -quiet -extra-arg=-Wno-unknown-warning-option '^$(CURDIR)/(kit|app|tools|hkcmd|python)/' \
 	  >build/normal/clang-tidy.log 2>&1 || status=$$?; \
 	  sed -e 's/\x1b\[[0-9;]*m//g' build/normal/clang-tidy.log | \
 	  grep -v -e '^clang-tidy-14 ' -e 'warnings\? generated\.$$' -e '^Suppressed [0-9]* warnings' \

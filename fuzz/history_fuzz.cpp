@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "hostkit/csv.h"
-#include "hostkit/history.h"
+#include "hkcmd/csv.h"
+#include "hkcmd/history.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/harness.h"
-#include "hostkit/command.h"
+#include "hkcmd/command.h"
 #include "kit/core/lifecycle.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "hostkit/command.h"
+#include "hkcmd/command.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "hostkit/command.h"
-#include "hostkit/history.h"
+#include "hkcmd/command.h"
+#include "hkcmd/history.h"
 #include "kit/config/pconfig.h"
 #include "tools/samplegame.h"
 

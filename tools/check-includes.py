@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks the #include lines of kit/, app/, tools/, hostkit/ and python/ against the
+"""Checks the #include lines of kit/, app/, tools/, hkcmd/ and python/ against the
 allowed edges of tools/include-edges.txt; exits 1 on an edge not listed.
 
   tools/check-includes.py           check
@@ -11,12 +11,12 @@ import sys
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 EDGES = os.path.join(ROOT, "tools", "include-edges.txt")
-SCANNED = ("kit", "app", "tools", "hostkit", "python")
+SCANNED = ("kit", "app", "tools", "hkcmd", "python")
 # Top directories of the tree's own headers; other includes are the system's.
-PROJECT_TOPS = ("kit", "app", "tools", "hostkit", "python", "tests", "fuzz", "bench", "examples")
+PROJECT_TOPS = ("kit", "app", "tools", "hkcmd", "python", "tests", "fuzz", "bench", "examples")
 # Made by the build, not in the tree.
 GENERATED = {"kit/core/version.h": "kit/core/version.h", "hostkit/hostkit.h": "kit", "app/version.h": "app",
-             "hostkit/pagetemplates.h": "hostkit", "hostkit/toolversion.h": "hostkit"}
+             "hkcmd/pagetemplates.h": "hkcmd", "hkcmd/toolversion.h": "hkcmd"}
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".h.in")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 

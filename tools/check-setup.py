@@ -37,7 +37,7 @@ FOLDER_PURPOSE = {
     "kit": "run",
     "app": "run",
     "tools": "run",
-    "hostkit": "hostkit",
+    "hkcmd": "hostkit",
     "tests": "test",
     "bench": "bench",
     "fuzz": "fuzz",

@@ -14,7 +14,7 @@ case "${1:-}" in
   *) echo "usage: tools/format.sh [--check]" >&2; exit 2 ;;
 esac
 
-mapfile -t files < <(git ls-files -- 'app/*' 'bench/*' 'examples/*' 'fuzz/*' 'hostkit/*' \
+mapfile -t files < <(git ls-files -- 'app/*' 'bench/*' 'examples/*' 'fuzz/*' 'hkcmd/*' \
   'kit/*' 'python/*' 'tests/*' 'tools/*' | grep -E '\.(cpp|h)$')
 [ ${#files[@]} -gt 0 ] || { echo "format.sh: no sources found" >&2; exit 2; }
 

@@ -44,7 +44,7 @@ where=$(cd "$work/empty" && env -u PYTHONPATH "$venv" -c 'import hostkit; print(
 # The suite names the programs itself; with them named here it puts no build
 # tree on the module's path.
 (cd "$work/empty" && env -u PYTHONPATH PYTHONDONTWRITEBYTECODE=1 \
-  HOSTKIT_TEST_NAVRANK="$build/app/navrank" HOSTKIT_TEST_HOSTKIT="$build/hostkit/hostkit" \
+  HOSTKIT_TEST_NAVRANK="$build/app/navrank" HOSTKIT_TEST_HOSTKIT="$build/hkcmd/hostkit" \
   HOSTKIT_TEST_MKSAMPLE="$build/tools/mksample" HOSTKIT_TEST_HELPER="$build/python/hostkit_pytest_helper" \
   "$venv" -m pytest -q -p no:cacheprovider "$here/tests/python") || fail "the tests fail on the copy pip installed"
 echo "pip-check: pip builds and installs the module offline, and the tests pass on it"

@@ -1,5 +1,5 @@
 // Hooks for the kit's own tests and fuzz targets. They exist only in the
-// test build of the library (hostkit_testing, compiled with HOSTKIT_TESTING);
+// test build of the library (kit_testing, compiled with HOSTKIT_TESTING);
 // the installed kit has none of them and does not install this header.
 #pragma once
 

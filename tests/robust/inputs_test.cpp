@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hostkit/command.h"
+#include "hkcmd/command.h"
 #include "tests/support/damage.h"
 #include "tests/support/fixture.h"
 #include "tests/support/isolate.h"

@@ -48,7 +48,7 @@ def main():
     expect("hostkit --version", out, f"hostkit {tool} (host kit {kit})\n")
 
     for page, name in ((build / "app" / "navrank.1", "navrank"),
-                       (build / "hostkit" / "hostkit.1", "hostkit")):
+                       (build / "hkcmd" / "hostkit.1", "hostkit")):
         title = page.read_text().split("\n", 1)[0]
         found = re.match(rf'\.TH {name.upper()} 1 "[^"]*" "{name} ([^"]*)"', title)
         expect(f"{page.name}'s .TH", found and found.group(1), tool)
