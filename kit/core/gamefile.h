@@ -72,8 +72,8 @@ const char* GameFileWriteRefusal(const char* path, int flags);
 /// Why `dir` cannot serve as a game or root directory, asked before a load so
 /// that the message names the directory and not the first file looked for in
 /// it: null when it is a directory that can be searched (files are opened by
-/// name, so it need not be listable, as for a load), else the system's text ("No such file or directory", "Not a directory",
-/// "Permission denied", "Too many levels of symbolic links", ...).
+/// name, so it need not be listable, as for a load), else the system's text ("No such file or
+/// directory", "Not a directory", "Permission denied", "Too many levels of symbolic links", ...).
 const char* DirectoryProblem(const char* dir);
 /// What an OpenGameFile call found, for a tool that reports on the file a
 /// loader read without opening it again.

@@ -240,8 +240,8 @@ TEST(HostkitManyGames, CheckListsEachGamesProblemsUnderIt) {
     // Only the broken game has problems: without it, status 0.
     ChildResult good = Hostkit({"check", "--root", league.Root, league.First, league.Second});
     EXPECT_EQ(good.status, 0) << good.out;
-    EXPECT_EQ(good.out, league.First + ":\nno problems in " + league.First + "\n\n" + league.Second +
-                            ":\nno problems in " + league.Second + "\n");
+    EXPECT_EQ(good.out, league.First + ":\nno problems in " + league.First + "\n\n" +
+                            league.Second + ":\nno problems in " + league.Second + "\n");
 }
 
 TEST(HostkitManyGames, HistoryRecordsEachGameAndGoesOnPastOneThatFails) {
