@@ -208,17 +208,9 @@ private:
     }
 
     static Presence Probe(const LoadStep& step) {
-        int found = RunGuarded(
-            [&step] {
-                FILE* f = OpenGameFile(step.File, step.Directory | FO_OPTIONAL);
-                if (!f) return 0;
-                const int odd = IsNonRegularGameFile(f);
-                fclose(f);
-                return odd ? 2 : 1;
-            },
-            nullptr);
-        if (found == 1) return PRESENT;
-        return found == 2 ? NOT_REGULAR : ABSENT;
+        const int found = RunGuarded([&step] { return int{FindLoadStepFile(step)}; }, nullptr);
+        if (found == LOAD_FILE_PRESENT) return PRESENT;
+        return found == LOAD_FILE_NOT_REGULAR ? NOT_REGULAR : ABSENT;
     }
 
     static int Loaded(const LoadStep& step, std::vector<LineDefect>* defects) {

@@ -289,16 +289,10 @@ enum Presence { ABSENT, PRESENT, NOT_REGULAR };
 
 // Whether the kit's own search finds something in the step's file's place.
 Presence Probe(const LoadStep& step) {
-    int found = RunKitWork(
-        [&step] {
-            FILE* f = OpenGameFile(step.File, step.Directory | FO_OPTIONAL);
-            if (!f) return 0;
-            const int odd = IsNonRegularGameFile(f);
-            fclose(f);
-            return odd ? 2 : 1;
-        },
-        nullptr);
-    return found == 1 ? PRESENT : found == 2 ? NOT_REGULAR : ABSENT;
+    const int found = RunKitWork([&step] { return int{FindLoadStepFile(step)}; }, nullptr);
+    return found == LOAD_FILE_PRESENT       ? PRESENT
+           : found == LOAD_FILE_NOT_REGULAR ? NOT_REGULAR
+                                            : ABSENT;
 }
 
 // A fresh kit for the game with the steps before `index` loaded; 0 when one

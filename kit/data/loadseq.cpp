@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdio>
 
 #include "kit/config/pconfig.h"
 #include "kit/core/gamefile.h"
@@ -302,6 +303,14 @@ int LoadGameData() {
     if (RunSequence(LOAD_GAME)) return 1;
     ReportError("Unable to read game data files");
     return 0;
+}
+
+LoadStepPresence FindLoadStepFile(const LoadStep& step) {
+    FILE* f = OpenGameFile(step.File, step.Directory | FO_OPTIONAL);
+    if (!f) return LOAD_FILE_ABSENT;
+    const int regular = !IsNonRegularGameFile(f);
+    fclose(f);
+    return regular ? LOAD_FILE_PRESENT : LOAD_FILE_NOT_REGULAR;
 }
 
 int FindLoadStep(const char* name) {

@@ -119,6 +119,17 @@ inline constexpr int LoadStepCount = LOAD_STEP_COUNT;
 
 /// Row of the file named `name` (case ignored), or -1.
 int FindLoadStep(const char* name);
+
+/// What the kit's own search finds in the place of a step's file, for a tool
+/// that reports on a file its load does not read.
+enum LoadStepPresence : uint8_t {
+    LOAD_FILE_ABSENT = 0,       ///< nothing under either name where the step looks
+    LOAD_FILE_PRESENT = 1,      ///< a regular file
+    LOAD_FILE_NOT_REGULAR = 2,  ///< a directory, FIFO, socket or device, read as a failing file
+};
+/// Looks for the step's file as its loader would (opened and closed again,
+/// never fatal).
+LoadStepPresence FindLoadStepFile(const LoadStep& step);
 /// 1 when the step's condition holds in the kit as loaded so far.
 int LoadStepApplies(const LoadStep& step);
 /// Why a step of `condition` is not read when the condition does not hold

@@ -352,3 +352,24 @@ TEST_F(LoadSeqTest, TheTextFilesReportEveryRefusedLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a tool is told about a file its load does not read: the loader's own
+// search, in the loader's directories, under both names.
+TEST_F(LoadSeqTest, FindLoadStepFileSeesWhatTheLoaderWouldOpen) {
+    const LoadStep& worm = LoadSteps[LOAD_STEP_WORMHOLE];  // game directory only
+    const LoadStep& race = LoadSteps[LOAD_STEP_RACENM];    // game, then root
+    EXPECT_EQ(FindLoadStepFile(worm), LOAD_FILE_ABSENT);
+    root.WriteText("wormhole.txt", "");
+    EXPECT_EQ(FindLoadStepFile(worm), LOAD_FILE_ABSENT);
+    game.WriteText("WORMHOLE.TXT", "");
+    EXPECT_EQ(FindLoadStepFile(worm), LOAD_FILE_PRESENT);
+    EXPECT_EQ(FindLoadStepFile(race), LOAD_FILE_ABSENT);
+    root.WriteText("race.nm", "");
+    EXPECT_EQ(FindLoadStepFile(race), LOAD_FILE_PRESENT);
+    game.Subdir("race.nm");
+    EXPECT_EQ(FindLoadStepFile(race), LOAD_FILE_NOT_REGULAR);
+}
+
+}  // namespace
