@@ -62,23 +62,11 @@ void WriteGame(const GameDir& dir, uint16_t turn, unsigned ships = 40) {
     ASSERT_TRUE(WriteSampleGame(dir.path(), g));
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // (turn, race) of each row of a history our writer made (no quoted commas
 // before the race: the game name is plain).
 std::vector<std::pair<int, int>> TurnsAndRaces(const std::string& csv) {
     std::vector<std::pair<int, int>> order;
-    std::vector<std::string> lines = Lines(csv);
+    std::vector<std::string> lines = SplitLines(csv);
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::string& l = lines[i];
         size_t a = l.find(','), b = l.find(',', a + 1), c = l.find(',', b + 1);
@@ -112,7 +100,7 @@ TEST(HostkitHistoryRows, WrittenByTurnAndRaceWithTheTotalsLastAndReadInTheFilesO
     std::vector<std::pair<int, int>> expected;
     for (int turn : {1, 4, 9, 65535})
         for (int race : {2, 7, 11, 0}) expected.emplace_back(turn, race);
-    EXPECT_EQ(Lines(text)[0], kHeader);
+    EXPECT_EQ(SplitLines(text)[0], kHeader);
     EXPECT_EQ(TurnsAndRaces(text), expected);
 
     // Read back row for row as the file holds them, and written again the same.
@@ -128,7 +116,7 @@ TEST(HostkitHistoryRows, WrittenByTurnAndRaceWithTheTotalsLastAndReadInTheFilesO
 
     // A file in another order (an editor's, say) is read in its own order;
     // written again it is in ours.
-    const std::vector<std::string> lines = Lines(text);
+    const std::vector<std::string> lines = SplitLines(text);
     const std::string shuffled = std::string(kHeader) + "\n" + lines[8] + "\n" + lines[1] + "\n" +
                                  lines[5] + "\n" + lines[7] + "\n" + lines[6] + "\n" + lines[2] +
                                  "\n" + lines[3] + "\n" + lines[4] + "\n";
@@ -201,7 +189,7 @@ TEST(HostkitHistoryDamage, EveryBoundIsHeldAndABrokenFileNeverReadInPart) {
         {"line ends CR LF",
          [&] {
              std::string s;
-             for (const std::string& l : Lines(good)) s += l + "\r\n";
+             for (const std::string& l : SplitLines(good)) s += l + "\r\n";
              return s;
          }(),
          nullptr},
@@ -630,7 +618,7 @@ TEST(HostkitHistoryOfGames, EachGamesPartIsHandedOnBeforeTheNextGameIsBegun) {
     EXPECT_EQ(three.out, "part 0 next 0\nturn 4" + recorded + a + "/" + kHistory +
                              " (1 turn in all)\npart 1 next 0\npart 2 next 0\nturn 4" + recorded +
                              c + "/" + kHistory + " (1 turn in all)\n");
-    for (const std::string& line : Lines(three.err))
+    for (const std::string& line : SplitLines(three.err))
         EXPECT_EQ(line.rfind(broken + ": ", 0), 0u) << line;
     EXPECT_TRUE(Contains(three.err, broken + ": Error: the game could not be loaded")) << three.err;
 

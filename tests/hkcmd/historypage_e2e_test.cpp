@@ -36,17 +36,6 @@ void WriteTurn(const GameDir& dir, uint16_t turn, unsigned ships) {
     ASSERT_TRUE(WriteSampleGame(dir.path(), g));
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 std::vector<std::string> Fields(const std::string& line) {
     std::vector<std::string> fields(1);
     for (char c : line) {
@@ -64,7 +53,7 @@ TEST(HostkitHistoryFormula, AltRecordsSquaredScoresAndNeverMixesThem) {
     ChildResult first = Hostkit({"history", "--alt", dir.path()});
     ASSERT_EQ(first.status, 0) << first.err;
     const std::string alt = dir.ReadText(kHistory);
-    std::vector<std::string> lines = Lines(alt);
+    std::vector<std::string> lines = SplitLines(alt);
     EXPECT_EQ(lines[0],
               "game,turn,race,adjective,ships,squared_score,tech10,tech9,tech8,tech7,tech6,tech5,"
               "tech4,tech3,tech2,tech1");
@@ -87,14 +76,14 @@ TEST(HostkitHistoryFormula, AltRecordsSquaredScoresAndNeverMixesThem) {
     EXPECT_TRUE(Contains(plain.err, "with --alt")) << plain.err;
     EXPECT_EQ(dir.ReadText(kHistory), alt);
     ASSERT_EQ(Hostkit({"history", "--alt", dir.path()}).status, 0);
-    EXPECT_EQ(Lines(dir.ReadText(kHistory)).size(), lines.size() + j["races"].Size() + 1);
+    EXPECT_EQ(SplitLines(dir.ReadText(kHistory)).size(), lines.size() + j["races"].Size() + 1);
 
     // A plain history (the only kind older runs made) refuses --alt.
     GameDir other;
     WriteTurn(other, 1, 120);
     ASSERT_EQ(Hostkit({"history", other.path()}).status, 0);
     const std::string kept = other.ReadText(kHistory);
-    EXPECT_TRUE(Contains(Lines(kept)[0], ",score,"));
+    EXPECT_TRUE(Contains(SplitLines(kept)[0], ",score,"));
     ChildResult squared = Hostkit({"history", "--alt", other.path()});
     EXPECT_EQ(squared.status, 1);
     EXPECT_TRUE(Contains(squared.err, "plain sum")) << squared.err;

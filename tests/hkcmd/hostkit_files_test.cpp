@@ -39,18 +39,6 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // Fields of one CSV line as a spreadsheet reads them: quotes removed and
 // doubled quotes undone, nothing else.
 std::vector<std::string> SpreadsheetFields(const std::string& line) {
@@ -75,7 +63,7 @@ std::vector<std::string> SpreadsheetFields(const std::string& line) {
 // The turns recorded in a history, by the second field of each row.
 std::map<int, int> RowsPerTurn(const std::string& csv) {
     std::map<int, int> turns;
-    std::vector<std::string> lines = Lines(csv);
+    std::vector<std::string> lines = SplitLines(csv);
     for (size_t i = 1; i < lines.size(); ++i) ++turns[std::stoi(SpreadsheetFields(lines[i]).at(1))];
     return turns;
 }
@@ -484,7 +472,7 @@ TEST(HostkitHistory, ARunWaitsForTheOneBeforeItAndGivesUpInTime) {
 
 // What a spreadsheet would take for a formula or a command, or that is no text.
 void ExpectSpreadsheetSafe(const std::string& csv) {
-    for (const std::string& line : Lines(csv)) {
+    for (const std::string& line : SplitLines(csv)) {
         for (char c : line) {
             auto u = static_cast<unsigned char>(c);
             EXPECT_FALSE((u < 32 && c != '\t') || u == 127) << "control byte in: " << line;
@@ -528,7 +516,7 @@ TEST(HostkitCsv, TextThatWouldRunInASpreadsheetIsMarkedAndReadBack) {
     ASSERT_EQ(first.status, 0) << first.err;
     const std::string csv = dir.ReadText(kHistory);
     ExpectSpreadsheetSafe(csv);
-    std::vector<std::string> lines = Lines(csv);
+    std::vector<std::string> lines = SplitLines(csv);
     ASSERT_EQ(lines.size(), 13u);  // the header, 11 races and the totals
     for (size_t r = 1; r <= 11; ++r) {
         SCOPED_TRACE(r);
@@ -550,7 +538,7 @@ TEST(HostkitCsv, TextThatWouldRunInASpreadsheetIsMarkedAndReadBack) {
     ChildResult scores = Hostkit({"scores", "--format", "csv", dir.path()});
     ASSERT_EQ(scores.status, 0) << scores.err;
     ExpectSpreadsheetSafe(scores.out);
-    std::vector<std::string> rows = Lines(scores.out);
+    std::vector<std::string> rows = SplitLines(scores.out);
     ASSERT_EQ(rows.size(), 12u);
     for (size_t r = 1; r <= 11; ++r) {
         // Player, race and adjective first; navrank's label, the same here, last.

@@ -46,16 +46,6 @@ std::map<std::string, std::string> Snapshot(const std::string& dir) {
     return files;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < text.size();) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 std::vector<std::string> Entries(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -347,7 +337,7 @@ TEST(HostkitLeague, GamesOfOneNameGetPagesOfTheirOwnAndAFailureItsReason) {
     EXPECT_NE(r.err.find("Error: " + c + ": '" + c + "/navrank-history.csv' is damaged"),
               std::string::npos)
         << r.err;
-    for (const std::string& line : Lines(r.err)) {
+    for (const std::string& line : SplitLines(r.err)) {
         if (line.find(d) == std::string::npos) {
             EXPECT_NE(line.find(c), std::string::npos) << line;
         }

@@ -85,3 +85,7 @@ std::string Padded(const std::string& text, size_t width);
 
 // Code page 437 bytes as the UTF-8 a terminal is sent.
 std::string Utf8Of(const std::string& cp437);
+
+// The lines of a program's output, split at line feeds (the last one may have
+// none); nothing else is taken off.
+std::vector<std::string> SplitLines(const std::string& text);
