@@ -85,4 +85,24 @@ size_t Cp437CharToTerminal(unsigned char byte, char* out);
 /// (Cp437Utf8Size(length) bytes are always enough); 0 when cut.
 int Utf8ForTerminal(const char* text, size_t length, char* dest, size_t destSize);
 
+/// What Utf8ToCp437 found.
+enum Utf8ToCp437Result : int {
+    UTF8_CP437_OK = 1,         ///< converted whole
+    UTF8_CP437_MALFORMED = 0,  ///< not valid UTF-8 (or a zero character)
+    UTF8_CP437_UNMAPPED = -1,  ///< a character the code page cannot hold
+    UTF8_CP437_TOO_LONG = -2,  ///< more code page bytes than `destSize`
+};
+
+/// The code page byte of a Unicode code point into *byte: 1 to 127 as in
+/// ASCII, 128 to 255 through Cp437HighCodePoints; 0 when the code page has no
+/// such character (code point 0 included).
+int Cp437FromCodePoint(uint32_t codePoint, unsigned char* byte);
+
+/// UTF-8 `text` of `length` bytes into code page bytes in `dest` (room for
+/// `destSize`, no terminator added); *written receives the bytes written and
+/// *failedAt (either may be null) the offset in `text` of the character at
+/// fault. The inverse of Cp437ToUtf8 for every byte but 0.
+Utf8ToCp437Result Utf8ToCp437(const char* text, size_t length, char* dest, size_t destSize,
+                              size_t* written, size_t* failedAt);
+
 }  // namespace hostkit

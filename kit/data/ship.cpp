@@ -97,6 +97,8 @@ int IsShipInUse(uint16_t ship) {
 
 ShipRecord* ShipRecordOf(uint16_t ship) { return &Ship(ship); }
 
+ShipRecord* ShipTable() { return TableRecords(Ships); }
+
 void PutShipRecord(uint16_t ship, const ShipRecord* record) {
     ShipRecord* ships = TableRecords(Ships);
     KIT_REQUIRE(record != nullptr);

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "../core/doscvt.h"
+#include "../core/fields.h"
 
 namespace hostkit {
 
@@ -74,43 +75,78 @@ struct ShipRecord {
     uint16_t Money;            ///< money aboard
 };
 
+/// The fields of ShipRecord in file order; the ranges are those an edit may
+/// give (the setters' ranges).
+inline constexpr FieldDecl ShipFields[] = {
+    FieldInt16("ship_number", offsetof(ShipRecord, ShipNumber))
+        .Range(0, 500)
+        .Describe("The number stored in the record; not used to place it."),
+    FieldInt16As32("owner", offsetof(ShipRecord, Owner))
+        .Player()
+        .ShowsName()
+        .Describe("The owning player; 0 frees the slot."),
+    FieldText("friendly_code", offsetof(ShipRecord, FriendlyCode), 3)
+        .Describe("The friendly code, 3 characters."),
+    FieldInt16("warp", offsetof(ShipRecord, Warp)).Range(0, 9).Describe("Warp factor."),
+    FieldSigned16("waypoint_dx", offsetof(ShipRecord, WaypointDx))
+        .Describe("Signed distance to the waypoint on x."),
+    FieldSigned16("waypoint_dy", offsetof(ShipRecord, WaypointDy))
+        .Describe("Signed distance to the waypoint on y."),
+    FieldInt16("x", offsetof(ShipRecord, X)).Coordinate().Describe("Position on the map, x."),
+    FieldInt16("y", offsetof(ShipRecord, Y)).Coordinate().Describe("Position on the map, y."),
+    FieldInt16("engine", offsetof(ShipRecord, Engine)).Range(1, 9).Describe("Engine number."),
+    FieldInt16("hull", offsetof(ShipRecord, Hull))
+        .Range(1, 105)
+        .ShowsName()
+        .Describe("Hull number."),
+    FieldInt16("beam_type", offsetof(ShipRecord, BeamType))
+        .Range(0, 10)
+        .Describe("Beam number; 0: none."),
+    FieldInt16("beam_count", offsetof(ShipRecord, BeamCount))
+        .Range(0, 20)
+        .Describe("Beams fitted."),
+    FieldInt16("bay_count", offsetof(ShipRecord, BayCount)).Range(0, 20).Describe("Fighter bays."),
+    FieldInt16("torpedo_type", offsetof(ShipRecord, TorpedoType))
+        .Range(0, 10)
+        .Describe("Torpedo number; 0: none."),
+    FieldInt16("ammo", offsetof(ShipRecord, Ammo)).Describe("Torpedoes or fighters aboard."),
+    FieldInt16("launcher_count", offsetof(ShipRecord, LauncherCount))
+        .Range(0, 20)
+        .Describe("Torpedo launchers fitted."),
+    FieldInt16As32("mission", offsetof(ShipRecord, Mission)).Describe("Mission number."),
+    FieldInt16As32("enemy", offsetof(ShipRecord, Enemy))
+        .Player()
+        .Describe("Primary enemy, a player number; 0: none."),
+    FieldInt16("tow_target", offsetof(ShipRecord, TowTarget))
+        .Range(0, 500)
+        .Describe("Ship being towed; 0: none."),
+    FieldInt16("damage", offsetof(ShipRecord, Damage)).Range(0, 150).Describe("Damage."),
+    FieldInt16("crew", offsetof(ShipRecord, Crew)).Describe("Crew aboard."),
+    FieldInt16("colonists", offsetof(ShipRecord, Colonists)).Describe("Colonists aboard."),
+    FieldText("name", offsetof(ShipRecord, Name), 20).Describe("The ship's name, 20 characters."),
+    FieldInt16("neutronium", offsetof(ShipRecord, Neutronium)).Describe("Neutronium aboard."),
+    FieldInt16("tritanium", offsetof(ShipRecord, Tritanium)).Describe("Tritanium aboard."),
+    FieldInt16("duranium", offsetof(ShipRecord, Duranium)).Describe("Duranium aboard."),
+    FieldInt16("molybdenum", offsetof(ShipRecord, Molybdenum)).Describe("Molybdenum aboard."),
+    FieldInt16("supplies", offsetof(ShipRecord, Supplies)).Describe("Supplies aboard."),
+    FieldInt16("unload", offsetof(ShipRecord, Unload), 6)
+        .Describe("Cargo to unload to a planet: neutronium to supplies."),
+    FieldInt16("unload_planet", offsetof(ShipRecord, UnloadPlanet))
+        .Range(0, 500)
+        .Describe("Planet that receives unload; 0: none."),
+    FieldInt16("transfer", offsetof(ShipRecord, Transfer), 6)
+        .Describe("Cargo to transfer to another ship: neutronium to supplies."),
+    FieldInt16("transfer_ship", offsetof(ShipRecord, TransferShip))
+        .Range(0, 500)
+        .Describe("Ship that receives transfer; 0: none."),
+    FieldInt16("intercept_target", offsetof(ShipRecord, InterceptTarget))
+        .Range(0, 500)
+        .Describe("Ship to intercept; 0: none."),
+    FieldInt16("money", offsetof(ShipRecord, Money)).Describe("Money aboard."),
+};
+
 /// The file layout of ShipRecord, for ReadRecord/WriteRecord.
-inline constexpr auto ShipRecordLayout = LayoutBuilder<44>()
-                                             .Int16(offsetof(ShipRecord, ShipNumber))
-                                             .Int16As32(offsetof(ShipRecord, Owner))
-                                             .Bytes(offsetof(ShipRecord, FriendlyCode), 3)
-                                             .Int16(offsetof(ShipRecord, Warp))
-                                             .Int16(offsetof(ShipRecord, WaypointDx))
-                                             .Int16(offsetof(ShipRecord, WaypointDy))
-                                             .Int16(offsetof(ShipRecord, X))
-                                             .Int16(offsetof(ShipRecord, Y))
-                                             .Int16(offsetof(ShipRecord, Engine))
-                                             .Int16(offsetof(ShipRecord, Hull))
-                                             .Int16(offsetof(ShipRecord, BeamType))
-                                             .Int16(offsetof(ShipRecord, BeamCount))
-                                             .Int16(offsetof(ShipRecord, BayCount))
-                                             .Int16(offsetof(ShipRecord, TorpedoType))
-                                             .Int16(offsetof(ShipRecord, Ammo))
-                                             .Int16(offsetof(ShipRecord, LauncherCount))
-                                             .Int16As32(offsetof(ShipRecord, Mission))
-                                             .Int16As32(offsetof(ShipRecord, Enemy))
-                                             .Int16(offsetof(ShipRecord, TowTarget))
-                                             .Int16(offsetof(ShipRecord, Damage))
-                                             .Int16(offsetof(ShipRecord, Crew))
-                                             .Int16(offsetof(ShipRecord, Colonists))
-                                             .Bytes(offsetof(ShipRecord, Name), 20)
-                                             .Int16(offsetof(ShipRecord, Neutronium))
-                                             .Int16(offsetof(ShipRecord, Tritanium))
-                                             .Int16(offsetof(ShipRecord, Duranium))
-                                             .Int16(offsetof(ShipRecord, Molybdenum))
-                                             .Int16(offsetof(ShipRecord, Supplies))
-                                             .Int16(offsetof(ShipRecord, Unload), 6)
-                                             .Int16(offsetof(ShipRecord, UnloadPlanet))
-                                             .Int16(offsetof(ShipRecord, Transfer), 6)
-                                             .Int16(offsetof(ShipRecord, TransferShip))
-                                             .Int16(offsetof(ShipRecord, InterceptTarget))
-                                             .Int16(offsetof(ShipRecord, Money))
-                                             .Build();
+inline constexpr auto ShipRecordLayout = LayoutOf<44>(ShipFields);
 static_assert(LayoutFileSize(ShipRecordLayout) == 107);
 
 // ---- Loading ---------------------------------------------------------------
@@ -124,6 +160,8 @@ int LoadShips(uint16_t* leadingWord);
 int IsShipInUse(uint16_t ship);
 /// The stored record itself, for reading and writing in place.
 ShipRecord* ShipRecordOf(uint16_t ship);
+/// The 501 slots (slot 0 unused), in use or not, created empty if absent.
+ShipRecord* ShipTable();
 /// Copies a whole record into the slot, in use or not; owner 0 frees it.
 void PutShipRecord(uint16_t ship, const ShipRecord* record);
 /// Lowest free slot, zero-filled with its number and `owner`; 0 when all are used.
