@@ -1,5 +1,6 @@
 #include "kit/config/pconfig.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -13,8 +14,8 @@ namespace hostkit {
 
 namespace {
 
-constexpr const char* kConfigFileName = "pconfig.src";
-constexpr const char* kSectionName = "korvan";
+constexpr const char* kConfigFileName = HostConfigFileName;
+constexpr const char* kSectionName = HostConfigSection;
 constexpr size_t kDefaultBufferSize = 1024;
 
 constexpr const char* kBoolWords = "False True No Yes";
@@ -360,22 +361,25 @@ int AssignRow(ConfigState* state, int index, char* value) {
 
 }  // namespace
 
-int AssignConfigParameter(const char* name, char* value, const char* /*line*/) {
-    if (!name || !value) return 1;
+int FindConfigParameter(const char* name) {
+    KIT_REQUIRE(name);
     ConfigState* state = GetState();
-    int index = ConfigParameterCount;
     for (uint32_t b = NameBucket(name); state->ByName[b]; b = (b + 1) % kNameBuckets) {
         int row = state->ByName[b] - 1;
-        if (EqualIgnoringCase(name, ConfigParameterTable[static_cast<size_t>(row)].Name)) {
-            index = row;
-            break;
-        }
+        if (EqualIgnoringCase(name, ConfigParameterTable[static_cast<size_t>(row)].Name))
+            return row;
     }
-    if (index == ConfigParameterCount) {
+    return -1;
+}
+
+int AssignConfigParameter(const char* name, char* value, const char* /*line*/) {
+    if (!name || !value) return 1;
+    int index = FindConfigParameter(name);
+    if (index < 0) {
         ReportError("%s: Parameter '%s' is not recognized", kConfigFileName, name);
         return 0;
     }
-    return AssignRow(state, index, value);
+    return AssignRow(GetState(), index, value);
 }
 
 void ApplyConfigDefaults() {
@@ -417,13 +421,59 @@ unsigned LoadHostConfigReporting(LineDefectHandler report, void* context) {
     return defects;
 }
 
+namespace {
+
+void IgnoreDefect(void*, unsigned, const char*) {}
+
+}  // namespace
+
+int ReadHostConfigImage(const char* image, size_t size, HostConfigBlock* block, unsigned* defects,
+                        LineDefectHandler report, void* context) {
+    KIT_REQUIRE((image || size == 0) && block);
+    if (defects) *defects = 0;
+    ConfigState* state = GetState();
+    HostConfigBlock* target = state->Target;
+    uint8_t assigned[ConfigParameterCount];
+    memcpy(assigned, state->Assigned, sizeof assigned);
+    memset(block, 0, sizeof *block);
+    state->Target = block;
+    ApplyConfigDefaults();
+    int read = 1;
+    // An empty stream is not to be had from every C library.
+    if (size > 0) {
+        FILE* file = fmemopen(const_cast<char*>(image), size, "r");
+        if (!file) {
+            ReportError("%s: unable to read the text in memory: %s", kConfigFileName,
+                        strerror(errno));
+            read = 0;
+        } else {
+            unsigned count = ParseConfigFileReporting(file, kConfigFileName, kSectionName, 1,
+                                                      AssignConfigParameter,
+                                                      report ? report : IgnoreDefect, context);
+            fclose(file);
+            if (defects) *defects = count;
+        }
+    }
+    state->Target = target;
+    memcpy(state->Assigned, assigned, sizeof assigned);
+    return read;
+}
+
 char* FormatConfigValue(int index, uint32_t element, char* dest, size_t size) {
     KIT_REQUIRE(dest && size > 0);
     dest[0] = '\0';
     if (index < 0 || index >= ConfigParameterCount) return dest;
-    const ConfigParameter& row = ConfigParameterTable[static_cast<size_t>(index)];
     KIT_REQUIRE(HostConfig);
-    const unsigned char* field = reinterpret_cast<const unsigned char*>(HostConfig) + row.Field;
+    return FormatConfigBlockValue(HostConfig, index, element, dest, size);
+}
+
+char* FormatConfigBlockValue(const HostConfigBlock* block, int index, uint32_t element, char* dest,
+                             size_t size) {
+    KIT_REQUIRE(block && dest && size > 0);
+    dest[0] = '\0';
+    if (index < 0 || index >= ConfigParameterCount) return dest;
+    const ConfigParameter& row = ConfigParameterTable[static_cast<size_t>(index)];
+    const unsigned char* field = reinterpret_cast<const unsigned char*>(block) + row.Field;
     if (row.Type == CONFIG_STRING) {
         if (element == 0)
             snprintf(dest, size, "%.*s",

@@ -310,6 +310,21 @@ void LoadHostConfig();
 /// and skipped, and the rest of the file is read. Returns the number of
 /// defective lines; a missing file is still fatal.
 unsigned LoadHostConfigReporting(LineDefectHandler report, void* context);
+/// The file the host's settings are read from, and the section of it that is
+/// this host's (case ignored).
+inline constexpr const char* HostConfigFileName = "pconfig.src";
+inline constexpr const char* HostConfigSection = "korvan";
+/// The row of ConfigParameterTable that the reader assigns for `name` (the
+/// whole name, case ignored), or -1.
+int FindConfigParameter(const char* name);
+/// Reads the pconfig.src text `image` (`size` bytes; may be null when 0) into
+/// `block` as LoadHostConfigReporting reads the file into HostConfig: defaults
+/// first, then every line, a defective one reported, handed to `report` (may
+/// be null) and skipped. HostConfig and IsConfigParameterSet stay as they
+/// were. 1 with the number of defective lines in `*defects` (may be null); 0
+/// when the image could not be opened as a stream (reported).
+int ReadHostConfigImage(const char* image, size_t size, HostConfigBlock* block, unsigned* defects,
+                        LineDefectHandler report, void* context);
 /// The ConfigLineHandler of pconfig.src: looks the name up and parses the value
 /// (which it may cut up in place). 1 when accepted; a refusal reports first.
 int AssignConfigParameter(const char* name, char* value, const char* line);
@@ -325,6 +340,9 @@ int IsConfigParameterSet(int index);
 /// `dest` (`size` bytes, cut to fit); "" for an index or element outside the
 /// table.
 char* FormatConfigValue(int index, uint32_t element, char* dest, size_t size);
+/// As FormatConfigValue, from `block` in place of HostConfig.
+char* FormatConfigBlockValue(const HostConfigBlock* block, int index, uint32_t element, char* dest,
+                             size_t size);
 
 // ---- Value parsers ---------------------------------------------------------
 ///@{
