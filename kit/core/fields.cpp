@@ -115,7 +115,10 @@ int CheckFieldElement(const FieldDecl& f, int64_t value, char* why, size_t whySi
         return 0;
     }
     if (value < f.Low || value > f.High) {
-        Say(why, whySize, "%s must be %" PRId64 " to %" PRId64, f.Name, f.Low, f.High);
+        if (f.Low == f.High)
+            Say(why, whySize, "%s must be %" PRId64, f.Name, f.Low);
+        else
+            Say(why, whySize, "%s must be %" PRId64 " to %" PRId64, f.Name, f.Low, f.High);
         return 0;
     }
     return 1;

@@ -21,6 +21,8 @@ const BeamSpec& Beam(uint16_t beam) { return TABLE_SLOT(Beams, beam); }
 
 int LoadBeamSpecs() { return LoadSlotTable(Beams, kBeamFile, BeamSpecLayout); }
 
+BeamSpec* BeamSpecTable() { return TableRecords(Beams); }
+
 char* BeamName(uint16_t beam, char* dest) {
     TableRecords(Beams);
     KIT_REQUIRE(dest != nullptr);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "../core/doscvt.h"
+#include "../core/fields.h"
 
 namespace hostkit {
 
@@ -30,22 +31,27 @@ struct BeamSpec {
     ///@}
 };
 
+/// The fields of BeamSpec in file order.
+inline constexpr FieldDecl BeamSpecFields[] = {
+    FieldText("name", offsetof(BeamSpec, Name), 20).Describe("The beam's name."),
+    FieldInt16("cost", offsetof(BeamSpec, Cost)).Describe("Money cost."),
+    FieldInt16("tritanium", offsetof(BeamSpec, Tritanium)).Describe("Tritanium cost."),
+    FieldInt16("duranium", offsetof(BeamSpec, Duranium)).Describe("Duranium cost."),
+    FieldInt16("molybdenum", offsetof(BeamSpec, Molybdenum)).Describe("Molybdenum cost."),
+    FieldInt16("mass", offsetof(BeamSpec, Mass)).Describe("Mass."),
+    FieldInt16("tech_level", offsetof(BeamSpec, TechLevel)).Describe("Tech level."),
+    FieldInt16("kill_power", offsetof(BeamSpec, KillPower)).Describe("Kill power."),
+    FieldInt16("damage_power", offsetof(BeamSpec, DamagePower)).Describe("Damage power."),
+};
+
 /// The file layout of BeamSpec, for ReadRecord/WriteRecord.
-inline constexpr auto BeamSpecLayout = LayoutBuilder<9>()
-                                           .Bytes(offsetof(BeamSpec, Name), 20)
-                                           .Int16(offsetof(BeamSpec, Cost))
-                                           .Int16(offsetof(BeamSpec, Tritanium))
-                                           .Int16(offsetof(BeamSpec, Duranium))
-                                           .Int16(offsetof(BeamSpec, Molybdenum))
-                                           .Int16(offsetof(BeamSpec, Mass))
-                                           .Int16(offsetof(BeamSpec, TechLevel))
-                                           .Int16(offsetof(BeamSpec, KillPower))
-                                           .Int16(offsetof(BeamSpec, DamagePower))
-                                           .Build();
+inline constexpr auto BeamSpecLayout = LayoutOf<9>(BeamSpecFields);
 static_assert(LayoutFileSize(BeamSpecLayout) == 36);
 
 /// beamspec.dat, game directory first, then root; 1 on success, 0 when short.
 int LoadBeamSpecs();
+/// The 11 slots (slot 0 unused), created empty if absent.
+BeamSpec* BeamSpecTable();
 
 /// The 20 characters (trailing spaces kept) and a terminator into `dest`
 /// (21 bytes, required); returns `dest`.

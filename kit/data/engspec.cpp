@@ -21,6 +21,8 @@ const EngineSpec& Engine(uint16_t engine) { return TABLE_SLOT(Engines, engine); 
 
 int LoadEngineSpecs() { return LoadSlotTable(Engines, kEngineFile, EngineSpecLayout); }
 
+EngineSpec* EngineSpecTable() { return TableRecords(Engines); }
+
 char* EngineName(uint16_t engine, char* dest) {
     TableRecords(Engines);
     KIT_REQUIRE(dest != nullptr);

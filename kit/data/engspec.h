@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "../core/doscvt.h"
+#include "../core/fields.h"
 #include "../core/limits.h"
 
 namespace hostkit {
@@ -29,20 +30,26 @@ struct EngineSpec {
     uint32_t FuelUse[MaxWarp];  ///< warp 1 first
 };
 
+/// The fields of EngineSpec in file order.
+inline constexpr FieldDecl EngineSpecFields[] = {
+    FieldText("name", offsetof(EngineSpec, Name), 20).Describe("The engine's name."),
+    FieldInt16("cost", offsetof(EngineSpec, Cost)).Describe("Money cost."),
+    FieldInt16("tritanium", offsetof(EngineSpec, Tritanium)).Describe("Tritanium cost."),
+    FieldInt16("duranium", offsetof(EngineSpec, Duranium)).Describe("Duranium cost."),
+    FieldInt16("molybdenum", offsetof(EngineSpec, Molybdenum)).Describe("Molybdenum cost."),
+    FieldInt16("tech_level", offsetof(EngineSpec, TechLevel)).Describe("Tech level."),
+    FieldInt32("fuel_use", offsetof(EngineSpec, FuelUse), MaxWarp)
+        .Describe("Fuel use at warp 1 to 9, warp 1 first."),
+};
+
 /// The file layout of EngineSpec, for ReadRecord/WriteRecord.
-inline constexpr auto EngineSpecLayout = LayoutBuilder<15>()
-                                             .Bytes(offsetof(EngineSpec, Name), 20)
-                                             .Int16(offsetof(EngineSpec, Cost))
-                                             .Int16(offsetof(EngineSpec, Tritanium))
-                                             .Int16(offsetof(EngineSpec, Duranium))
-                                             .Int16(offsetof(EngineSpec, Molybdenum))
-                                             .Int16(offsetof(EngineSpec, TechLevel))
-                                             .Int32(offsetof(EngineSpec, FuelUse), MaxWarp)
-                                             .Build();
+inline constexpr auto EngineSpecLayout = LayoutOf<15>(EngineSpecFields);
 static_assert(LayoutFileSize(EngineSpecLayout) == 66);
 
 /// engspec.dat, game directory first, then root; 1 on success, 0 when short.
 int LoadEngineSpecs();
+/// The 10 slots (slot 0 unused), created empty if absent.
+EngineSpec* EngineSpecTable();
 
 /// The 20 characters (trailing spaces kept) and a terminator into `dest`
 /// (21 bytes, required); returns `dest`.

@@ -78,6 +78,8 @@ void FreeGameHeader() {
 
 const GameHeader* GetGameHeader() { return Block(); }
 
+GameHeader* GameHeaderBlock() { return Block(); }
+
 uint32_t IsPlayerActive(uint16_t player) {
     size_t index = PlayerIndex(player);
     return Block()->PlayerActive[index];

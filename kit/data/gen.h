@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "../core/doscvt.h"
+#include "../core/fields.h"
 #include "../core/limits.h"
 
 namespace hostkit {
@@ -27,16 +28,32 @@ struct GameHeader {
     uint8_t PasswordArea2[110];         ///< the same passwords under a second key, same layout
 };
 
+/// The fields of GameHeader in file order. The password areas are never
+/// shown and never edited as bytes (SetPlayerPassword stores a password).
+inline constexpr FieldDecl GameHeaderFields[] = {
+    FieldBytes("kept_bytes1", offsetof(GameHeader, KeptBytes1), 24)
+        .Reserved()
+        .Describe("24 bytes kept as read."),
+    FieldBytes("kept_bytes2", offsetof(GameHeader, KeptBytes2), 11)
+        .Reserved()
+        .Describe("11 bytes kept as read."),
+    FieldBytes("kept_bytes3", offsetof(GameHeader, KeptBytes3), 11)
+        .Reserved()
+        .Describe("11 bytes kept as read."),
+    FieldInt16As32("player_active", offsetof(GameHeader, PlayerActive), MaxPlayers)
+        .Describe("Per player 1 to 11: not 0 when the player takes part."),
+    FieldBytes("password_area1", offsetof(GameHeader, PasswordArea1), 110)
+        .Secret()
+        .ReadOnly()
+        .Describe("The players' passwords, scrambled."),
+    FieldBytes("password_area2", offsetof(GameHeader, PasswordArea2), 110)
+        .Secret()
+        .ReadOnly()
+        .Describe("The players' passwords under a second key."),
+};
+
 /// The file layout of GameHeader, for ReadRecord/WriteRecord.
-inline constexpr auto GameHeaderLayout =
-    LayoutBuilder<16>()
-        .Bytes(offsetof(GameHeader, KeptBytes1), 24)
-        .Bytes(offsetof(GameHeader, KeptBytes2), 11)
-        .Bytes(offsetof(GameHeader, KeptBytes3), 11)
-        .Int16As32(offsetof(GameHeader, PlayerActive), MaxPlayers)
-        .Bytes(offsetof(GameHeader, PasswordArea1), 110)
-        .Bytes(offsetof(GameHeader, PasswordArea2), 110)
-        .Build();
+inline constexpr auto GameHeaderLayout = LayoutOf<16>(GameHeaderFields);
 static_assert(LayoutFileSize(GameHeaderLayout) == 288);
 
 /// The password ResetPasswords gives every player; at most 10 characters.
@@ -53,6 +70,8 @@ void FreeGameHeader();
 // ---- Accessors (player 1 to 11) --------------------------------------------
 /// The whole block, for a tool that writes gen.hst back through the layout.
 const GameHeader* GetGameHeader();
+/// The same block, to change in place (created if absent).
+GameHeader* GameHeaderBlock();
 /// Not 0 when the player takes part.
 uint32_t IsPlayerActive(uint16_t player);
 /// Stores `value` as is; 0 takes the player out.

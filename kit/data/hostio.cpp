@@ -39,6 +39,8 @@ int LoadTurnHeader() {
 
 const TurnHeader* GetTurnHeader() { return &CurrentTurn; }
 
+TurnHeader* TurnHeaderBlock() { return &CurrentTurn; }
+
 uint16_t GetTurnNumber() { return CurrentTurn.TurnNumber; }
 
 char* CopyTurnTimestamp(char* buffer) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "../core/doscvt.h"
+#include "../core/fields.h"
 
 namespace hostkit {
 
@@ -20,11 +21,15 @@ struct TurnHeader {
 };
 static_assert(sizeof(TurnHeader) == 20);
 
+/// The fields of TurnHeader in file order.
+inline constexpr FieldDecl TurnHeaderFields[] = {
+    FieldText("timestamp", offsetof(TurnHeader, Timestamp), 18)
+        .Describe("Time stamp of the host run, MM-DD-YYYYhh:mm:ss."),
+    FieldInt16("turn_number", offsetof(TurnHeader, TurnNumber)).Describe("The turn number."),
+};
+
 /// The file layout of TurnHeader, for ReadRecord/WriteRecord.
-inline constexpr auto TurnHeaderLayout = LayoutBuilder<2>()
-                                             .Bytes(offsetof(TurnHeader, Timestamp), 18)
-                                             .Int16(offsetof(TurnHeader, TurnNumber))
-                                             .Build();
+inline constexpr auto TurnHeaderLayout = LayoutOf<2>(TurnHeaderFields);
 static_assert(LayoutFileSize(TurnHeaderLayout) == 20);
 
 /// Set when nextturn.hst was missing or short; never cleared during a run.
@@ -34,6 +39,8 @@ extern int TurnHeaderMissing;
 int LoadTurnHeader();
 /// The whole record, 20 bytes as in the file.
 const TurnHeader* GetTurnHeader();
+/// The same record, to change in place.
+TurnHeader* TurnHeaderBlock();
 /// The turn of the last host run; 0 when nextturn.hst is missing or short.
 uint16_t GetTurnNumber();
 /// The 18 time-stamp bytes into `buffer` (required), without terminator;

@@ -39,6 +39,17 @@ int LoadHullSpecs() {
     return LoadSlotTable(Hulls, kHullFile, HullSpecLayout);
 }
 
+HullSpec* HullSpecTable() {
+    EnsureHulls();
+    return Hulls.Block;
+}
+
+uint16_t* TrueHullRow(uint16_t race) {
+    EnsureHulls();
+    KIT_REQUIRE(race >= 1 && race <= MaxPlayers);
+    return &TrueHulls[race][1];
+}
+
 int LoadTrueHulls() {
     EnsureHulls();
     FILE* fp = OpenGameFile(kTrueHullFile.Name, kTrueHullFile.Flags);

@@ -13,6 +13,8 @@
 #include <cstdint>
 
 #include "../core/doscvt.h"
+#include "../core/fields.h"
+#include "../core/limits.h"
 
 namespace hostkit {
 
@@ -41,32 +43,50 @@ struct HullSpec {
     ///@}
 };
 
+/// The fields of HullSpec in file order.
+inline constexpr FieldDecl HullSpecFields[] = {
+    FieldText("name", offsetof(HullSpec, Name), 30).Describe("The hull's name."),
+    FieldInt16("picture", offsetof(HullSpec, Picture)).Describe("Picture number."),
+    FieldInt16("reserved", offsetof(HullSpec, Reserved))
+        .Reserved()
+        .Describe("The word after the picture, stored as read."),
+    FieldInt16("tritanium", offsetof(HullSpec, Tritanium)).Describe("Tritanium cost."),
+    FieldInt16("duranium", offsetof(HullSpec, Duranium)).Describe("Duranium cost."),
+    FieldInt16("molybdenum", offsetof(HullSpec, Molybdenum)).Describe("Molybdenum cost."),
+    FieldInt16("fuel_capacity", offsetof(HullSpec, FuelCapacity)).Describe("Fuel tank size."),
+    FieldInt16("crew", offsetof(HullSpec, Crew)).Describe("Crew."),
+    FieldInt16("engine_count", offsetof(HullSpec, EngineCount)).Describe("Engines."),
+    FieldInt16("mass", offsetof(HullSpec, Mass)).Describe("Mass."),
+    FieldInt16("tech_level", offsetof(HullSpec, TechLevel)).Describe("Tech level."),
+    FieldInt16("cargo_capacity", offsetof(HullSpec, CargoCapacity)).Describe("Cargo room."),
+    FieldInt16("bay_count", offsetof(HullSpec, BayCount)).Describe("Fighter bays."),
+    FieldInt16("max_launchers", offsetof(HullSpec, MaxLaunchers))
+        .Describe("Most torpedo launchers."),
+    FieldInt16("max_beams", offsetof(HullSpec, MaxBeams)).Describe("Most beams."),
+    FieldInt16("cost", offsetof(HullSpec, Cost)).Describe("Money cost."),
+};
+
 /// The file layout of HullSpec, for ReadRecord/WriteRecord.
-inline constexpr auto HullSpecLayout = LayoutBuilder<16>()
-                                           .Bytes(offsetof(HullSpec, Name), 30)
-                                           .Int16(offsetof(HullSpec, Picture))
-                                           .Int16(offsetof(HullSpec, Reserved))
-                                           .Int16(offsetof(HullSpec, Tritanium))
-                                           .Int16(offsetof(HullSpec, Duranium))
-                                           .Int16(offsetof(HullSpec, Molybdenum))
-                                           .Int16(offsetof(HullSpec, FuelCapacity))
-                                           .Int16(offsetof(HullSpec, Crew))
-                                           .Int16(offsetof(HullSpec, EngineCount))
-                                           .Int16(offsetof(HullSpec, Mass))
-                                           .Int16(offsetof(HullSpec, TechLevel))
-                                           .Int16(offsetof(HullSpec, CargoCapacity))
-                                           .Int16(offsetof(HullSpec, BayCount))
-                                           .Int16(offsetof(HullSpec, MaxLaunchers))
-                                           .Int16(offsetof(HullSpec, MaxBeams))
-                                           .Int16(offsetof(HullSpec, Cost))
-                                           .Build();
+inline constexpr auto HullSpecLayout = LayoutOf<16>(HullSpecFields);
 static_assert(LayoutFileSize(HullSpecLayout) == 60);
+
+/// The field of a true-hull list (TrueHullRow), a row of truehull.dat.
+inline constexpr FieldDecl TrueHullFields[] = {
+    FieldInt16("true_hulls", 0, HullsPerRace)
+        .Range(0, MaxHulls)
+        .Describe("Hull numbers at the race's positions 1 to 20; 0: none."),
+};
 
 // ---- Loading ---------------------------------------------------------------
 /// hullspec.dat, game directory first, then root; 1 on success, 0 when short.
 int LoadHullSpecs();
 /// truehull.dat, game directory first, then root; 1 on success, 0 when short.
 int LoadTrueHulls();
+/// The 106 hull slots (slot 0 unused), created empty if absent.
+HullSpec* HullSpecTable();
+/// Positions 1 to 20 of race `race`'s true-hull list (race 1 to 11, else
+/// KitAssert), to read or change in place.
+uint16_t* TrueHullRow(uint16_t race);
 
 // ---- Hulls -----------------------------------------------------------------
 /// The 30 characters (trailing spaces kept) and a terminator into `dest`

@@ -15,6 +15,7 @@
 #include <concepts>
 #include <cstdint>
 
+#include "../core/fields.h"
 #include "../core/textscan.h"
 
 namespace hostkit {
@@ -25,6 +26,15 @@ extern uint16_t PlanetsLeadingWord;
 extern uint16_t ShipsLeadingWord;
 extern uint16_t StarbasesLeadingWord;
 extern uint16_t StarbasesTrailingWord;
+///@}
+///@{
+/// The field of each of these words, a record of its own.
+inline constexpr FieldDecl LeadingWordFields[] = {
+    FieldInt16("leading_word", 0).Reserved().Describe("The word before the records, kept as read."),
+};
+inline constexpr FieldDecl TrailingWordFields[] = {
+    FieldInt16("trailing_word", 0).Reserved().Describe("The word after the records, kept as read."),
+};
 ///@}
 
 /// 1 when all eight specification files loaded; else 0 after its message.

@@ -31,6 +31,8 @@ void FreeMinefields() { FreeSlotTable(Minefields); }
 
 MinefieldRecord* MinefieldRecordOf(uint16_t slot) { return &Slot(slot); }
 
+MinefieldRecord* MinefieldTable() { return Table(); }
+
 void PutMinefieldRecord(uint16_t slot, const MinefieldRecord* record) {
     MinefieldRecord& dest = Slot(slot);
     KIT_REQUIRE(record);

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "../core/doscvt.h"
+#include "../core/fields.h"
 
 namespace hostkit {
 
@@ -26,14 +27,25 @@ struct MinefieldRecord {
     uint32_t Type;   ///< bit 0: web minefield
 };
 
+/// The values of MinefieldRecord::Type that have a name.
+inline constexpr FieldValueName MinefieldTypeNames[] = {{0, "normal"}, {1, "web"}};
+
+/// The fields of MinefieldRecord in file order.
+inline constexpr FieldDecl MinefieldFields[] = {
+    FieldInt16("x", offsetof(MinefieldRecord, X)).Coordinate().Describe("Centre, x."),
+    FieldInt16("y", offsetof(MinefieldRecord, Y)).Coordinate().Describe("Centre, y."),
+    FieldInt16As32("owner", offsetof(MinefieldRecord, Owner))
+        .Player()
+        .ShowsName()
+        .Describe("The laying player."),
+    FieldInt32("units", offsetof(MinefieldRecord, Units)).Describe("Mine units; 0: no minefield."),
+    FieldInt16As32("type", offsetof(MinefieldRecord, Type))
+        .Enum(MinefieldTypeNames)
+        .Describe("Type word as stored (bit 0: web)."),
+};
+
 /// The file layout of MinefieldRecord, for ReadRecord/WriteRecord.
-inline constexpr auto MinefieldRecordLayout = LayoutBuilder<5>()
-                                                  .Int16(offsetof(MinefieldRecord, X))
-                                                  .Int16(offsetof(MinefieldRecord, Y))
-                                                  .Int16As32(offsetof(MinefieldRecord, Owner))
-                                                  .Int32(offsetof(MinefieldRecord, Units))
-                                                  .Int16As32(offsetof(MinefieldRecord, Type))
-                                                  .Build();
+inline constexpr auto MinefieldRecordLayout = LayoutOf<5>(MinefieldFields);
 static_assert(LayoutFileSize(MinefieldRecordLayout) == 12);
 
 // ---- Loading ---------------------------------------------------------------
@@ -45,6 +57,8 @@ void FreeMinefields();
 // ---- Accessors (slot 1 to 500) ---------------------------------------------
 /// The slot's stored record, to read or change in place.
 MinefieldRecord* MinefieldRecordOf(uint16_t slot);
+/// The 501 slots (slot 0 unused), created empty if absent.
+MinefieldRecord* MinefieldTable();
 /// Copies the whole of `record` (required) into the slot.
 void PutMinefieldRecord(uint16_t slot, const MinefieldRecord* record);
 ///@{

@@ -70,6 +70,8 @@ void InitPlanets() {
 
 PlanetRecord* PlanetRecordOf(uint16_t planet) { return &Slot(planet); }
 
+PlanetRecord* PlanetTable() { return Table(); }
+
 void PutPlanetRecord(uint16_t planet, const PlanetRecord* record) {
     PlanetRecord* table = Table();
     KIT_REQUIRE(planet >= 1 && planet <= MaxPlanets);

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "../core/doscvt.h"
+#include "../core/fields.h"
 
 namespace hostkit {
 
@@ -48,27 +49,56 @@ struct PlanetRecord {
     uint32_t BuildBase;         ///< the build-starbase flag
 };
 
+/// The fields of PlanetRecord in file order; the ranges are those an edit
+/// may give (the setters' ranges).
+inline constexpr FieldDecl PlanetFields[] = {
+    FieldInt16As32("owner", offsetof(PlanetRecord, Owner))
+        .Player()
+        .ShowsName()
+        .Describe("The owning player; 0: unowned."),
+    FieldInt16("number", offsetof(PlanetRecord, Number))
+        .Range(0, 500)
+        .Describe("The planet number stored in the record; 0: the slot holds no planet."),
+    FieldText("friendly_code", offsetof(PlanetRecord, FriendlyCode), 3)
+        .Describe("The friendly code, 3 characters."),
+    FieldInt16("mines", offsetof(PlanetRecord, Mines)).Describe("Mines built."),
+    FieldInt16("factories", offsetof(PlanetRecord, Factories)).Describe("Factories built."),
+    FieldInt16("defense", offsetof(PlanetRecord, Defense)).Describe("Defense posts built."),
+    FieldInt32("cargo", offsetof(PlanetRecord, Cargo), 7)
+        .Describe("Mined neutronium, tritanium, duranium, molybdenum, colonist clans, supplies, "
+                  "megacredits."),
+    FieldInt32("core", offsetof(PlanetRecord, Core), 4)
+        .Describe("Minerals in the ground: neutronium to molybdenum."),
+    FieldInt16("density", offsetof(PlanetRecord, Density), 4)
+        .Range(1, 100)
+        .Describe("Mineral densities: neutronium to molybdenum."),
+    FieldInt16("colonist_tax", offsetof(PlanetRecord, ColonistTax))
+        .Range(0, 100)
+        .Describe("Colonist tax rate."),
+    FieldInt16("native_tax", offsetof(PlanetRecord, NativeTax))
+        .Range(0, 100)
+        .Describe("Native tax rate."),
+    FieldSigned16("colonist_happiness", offsetof(PlanetRecord, ColonistHappiness))
+        .Range(-300, 100)
+        .Describe("Colonist happiness (signed)."),
+    FieldSigned16("native_happiness", offsetof(PlanetRecord, NativeHappiness))
+        .Range(-300, 100)
+        .Describe("Native happiness (signed)."),
+    FieldInt16As32("native_government", offsetof(PlanetRecord, NativeGovernment))
+        .Describe("Native government, as stored."),
+    FieldInt32("native_clans", offsetof(PlanetRecord, NativeClans))
+        .Describe("Native clans (population / 100)."),
+    FieldInt16As32("native_race", offsetof(PlanetRecord, NativeRace))
+        .Describe("Native race; 0: no natives."),
+    FieldSigned16("temperature_code", offsetof(PlanetRecord, TemperatureCode))
+        .Describe("100 minus the temperature."),
+    FieldInt16As32("build_base", offsetof(PlanetRecord, BuildBase))
+        .Range(0, 1)
+        .Describe("The build-starbase flag: 1 orders a starbase."),
+};
+
 /// The file layout of PlanetRecord, for ReadRecord/WriteRecord.
-inline constexpr auto PlanetRecordLayout = LayoutBuilder<30>()
-                                               .Int16As32(offsetof(PlanetRecord, Owner))
-                                               .Int16(offsetof(PlanetRecord, Number))
-                                               .Bytes(offsetof(PlanetRecord, FriendlyCode), 3)
-                                               .Int16(offsetof(PlanetRecord, Mines))
-                                               .Int16(offsetof(PlanetRecord, Factories))
-                                               .Int16(offsetof(PlanetRecord, Defense))
-                                               .Int32(offsetof(PlanetRecord, Cargo), 7)
-                                               .Int32(offsetof(PlanetRecord, Core), 4)
-                                               .Int16(offsetof(PlanetRecord, Density), 4)
-                                               .Int16(offsetof(PlanetRecord, ColonistTax))
-                                               .Int16(offsetof(PlanetRecord, NativeTax))
-                                               .Int16(offsetof(PlanetRecord, ColonistHappiness))
-                                               .Int16(offsetof(PlanetRecord, NativeHappiness))
-                                               .Int16As32(offsetof(PlanetRecord, NativeGovernment))
-                                               .Int32(offsetof(PlanetRecord, NativeClans))
-                                               .Int16As32(offsetof(PlanetRecord, NativeRace))
-                                               .Int16(offsetof(PlanetRecord, TemperatureCode))
-                                               .Int16As32(offsetof(PlanetRecord, BuildBase))
-                                               .Build();
+inline constexpr auto PlanetRecordLayout = LayoutOf<30>(PlanetFields);
 static_assert(LayoutFileSize(PlanetRecordLayout) == 85);
 
 // ---- Loading ---------------------------------------------------------------
@@ -83,6 +113,8 @@ void InitPlanets();
 // ---- Records ---------------------------------------------------------------
 /// The planet's stored record, to read or change in place.
 PlanetRecord* PlanetRecordOf(uint16_t planet);
+/// The 501 slots (slot 0 unused), in use or not, created empty if absent.
+PlanetRecord* PlanetTable();
 /// Checks the number only, not the slot's use.
 void PutPlanetRecord(uint16_t planet, const PlanetRecord* record);
 /// 1 for a planet in use that lies inside the map; never a fault.

@@ -9,8 +9,6 @@ namespace hostkit {
 namespace {
 
 constexpr TableFile kFile{"planet.nm", FO_EITHERDIR};
-// The names as one field each, so a short file keeps every byte it had.
-constexpr auto kNameLayout = LayoutBuilder<1>().Bytes(0, PlanetNameLength).Build();
 
 SlotTable<PlanetNameField, MaxPlanets> Names{FreePlanetNames};
 
@@ -20,6 +18,6 @@ PlanetNameField* PlanetNameTable() { return TableRecords(Names); }
 
 void FreePlanetNames() { FreeSlotTable(Names); }
 
-int LoadPlanetNames() { return LoadSlotTable(Names, kFile, kNameLayout); }
+int LoadPlanetNames() { return LoadSlotTable(Names, kFile, PlanetNameLayout); }
 
 }  // namespace hostkit

@@ -8,6 +8,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#include "../core/fields.h"
 
 namespace hostkit {
 
@@ -15,6 +18,13 @@ namespace hostkit {
 inline constexpr size_t PlanetNameLength = 20;
 /// One name as stored: space-padded, without terminator.
 using PlanetNameField = char[PlanetNameLength];
+
+/// The field of a PlanetNameField, a record of planet.nm.
+inline constexpr FieldDecl PlanetNameFields[] = {
+    FieldText("name", 0, PlanetNameLength).Describe("The planet's name."),
+};
+/// The file layout of a PlanetNameField, for ReadRecord/WriteRecord.
+inline constexpr auto PlanetNameLayout = LayoutOf<1>(PlanetNameFields);
 
 // ---- Loading ---------------------------------------------------------------
 /// 1 on success; 0 after "Can't read file 'planet.nm'" (bytes read stay).

@@ -4,7 +4,6 @@
 
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
-#include "kit/core/limits.h"
 #include "kit/core/message.h"
 
 namespace hostkit {
@@ -15,41 +14,71 @@ constexpr size_t kFileSize = RaceNamesFileSize;
 constexpr const char* kRaceFile = "race.nm";
 
 enum NameGroup { LONG_NAME = 0, SHORT_NAME = 1, ADJECTIVE = 2, GROUP_COUNT = 3 };
-constexpr size_t kWidth[GROUP_COUNT] = {30, 20, 12};
+constexpr size_t kWidth[GROUP_COUNT] = {sizeof RaceNameRecord::LongName,
+                                        sizeof RaceNameRecord::ShortName,
+                                        sizeof RaceNameRecord::Adjective};
+constexpr size_t kPosition[GROUP_COUNT] = {offsetof(RaceNameRecord, LongName),
+                                           offsetof(RaceNameRecord, ShortName),
+                                           offsetof(RaceNameRecord, Adjective)};
+constexpr size_t kLongestName = kWidth[LONG_NAME];
 static_assert(kFileSize == MaxPlayers * (kWidth[0] + kWidth[1] + kWidth[2]));
 
-char* RaceNames[GROUP_COUNT][MaxPlayers + 1];
+// The stored fields, and each name as the getters show it. A shown name is
+// made again whenever its field no longer holds the bytes it was made from,
+// so an edit of the field in place shows; a setter makes its name itself.
+struct RaceNameState {
+    RaceNameRecord Stored[MaxPlayers + 1];
+    RaceNameRecord ShownFrom[MaxPlayers + 1];
+    char Shown[GROUP_COUNT][MaxPlayers + 1][kLongestName + 1];
+    bool Made[GROUP_COUNT][MaxPlayers + 1];
+};
+
+RaceNameState Names;
 int RaceNamesSetUp = 0;
 
 void FreeRaceNames() {
-    for (auto& group : RaceNames) {
-        for (char*& name : group) {
-            KitFree(name);
-            name = nullptr;
-        }
-    }
+    memset(&Names, 0, sizeof Names);
     RaceNamesSetUp = 0;
 }
 
 void SetUpRaceNames() {
     if (RaceNamesSetUp) return;
-    memset(RaceNames, 0, sizeof RaceNames);
+    memset(&Names, 0, sizeof Names);
     AddCleanupOnce(FreeRaceNames);
     RaceNamesSetUp = 1;
 }
 
-// A fresh zero-filled entry, replacing whatever the race held.
-char* NewName(int group, uint16_t race) {
-    KitFree(RaceNames[group][race]);
-    RaceNames[group][race] = nullptr;  // a failed allocation must not leave it dangling
-    RaceNames[group][race] = static_cast<char*>(AllocZeroed(kWidth[group] + 1, 1));
-    return RaceNames[group][race];
+char* FieldOf(RaceNameRecord& record, int group) {
+    return reinterpret_cast<char*>(&record) + kPosition[group];
+}
+
+// The shown name from the field: trailing spaces dropped, an all-blank field
+// shown as "NoName"; the name ends at a zero byte.
+void MakeName(int group, uint16_t race) {
+    const char* field = FieldOf(Names.Stored[race], group);
+    const size_t width = kWidth[group];
+    char* name = Names.Shown[group][race];
+    size_t length = width;
+    while (length > 0 && field[length - 1] == ' ') --length;
+    memset(name, 0, kLongestName + 1);
+    if (length >= 1)
+        memcpy(name, field, length);
+    else
+        memcpy(name, "NoName", sizeof "NoName");
+    memcpy(FieldOf(Names.ShownFrom[race], group), field, width);
+    Names.Made[group][race] = true;
 }
 
 const char* GetName(int group, uint16_t race, char* dest) {
     SetUpRaceNames();
     const char* name = "";
-    if (race >= 1 && race <= MaxPlayers && RaceNames[group][race]) name = RaceNames[group][race];
+    if (race >= 1 && race <= MaxPlayers) {
+        if (!Names.Made[group][race] ||
+            memcmp(FieldOf(Names.Stored[race], group), FieldOf(Names.ShownFrom[race], group),
+                   kWidth[group]) != 0)
+            MakeName(group, race);
+        name = Names.Shown[group][race];
+    }
     if (dest) memmove(dest, name, strlen(name) + 1);
     return name;
 }
@@ -58,12 +87,16 @@ void SetName(int group, uint16_t race, const char* text) {
     SetUpRaceNames();
     KIT_REQUIRE(text != nullptr);
     KIT_REQUIRE(race >= 1 && race <= MaxPlayers);
-    char* name = RaceNames[group][race];
-    if (!name) name = NewName(group, race);
-    size_t width = kWidth[group];
+    char* field = FieldOf(Names.Stored[race], group);
+    const size_t width = kWidth[group];
     size_t i = 0;
-    for (; i < width && text[i]; ++i) name[i] = text[i];
-    for (; i < width; ++i) name[i] = '\0';
+    for (; i < width && text[i]; ++i) field[i] = text[i];
+    for (; i < width; ++i) field[i] = '\0';
+    char* name = Names.Shown[group][race];
+    memset(name, 0, kLongestName + 1);
+    memcpy(name, field, width);
+    memcpy(FieldOf(Names.ShownFrom[race], group), field, width);
+    Names.Made[group][race] = true;
 }
 
 }  // namespace
@@ -80,15 +113,9 @@ int LoadRaceNames() {
     }
     const char* field = block;
     for (int group = 0; group < GROUP_COUNT; ++group) {
-        size_t width = kWidth[group];
-        for (uint16_t race = 1; race <= MaxPlayers; ++race, field += width) {
-            size_t length = width;
-            while (length > 0 && field[length - 1] == ' ') --length;
-            char* name = NewName(group, race);
-            if (length >= 1)
-                memcpy(name, field, length);
-            else
-                memcpy(name, "NoName", sizeof "NoName");
+        for (uint16_t race = 1; race <= MaxPlayers; ++race, field += kWidth[group]) {
+            memcpy(FieldOf(Names.Stored[race], group), field, kWidth[group]);
+            MakeName(group, race);
         }
     }
     fclose(fp);
@@ -101,5 +128,11 @@ const char* RaceAdjective(uint16_t race, char* dest) { return GetName(ADJECTIVE,
 void SetRaceLongName(uint16_t race, const char* text) { SetName(LONG_NAME, race, text); }
 void SetRaceShortName(uint16_t race, const char* text) { SetName(SHORT_NAME, race, text); }
 void SetRaceAdjective(uint16_t race, const char* text) { SetName(ADJECTIVE, race, text); }
+
+RaceNameRecord* RaceNameRecordOf(uint16_t race) {
+    SetUpRaceNames();
+    KIT_REQUIRE(race >= 1 && race <= MaxPlayers);
+    return &Names.Stored[race];
+}
 
 }  // namespace hostkit

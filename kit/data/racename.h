@@ -11,11 +11,32 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../core/fields.h"
+#include "../core/limits.h"
+
 namespace hostkit {
 
 /// Bytes of race.nm: the long names, short names and adjectives of races 1 to
 /// 11 (30, 20 and 12 bytes each), one group after the other.
 inline constexpr size_t RaceNamesFileSize = 682;
+
+/// One race's three names as stored: space-padded, without terminator (the
+/// file's bytes, or what a setter or an edit stored). The getters show them
+/// trimmed.
+struct RaceNameRecord {
+    char LongName[30];
+    char ShortName[20];
+    char Adjective[12];
+};
+
+/// The fields of RaceNameRecord. race.nm holds them by column: every long
+/// name, then every short name, then every adjective.
+inline constexpr FieldDecl RaceNameFields[] = {
+    FieldText("long_name", offsetof(RaceNameRecord, LongName), 30).Describe("The long name."),
+    FieldText("short_name", offsetof(RaceNameRecord, ShortName), 20).Describe("The short name."),
+    FieldText("adjective", offsetof(RaceNameRecord, Adjective), 12).Describe("The adjective."),
+};
+static_assert(DeclaredFileSize(RaceNameFields) * MaxPlayers == RaceNamesFileSize);
 
 // ---- Loading ---------------------------------------------------------------
 /// race.nm, game directory first, then root; 1 on success, 0 when short (then
@@ -37,5 +58,8 @@ void SetRaceLongName(uint16_t race, const char* text);
 void SetRaceShortName(uint16_t race, const char* text);
 void SetRaceAdjective(uint16_t race, const char* text);
 ///@}
+/// The stored names of race 1 to 11 (else KitAssert), to read or change in
+/// place; the getters show a change from their next call.
+RaceNameRecord* RaceNameRecordOf(uint16_t race);
 
 }  // namespace hostkit

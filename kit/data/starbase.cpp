@@ -59,6 +59,8 @@ void FreeStarbases() { FreeSlotTable(Bases); }
 
 StarbaseRecord* StarbaseRecordOf(uint16_t planet) { return &Base(planet); }
 
+StarbaseRecord* StarbaseTable() { return Table(); }
+
 void PutStarbaseRecord(uint16_t planet, const StarbaseRecord* record) {
     StarbaseRecord* table = Table();
     KIT_REQUIRE(planet >= 1 && planet <= MaxStarbases);

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "../core/doscvt.h"
+#include "../core/fields.h"
 #include "../core/limits.h"
 
 namespace hostkit {
@@ -54,31 +55,72 @@ struct StarbaseRecord {
     uint16_t BuildOrderExtra;  ///< seventh build-order value, kept as read
 };
 
+/// Where StarbaseRecord holds its build order.
+inline constexpr size_t StarbaseBuildPosition = offsetof(StarbaseRecord, Build);
+
+/// The fields of StarbaseRecord in file order; the build order is the group
+/// "build". The ranges are those an edit may give (the setters' ranges).
+inline constexpr FieldDecl StarbaseFields[] = {
+    FieldInt16("planet", offsetof(StarbaseRecord, Planet))
+        .Range(0, 500)
+        .Describe("The planet number stored in the record."),
+    FieldInt16As32("owner", offsetof(StarbaseRecord, Owner))
+        .Player()
+        .ShowsName()
+        .Describe("The owning player; 0: no starbase."),
+    FieldInt16("defense", offsetof(StarbaseRecord, Defense)).Range(0, 200).Describe("Defense."),
+    FieldInt16("damage", offsetof(StarbaseRecord, Damage)).Range(0, 150).Describe("Damage."),
+    FieldInt16("tech", offsetof(StarbaseRecord, Tech), 4)
+        .Range(0, MaxTechLevel)
+        .Describe("Tech levels: engines, hulls, beams, torpedoes."),
+    FieldInt16("engine_stock", offsetof(StarbaseRecord, EngineStock), MaxEngines)
+        .Describe("Engines in storage; type 1 first."),
+    FieldInt16("hull_stock", offsetof(StarbaseRecord, HullStock), HullsPerRace)
+        .Describe("Hulls in storage, by the race's hull slot."),
+    FieldInt16("beam_stock", offsetof(StarbaseRecord, BeamStock), MaxBeamTypes)
+        .Describe("Beams in storage; type 1 first."),
+    FieldInt16("launcher_stock", offsetof(StarbaseRecord, LauncherStock), MaxTorpedoTypes)
+        .Describe("Torpedo launchers in storage; type 1 first."),
+    FieldInt16("torpedo_stock", offsetof(StarbaseRecord, TorpedoStock), MaxTorpedoTypes)
+        .Describe("Torpedoes in storage; type 1 first."),
+    FieldInt16("fighters", offsetof(StarbaseRecord, Fighters))
+        .Range(0, 60)
+        .Describe("Fighters at the base."),
+    FieldInt16("shipyard_ship", offsetof(StarbaseRecord, ShipyardShip))
+        .Range(0, 500)
+        .Describe("Ship of the shipyard order; 0: none."),
+    FieldInt16As32("shipyard_action", offsetof(StarbaseRecord, ShipyardAction))
+        .Describe("Shipyard action code."),
+    FieldInt16As32("mission", offsetof(StarbaseRecord, Mission)).Describe("Starbase mission code."),
+    FieldInt16("hull_slot", StarbaseBuildPosition + offsetof(BuildOrder, HullSlot))
+        .Range(0, HullsPerRace)
+        .InGroup("build")
+        .Describe("The race's hull slot to build; 0: no build order."),
+    FieldInt16("engine_type", StarbaseBuildPosition + offsetof(BuildOrder, EngineType))
+        .Range(0, MaxEngines)
+        .InGroup("build")
+        .Describe("Engine number."),
+    FieldInt16("beam_type", StarbaseBuildPosition + offsetof(BuildOrder, BeamType))
+        .Range(0, MaxBeamTypes)
+        .InGroup("build")
+        .Describe("Beam number; 0: none."),
+    FieldInt16("beam_count", StarbaseBuildPosition + offsetof(BuildOrder, BeamCount))
+        .InGroup("build")
+        .Describe("Beams."),
+    FieldInt16("torpedo_type", StarbaseBuildPosition + offsetof(BuildOrder, TorpedoType))
+        .Range(0, MaxTorpedoTypes)
+        .InGroup("build")
+        .Describe("Torpedo number; 0: none."),
+    FieldInt16("launcher_count", StarbaseBuildPosition + offsetof(BuildOrder, LauncherCount))
+        .InGroup("build")
+        .Describe("Torpedo launchers."),
+    FieldInt16("build_order_extra", offsetof(StarbaseRecord, BuildOrderExtra))
+        .Reserved()
+        .Describe("The seventh build-order value, kept as read."),
+};
+
 /// The file layout of StarbaseRecord, for ReadRecord/WriteRecord.
-inline constexpr auto StarbaseRecordLayout =
-    LayoutBuilder<78>()
-        .Int16(offsetof(StarbaseRecord, Planet))
-        .Int16As32(offsetof(StarbaseRecord, Owner))
-        .Int16(offsetof(StarbaseRecord, Defense))
-        .Int16(offsetof(StarbaseRecord, Damage))
-        .Int16(offsetof(StarbaseRecord, Tech), 4)
-        .Int16(offsetof(StarbaseRecord, EngineStock), MaxEngines)
-        .Int16(offsetof(StarbaseRecord, HullStock), HullsPerRace)
-        .Int16(offsetof(StarbaseRecord, BeamStock), MaxBeamTypes)
-        .Int16(offsetof(StarbaseRecord, LauncherStock), MaxTorpedoTypes)
-        .Int16(offsetof(StarbaseRecord, TorpedoStock), MaxTorpedoTypes)
-        .Int16(offsetof(StarbaseRecord, Fighters))
-        .Int16(offsetof(StarbaseRecord, ShipyardShip))
-        .Int16As32(offsetof(StarbaseRecord, ShipyardAction))
-        .Int16As32(offsetof(StarbaseRecord, Mission))
-        .Int16(offsetof(StarbaseRecord, Build) + offsetof(BuildOrder, HullSlot))
-        .Int16(offsetof(StarbaseRecord, Build) + offsetof(BuildOrder, EngineType))
-        .Int16(offsetof(StarbaseRecord, Build) + offsetof(BuildOrder, BeamType))
-        .Int16(offsetof(StarbaseRecord, Build) + offsetof(BuildOrder, BeamCount))
-        .Int16(offsetof(StarbaseRecord, Build) + offsetof(BuildOrder, TorpedoType))
-        .Int16(offsetof(StarbaseRecord, Build) + offsetof(BuildOrder, LauncherCount))
-        .Int16(offsetof(StarbaseRecord, BuildOrderExtra))
-        .Build();
+inline constexpr auto StarbaseRecordLayout = LayoutOf<78>(StarbaseFields);
 static_assert(LayoutFileSize(StarbaseRecordLayout) == 156);
 
 // ---- Loading ---------------------------------------------------------------
@@ -92,6 +134,8 @@ void FreeStarbases();
 // ---- Records ---------------------------------------------------------------
 /// The stored record, to read or change in place.
 StarbaseRecord* StarbaseRecordOf(uint16_t planet);
+/// The 501 slots (slot 0 unused), present or not, created empty if absent.
+StarbaseRecord* StarbaseTable();
 /// Checks the number only; gives the slot a record if it has none.
 void PutStarbaseRecord(uint16_t planet, const StarbaseRecord* record);
 /// 1 when the planet's starbase is present; never a fault.

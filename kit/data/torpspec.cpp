@@ -21,6 +21,8 @@ const TorpedoSpec& Torpedo(uint16_t torpedo) { return TABLE_SLOT(Torpedoes, torp
 
 int LoadTorpedoSpecs() { return LoadSlotTable(Torpedoes, kTorpedoFile, TorpedoSpecLayout); }
 
+TorpedoSpec* TorpedoSpecTable() { return TableRecords(Torpedoes); }
+
 char* TorpedoName(uint16_t torpedo, char* dest) {
     TableRecords(Torpedoes);
     KIT_REQUIRE(dest != nullptr);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "../core/doscvt.h"
+#include "../core/fields.h"
 
 namespace hostkit {
 
@@ -31,23 +32,30 @@ struct TorpedoSpec {
     ///@}
 };
 
+/// The fields of TorpedoSpec in file order.
+inline constexpr FieldDecl TorpedoSpecFields[] = {
+    FieldText("name", offsetof(TorpedoSpec, Name), 20).Describe("The torpedo's name."),
+    FieldInt16("torpedo_cost", offsetof(TorpedoSpec, TorpedoCost))
+        .Describe("Money for one torpedo."),
+    FieldInt16("launcher_cost", offsetof(TorpedoSpec, LauncherCost))
+        .Describe("Money for one launcher."),
+    FieldInt16("tritanium", offsetof(TorpedoSpec, Tritanium)).Describe("Tritanium cost."),
+    FieldInt16("duranium", offsetof(TorpedoSpec, Duranium)).Describe("Duranium cost."),
+    FieldInt16("molybdenum", offsetof(TorpedoSpec, Molybdenum)).Describe("Molybdenum cost."),
+    FieldInt16("mass", offsetof(TorpedoSpec, Mass)).Describe("Mass."),
+    FieldInt16("tech_level", offsetof(TorpedoSpec, TechLevel)).Describe("Tech level."),
+    FieldInt16("kill_power", offsetof(TorpedoSpec, KillPower)).Describe("Kill power."),
+    FieldInt16("damage_power", offsetof(TorpedoSpec, DamagePower)).Describe("Damage power."),
+};
+
 /// The file layout of TorpedoSpec, for ReadRecord/WriteRecord.
-inline constexpr auto TorpedoSpecLayout = LayoutBuilder<10>()
-                                              .Bytes(offsetof(TorpedoSpec, Name), 20)
-                                              .Int16(offsetof(TorpedoSpec, TorpedoCost))
-                                              .Int16(offsetof(TorpedoSpec, LauncherCost))
-                                              .Int16(offsetof(TorpedoSpec, Tritanium))
-                                              .Int16(offsetof(TorpedoSpec, Duranium))
-                                              .Int16(offsetof(TorpedoSpec, Molybdenum))
-                                              .Int16(offsetof(TorpedoSpec, Mass))
-                                              .Int16(offsetof(TorpedoSpec, TechLevel))
-                                              .Int16(offsetof(TorpedoSpec, KillPower))
-                                              .Int16(offsetof(TorpedoSpec, DamagePower))
-                                              .Build();
+inline constexpr auto TorpedoSpecLayout = LayoutOf<10>(TorpedoSpecFields);
 static_assert(LayoutFileSize(TorpedoSpecLayout) == 38);
 
 /// torpspec.dat, game directory first, then root; 1 on success, 0 when short.
 int LoadTorpedoSpecs();
+/// The 11 slots (slot 0 unused), created empty if absent.
+TorpedoSpec* TorpedoSpecTable();
 
 /// The 20 characters (trailing spaces kept) and a terminator into `dest`
 /// (21 bytes, required); returns `dest`.

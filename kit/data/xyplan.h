@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "../core/doscvt.h"
+#include "../core/fields.h"
 
 namespace hostkit {
 
@@ -24,12 +25,17 @@ struct PlanetLocation {
     uint32_t Reserved;  ///< stored as read, never interpreted
 };
 
+/// The fields of PlanetLocation in file order.
+inline constexpr FieldDecl PlanetLocationFields[] = {
+    FieldInt16("x", offsetof(PlanetLocation, X)).Coordinate().Describe("Position, x."),
+    FieldInt16("y", offsetof(PlanetLocation, Y)).Coordinate().Describe("Position, y."),
+    FieldInt16As32("reserved", offsetof(PlanetLocation, Reserved))
+        .Reserved()
+        .Describe("The third value, stored as read."),
+};
+
 /// The file layout of PlanetLocation, for ReadRecord/WriteRecord.
-inline constexpr auto PlanetLocationLayout = LayoutBuilder<3>()
-                                                 .Int16(offsetof(PlanetLocation, X))
-                                                 .Int16(offsetof(PlanetLocation, Y))
-                                                 .Int16As32(offsetof(PlanetLocation, Reserved))
-                                                 .Build();
+inline constexpr auto PlanetLocationLayout = LayoutOf<3>(PlanetLocationFields);
 static_assert(LayoutFileSize(PlanetLocationLayout) == 6);
 
 // ---- Loading ---------------------------------------------------------------

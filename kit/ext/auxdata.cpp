@@ -42,18 +42,14 @@ constexpr uint32_t kCloakMission = 10;
 constexpr uint32_t kRaceCloakMission = 9;
 constexpr uint16_t kRaceWithCloakMission = 3;
 
-// Everything the module holds; the blocks exist while Initialised.
+// Everything the module holds; the blocks exist while Initialised. The
+// blocks of the file but the queue are one record, as the file has them.
 struct AuxState {
     bool Initialised;
-    uint8_t VersionMajor;
-    uint8_t VersionMinor;
-    uint8_t HeaderExtra[kHeaderExtraSize];
-    uint8_t* ShipAuxBytes;  // ShipSlots each (ship 0 too), as are the word blocks
-    uint16_t AllianceMatrix[kPlayerSlots][kPlayerSlots];
-    uint16_t* ShipStatusWords;
+    AuxDataRecord* Blocks;
     BuildQueueEntry* BuildQueue;  // BuildQueueSize entries
     uint16_t QueueCount;
-    uint32_t LongTable[kLongTableSize];
+    // The remote-control blocks inside Blocks; they exist exactly while Blocks does.
     uint16_t* RemoteControlWords;
     uint16_t* RemoteOwnerWords;
 };
@@ -61,13 +57,9 @@ struct AuxState {
 AuxState Aux{};
 
 void FreeBlocks() {
-    KitFree(Aux.ShipStatusWords);
-    KitFree(Aux.ShipAuxBytes);
+    KitFree(Aux.Blocks);
     KitFree(Aux.BuildQueue);
-    KitFree(Aux.RemoteControlWords);
-    KitFree(Aux.RemoteOwnerWords);
-    Aux.ShipStatusWords = nullptr;
-    Aux.ShipAuxBytes = nullptr;
+    Aux.Blocks = nullptr;
     Aux.BuildQueue = nullptr;
     Aux.RemoteControlWords = nullptr;
     Aux.RemoteOwnerWords = nullptr;
@@ -134,27 +126,29 @@ bool SameTurn(const TurnHeader& a, const TurnHeader& b) {
 bool ReadAuxFile(FILE* f) {
     uint8_t version[2];
     if (fread(version, 1, sizeof version, f) != sizeof version) return false;
-    Aux.VersionMajor = version[0];
-    Aux.VersionMinor = version[1];
-    if (Aux.VersionMajor != kFileMajorVersion) {
+    AuxDataRecord& blocks = *Aux.Blocks;
+    blocks.MajorVersion = version[0];
+    blocks.MinorVersion = version[1];
+    if (blocks.MajorVersion != kFileMajorVersion) {
         ReportError("Game data files are incompatible -- they are version %u.%u.\n",
-                    unsigned{Aux.VersionMajor}, unsigned{Aux.VersionMinor});
+                    unsigned{blocks.MajorVersion}, unsigned{blocks.MinorVersion});
         return false;
     }
     TurnHeader turn{};
     if (!ReadRecord(TurnHeaderLayout.data(), TurnHeaderLayout.size(), &turn, f)) return false;
+    blocks.Turn = turn;
     if (!SameTurn(turn, *GetTurnHeader())) {
         ReportError("AUXDATA.HST file is from turn %u. It is stale and must be deleted.\n",
                     unsigned{turn.TurnNumber});
         return false;
     }
-    return ReadBlock(f, Aux.HeaderExtra, sizeof Aux.HeaderExtra) &&
-           ReadBlock(f, Aux.ShipAuxBytes, ShipSlots) &&
-           ReadWords(f, &Aux.AllianceMatrix[0][0], size_t{kPlayerSlots} * kPlayerSlots) &&
-           ReadWords(f, Aux.ShipStatusWords, ShipSlots) && ReadQueue(f) &&
-           ReadLongs(f, Aux.LongTable, kLongTableSize) &&
-           ReadWords(f, Aux.RemoteControlWords, ShipSlots) &&
-           ReadWords(f, Aux.RemoteOwnerWords, ShipSlots);
+    return ReadBlock(f, blocks.HeaderExtra, sizeof blocks.HeaderExtra) &&
+           ReadBlock(f, blocks.ShipBytes, ShipSlots) &&
+           ReadWords(f, &blocks.AllianceMatrix[0][0], size_t{kPlayerSlots} * kPlayerSlots) &&
+           ReadWords(f, blocks.ShipStatus, ShipSlots) && ReadQueue(f) &&
+           ReadLongs(f, blocks.LongTable, kLongTableSize) &&
+           ReadWords(f, blocks.RemoteControl, ShipSlots) &&
+           ReadWords(f, blocks.RemoteOwner, ShipSlots);
 }
 
 // ---- Build queue -----------------------------------------------------------
@@ -185,7 +179,7 @@ uint32_t ChangePenalty(uint32_t owner) {
 uint16_t& Relation(uint16_t a, uint16_t b) {
     Ensure();
     KIT_REQUIRE(a <= kMaxPlayer && b <= kMaxPlayer);
-    return Aux.AllianceMatrix[a][b];
+    return Aux.Blocks->AllianceMatrix[a][b];
 }
 
 // Bits beyond the 16-bit word do not exist: they read as clear.
@@ -243,18 +237,12 @@ int LoadAuxData() {
 void InitAuxData() {
     KIT_REQUIRE(!Aux.RemoteControlWords && !Aux.RemoteOwnerWords);
     AddCleanupOnce(CleanupAuxData);
-    Aux.ShipStatusWords = static_cast<uint16_t*>(AllocZeroed(ShipSlots, sizeof(uint16_t)));
-    Aux.ShipAuxBytes = static_cast<uint8_t*>(AllocZeroed(ShipSlots, 1));
+    // Zero-filled: a new kit start knows nothing of an earlier start's file.
+    Aux.Blocks = static_cast<AuxDataRecord*>(AllocZeroed(1, sizeof(AuxDataRecord)));
+    Aux.RemoteControlWords = Aux.Blocks->RemoteControl;
+    Aux.RemoteOwnerWords = Aux.Blocks->RemoteOwner;
     Aux.BuildQueue =
         static_cast<BuildQueueEntry*>(AllocZeroed(BuildQueueSize, sizeof(BuildQueueEntry)));
-    Aux.RemoteControlWords = static_cast<uint16_t*>(AllocZeroed(ShipSlots, sizeof(uint16_t)));
-    Aux.RemoteOwnerWords = static_cast<uint16_t*>(AllocZeroed(ShipSlots, sizeof(uint16_t)));
-    memset(Aux.AllianceMatrix, 0, sizeof Aux.AllianceMatrix);
-    memset(Aux.LongTable, 0, sizeof Aux.LongTable);
-    // A new kit start knows nothing of an earlier start's file.
-    memset(Aux.HeaderExtra, 0, sizeof Aux.HeaderExtra);
-    Aux.VersionMajor = 0;
-    Aux.VersionMinor = 0;
     AuxDataAbsent = 0;
     Aux.QueueCount = 0;
     Aux.Initialised = true;
@@ -271,16 +259,27 @@ int AuxDataVersion(uint16_t* major, uint16_t* minor) {
     Ensure();
     KIT_REQUIRE(major && minor);
     if (AuxDataAbsent) return 0;
-    *major = Aux.VersionMajor;
-    *minor = Aux.VersionMinor;
+    *major = Aux.Blocks->MajorVersion;
+    *minor = Aux.Blocks->MinorVersion;
     return 1;
 }
 
 AuxDataBlocks GetAuxDataBlocks() {
     Ensure();
-    return AuxDataBlocks{Aux.HeaderExtra,     Aux.ShipAuxBytes, &Aux.AllianceMatrix[0][0],
-                         Aux.ShipStatusWords, Aux.LongTable,    Aux.RemoteControlWords,
-                         Aux.RemoteOwnerWords};
+    const AuxDataRecord& b = *Aux.Blocks;
+    return AuxDataBlocks{b.HeaderExtra, b.ShipBytes, &b.AllianceMatrix[0][0],
+                         b.ShipStatus,  b.LongTable, b.RemoteControl,
+                         b.RemoteOwner};
+}
+
+AuxDataRecord* AuxDataRecordOf() {
+    Ensure();
+    return Aux.Blocks;
+}
+
+BuildQueueEntry* BuildQueueTable() {
+    Ensure();
+    return Aux.BuildQueue;
 }
 
 // ---- Ships -----------------------------------------------------------------
@@ -291,7 +290,7 @@ int IsShipCloaked(uint16_t ship) {
     if (AuxDataVersion(&major, &minor) && major > kStoredCloakMajorAbove &&
         minor > kStoredCloakMinorAbove) {
         KIT_REQUIRE(ship <= MaxShips);
-        return (Aux.ShipStatusWords[ship] & kCloakedBit) ? 1 : 0;
+        return (Aux.Blocks->ShipStatus[ship] & kCloakedBit) ? 1 : 0;
     }
     if (!ShipCanCloak(ship)) return 0;
     uint32_t mission = ShipMission(ship);

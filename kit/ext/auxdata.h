@@ -19,6 +19,9 @@
 #include <cstdint>
 
 #include "../core/doscvt.h"
+#include "../core/fields.h"
+#include "../core/limits.h"
+#include "../data/hostio.h"
 
 namespace hostkit {
 
@@ -32,21 +35,97 @@ struct BuildQueueEntry {
     uint8_t Extra[4];     ///< kept, not interpreted
 };
 
+/// The fields of BuildQueueEntry in file order.
+inline constexpr FieldDecl BuildQueueEntryFields[] = {
+    FieldInt16("planet_id", offsetof(BuildQueueEntry, PlanetId))
+        .Range(0, MaxPlanets)
+        .Describe("The planet of the starbase; 0: unused entry."),
+    FieldInt16("order", offsetof(BuildQueueEntry, Order), 6)
+        .Describe("The six values of the build order."),
+    FieldInt16As32("order_extra", offsetof(BuildQueueEntry, OrderExtra))
+        .Describe("The order's seventh value."),
+    FieldInt16As32("owner", offsetof(BuildQueueEntry, Owner))
+        .Player()
+        .ShowsName()
+        .Describe("The player whose change penalty applies."),
+    FieldInt32("points", offsetof(BuildQueueEntry, Points))
+        .Describe("Priority; the queue is sorted highest first."),
+    FieldBytes("extra", offsetof(BuildQueueEntry, Extra), 4)
+        .Reserved()
+        .Describe("Four bytes kept as read."),
+};
+
 /// The file layout of BuildQueueEntry, for ReadRecord/WriteRecord.
-inline constexpr auto BuildQueueEntryLayout = LayoutBuilder<11>()
-                                                  .Int16(offsetof(BuildQueueEntry, PlanetId))
-                                                  .Int16(offsetof(BuildQueueEntry, Order), 6)
-                                                  .Int16As32(offsetof(BuildQueueEntry, OrderExtra))
-                                                  .Int16As32(offsetof(BuildQueueEntry, Owner))
-                                                  .Int32(offsetof(BuildQueueEntry, Points))
-                                                  .Bytes(offsetof(BuildQueueEntry, Extra), 4)
-                                                  .Build();
+inline constexpr auto BuildQueueEntryLayout = LayoutOf<11>(BuildQueueEntryFields);
 static_assert(LayoutFileSize(BuildQueueEntryLayout) == 26);
 
 /// Entries of the build queue, queued or not.
 inline constexpr uint16_t BuildQueueSize = 500;
 /// Size of a complete auxdata.hst; bytes behind it are not read.
 inline constexpr size_t AuxDataFileSize = 16935;
+inline constexpr size_t AuxHeaderExtraSize = 16;  ///< bytes of AuxDataRecord::HeaderExtra
+inline constexpr size_t AuxLongTableSize = 13;    ///< values of AuxDataRecord::LongTable
+inline constexpr uint16_t AuxMatrixPlayers = 13;  ///< players 0 to 12
+/// Where the build queue's entries lie in auxdata.hst.
+inline constexpr uint32_t AuxBuildQueueOffset = 1879;
+
+/// Every block of auxdata.hst but the build queue, as the module holds them.
+/// Word blocks by ship are indexed by ship number 0 to 500.
+struct AuxDataRecord {
+    uint8_t MajorVersion;  ///< 0.0 until a file was read
+    uint8_t MinorVersion;
+    TurnHeader Turn;                                              ///< the file's copy of the turn
+    uint8_t HeaderExtra[AuxHeaderExtraSize];                      ///< kept as read
+    uint8_t ShipBytes[ShipSlots];                                 ///< kept as read
+    uint16_t AllianceMatrix[AuxMatrixPlayers][AuxMatrixPlayers];  ///< row a, column b
+    uint16_t ShipStatus[ShipSlots];                               ///< bit 15: cloaked
+    uint32_t LongTable[AuxLongTableSize];                         ///< kept as read
+    uint16_t RemoteControl[ShipSlots];                            ///< controller; bit 15: forbidden
+    uint16_t RemoteOwner[ShipSlots];  ///< the real owner while controlled
+};
+
+/// Position of a turn header member in AuxDataRecord.
+inline constexpr size_t AuxTurnPosition = offsetof(AuxDataRecord, Turn);
+
+/// The fields of auxdata.hst in file order; build_queue stands for the
+/// entries, a record kind of their own (BuildQueueEntryFields).
+inline constexpr FieldDecl AuxDataFields[] = {
+    FieldBytes("major_version", offsetof(AuxDataRecord, MajorVersion), 1)
+        .As(MEANING_NUMBER)
+        .Range(3, 3)
+        .Describe("The file's major version; the kit reads 3 only."),
+    FieldBytes("minor_version", offsetof(AuxDataRecord, MinorVersion), 1)
+        .As(MEANING_NUMBER)
+        .Describe("The file's minor version; above 10 it holds the cloak bits."),
+    FieldText("timestamp", AuxTurnPosition + offsetof(TurnHeader, Timestamp), 18)
+        .InGroup("turn")
+        .Describe("Time stamp of the turn; must be nextturn.hst's."),
+    FieldInt16("turn_number", AuxTurnPosition + offsetof(TurnHeader, TurnNumber))
+        .InGroup("turn")
+        .Describe("Turn number; must be nextturn.hst's."),
+    FieldBytes("header_extra", offsetof(AuxDataRecord, HeaderExtra), AuxHeaderExtraSize)
+        .Reserved()
+        .Describe("16 bytes after the turn, kept as read."),
+    FieldBytes("ship_bytes", offsetof(AuxDataRecord, ShipBytes), ShipSlots)
+        .Reserved()
+        .Describe("One byte per ship 0 to 500, kept as read."),
+    FieldInt16("alliance_matrix", offsetof(AuxDataRecord, AllianceMatrix),
+               AuxMatrixPlayers* AuxMatrixPlayers)
+        .Describe("13 x 13 relation words, row a then column b: a's offers to b."),
+    FieldInt16("ship_status", offsetof(AuxDataRecord, ShipStatus), ShipSlots)
+        .Describe("One word per ship 0 to 500; bit 15: cloaked."),
+    FieldRecords("build_queue", "build_queue_entry",
+                 BuildQueueSize* DeclaredFileSize(BuildQueueEntryFields))
+        .Describe("The build queue's 500 entries."),
+    FieldInt32("long_table", offsetof(AuxDataRecord, LongTable), AuxLongTableSize)
+        .Reserved()
+        .Describe("13 values kept as read."),
+    FieldInt16("remote_control_words", offsetof(AuxDataRecord, RemoteControl), ShipSlots)
+        .Describe("Per ship 0 to 500: the controlling player; bit 15: control forbidden."),
+    FieldInt16("remote_owner_words", offsetof(AuxDataRecord, RemoteOwner), ShipSlots)
+        .Describe("Per ship 0 to 500: the real owner while under remote control."),
+};
+static_assert(DeclaredFileSize(AuxDataFields) == AuxDataFileSize);
 
 /// Relation bits of AllianceMatrix word [a][b].
 inline constexpr uint16_t AllyBit = 5;                 ///< a has b as ally
@@ -87,11 +166,14 @@ struct AuxDataBlocks {
     const uint16_t* RemoteControl;   ///< per ship 0 to 500: controller, bit 15 forbidden
     const uint16_t* RemoteOwner;     ///< per ship 0 to 500: the real owner while controlled
 };
-inline constexpr size_t AuxHeaderExtraSize = 16;  ///< bytes of AuxDataBlocks::HeaderExtra
-inline constexpr size_t AuxLongTableSize = 13;    ///< values of AuxDataBlocks::LongTable
-inline constexpr uint16_t AuxMatrixPlayers = 13;  ///< players 0 to 12
 /// The module's blocks (created if needed).
 AuxDataBlocks GetAuxDataBlocks();
+/// The same blocks as one record, to read or change in place (created if
+/// needed); valid until FreeAuxData.
+AuxDataRecord* AuxDataRecordOf();
+/// The BuildQueueSize entries of the queue, queued or not, to read or change
+/// in place (created if needed); the count is BuildQueueCount's.
+BuildQueueEntry* BuildQueueTable();
 
 // ---- Ships -----------------------------------------------------------------
 /// The stored cloak bit from version 3.11 on; for older (or no) files derived
