@@ -394,33 +394,30 @@ int EditConfigImage(const char* image, size_t size, const char* name, const char
 
     // One value standing for all where the reader takes it so, else every
     // value: whichever reads back as wanted first.
-    bool tried = false;
     for (int all = AllValuesEqual(alone, index) ? 0 : 1; ok && all < 2 && !edit->Image; ++all) {
         if (row.Count == 1 && all) break;
         char values[sizeof edit->Value];
         FormatValues(alone, index, all != 0, values, sizeof values);
         ConfigImageEdit candidate{};
         if (!Compose(plan, values, &candidate, why, whySize)) continue;
-        tried = true;
         unsigned newDefects = 0;
-        if (ReadQuietly(candidate.Image, candidate.Size, readBack, &newDefects, why, whySize) &&
-            newDefects <= oldDefects && memcmp(readBack, wantBlock, sizeof *readBack) == 0) {
-            *edit = candidate;
-            snprintf(edit->Value, sizeof edit->Value, "%s", values);
-        } else {
+        Layout written{};
+        Locate(candidate.Image, candidate.Size, row.Name, &written);
+        if (!ReadQuietly(candidate.Image, candidate.Size, readBack, &newDefects, why, whySize)) {
             FreeConfigImageEdit(&candidate);
+        } else if (!written.Found || newDefects > oldDefects ||
+                   memcmp(readBack, wantBlock, sizeof *readBack)) {
+            SetWhy(why, whySize, "%s: '%s' cannot be written so that the file reads back as set",
+                   HostConfigFileName, row.Name);
+            FreeConfigImageEdit(&candidate);
+        } else {
+            *edit = candidate;
+            edit->Line = written.Winner.Number;
+            snprintf(edit->Value, sizeof edit->Value, "%s", values);
         }
     }
     KitFree(blocks);
-    if (!edit->Image) {
-        if (ok && tried)
-            SetWhy(why, whySize, "%s: '%s' cannot be written so that the file reads back as set",
-                   HostConfigFileName, row.Name);
-        return 0;
-    }
-    Layout written{};
-    Locate(edit->Image, edit->Size, row.Name, &written);
-    edit->Line = written.Winner.Number;
+    if (!edit->Image) return 0;
     edit->Added = where.Found ? 0 : 1;
     if (why && whySize) why[0] = '\0';
     return 1;

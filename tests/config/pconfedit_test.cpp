@@ -263,6 +263,13 @@ TEST_F(ConfigEdit, RefusesLinesTheReaderWouldCutInPieces) {
               "pconfig.src: the line setting 'ScanRange' would be longer than 254 "
               "characters");
 
+    // One value and a comment cannot share a line: every value is written.
+    out = Edit("ScanRange" + std::string(200, ' ') + "= 300 # c\n", "ScanRange", "250");
+    EXPECT_EQ(out.ok, 0);
+    EXPECT_EQ(out.why,
+              "pconfig.src: the line setting 'ScanRange' would be longer than 254 "
+              "characters");
+
     const std::string tooLong = "ScanRange = 1" + std::string(300, ' ') + "\nA = 1\n";
     out = Edit(tooLong, "ScanRange", "2");
     EXPECT_EQ(out.ok, 0);
@@ -272,6 +279,15 @@ TEST_F(ConfigEdit, RefusesLinesTheReaderWouldCutInPieces) {
     out = Edit(hidden, "ScanRange", "2");
     EXPECT_EQ(out.ok, 0);
     EXPECT_EQ(out.why, "pconfig.src: line 2, which sets 'ScanRange', is too long to edit in place");
+    // A marker in the second piece of the section's last line: a line added
+    // after it would be another host's, and the read-back refuses it.
+    for (const char* value : {"2", "300"}) {
+        out = Edit("RecycleRate = 5" + std::string(239, ' ') + "%other\n", "ScanRange", value);
+        EXPECT_EQ(out.ok, 0) << value;
+        EXPECT_EQ(out.why,
+                  "pconfig.src: 'ScanRange' cannot be written so that the file reads back as set")
+            << value;
+    }
 }
 
 TEST_F(ConfigEdit, LeavesTheLoadedConfigurationAlone) {
