@@ -9,6 +9,9 @@
 
 #include "kit/config/pconfig.h"
 #include "kit/core/doscvt.h"
+#include "kit/core/fields.h"
+#include "kit/core/limits.h"
+#include "kit/core/table.h"
 #include "kit/data/beamspec.h"
 #include "kit/data/engspec.h"
 #include "kit/data/gen.h"
@@ -16,10 +19,13 @@
 #include "kit/data/hullspec.h"
 #include "kit/data/mines.h"
 #include "kit/data/planet.h"
+#include "kit/data/planetnm.h"
+#include "kit/data/racename.h"
 #include "kit/data/ship.h"
 #include "kit/data/starbase.h"
 #include "kit/data/torpspec.h"
 #include "kit/data/xyplan.h"
+#include "kit/ext/auxdata.h"
 
 using namespace hostkit;
 
@@ -122,27 +128,20 @@ public:
     }
     OutFile(const OutFile&) = delete;
     OutFile& operator=(const OutFile&) = delete;
-    void Word(uint16_t v) {
-        unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
-        Raw(b, 2);
-    }
+    void Word(uint16_t v) { Record(FileWordLayout, FileWord{v}); }
     void Raw(const void* data, size_t n) {
         if (fp_ && n) fwrite(data, 1, n, fp_);
-    }
-    void Zeros(size_t n) {
-        static const unsigned char zero[256] = {};
-        while (n) {
-            size_t k = n < sizeof zero ? n : sizeof zero;
-            Raw(zero, k);
-            n -= k;
-        }
     }
     void Text(const std::string& s) { Raw(s.data(), s.size()); }
     template <std::size_t N, class R>
     void Record(const std::array<FieldDescriptor, N>& layout, const R& record) {
-        if (fp_ && !WriteRecord(layout.data(), static_cast<uint16_t>(N), &record, fp_)) {
-            ok_ = false;
-            if (!error_) error_ = errno;
+        Encode(layout.data(), static_cast<uint16_t>(N), &record);
+    }
+    // One field of a declaration, every element.
+    void Field(const FieldDecl& field, const void* record) {
+        for (uint32_t i = 0; i < FieldLayoutEntries(field); ++i) {
+            const FieldDescriptor entry = FieldElementDescriptor(field, i);
+            Encode(&entry, 1, record);
         }
     }
     bool Close() {
@@ -161,6 +160,12 @@ public:
     }
 
 private:
+    void Encode(const FieldDescriptor* table, uint16_t count, const void* record) {
+        if (fp_ && !WriteRecord(table, count, record, fp_)) {
+            ok_ = false;
+            if (!error_) error_ = errno;
+        }
+    }
     FILE* fp_;
     int error_;
     bool ok_ = true;
@@ -227,20 +232,16 @@ bool WriteEngines(const Place& dir, const SampleGame& game) {
 }
 
 bool WriteRaceNames(const Place& dir, const SampleGame& game) {
+    std::array<RaceNameRecord, PlayerSlots> races{};
+    for (size_t r = 1; r <= MaxPlayers; ++r) {
+        PutText(races[r].LongName, sizeof races[r].LongName, game.LongNames[r]);
+        PutText(races[r].ShortName, sizeof races[r].ShortName, game.ShortNames[r]);
+        PutText(races[r].Adjective, sizeof races[r].Adjective, game.Adjectives[r]);
+    }
+    // The file holds each name of every race before the next name.
     OutFile f(dir, game, "race.nm");
-    char field[30];
-    for (size_t r = 1; r <= 11; ++r) {
-        PutText(field, 30, game.LongNames[r]);
-        f.Raw(field, 30);
-    }
-    for (size_t r = 1; r <= 11; ++r) {
-        PutText(field, 20, game.ShortNames[r]);
-        f.Raw(field, 20);
-    }
-    for (size_t r = 1; r <= 11; ++r) {
-        PutText(field, 12, game.Adjectives[r]);
-        f.Raw(field, 12);
-    }
+    for (const FieldDecl& field : RaceNameFields)
+        for (size_t r = 1; r <= MaxPlayers; ++r) f.Field(field, &races[r]);
     return f.Close();
 }
 
@@ -268,9 +269,11 @@ bool WriteHulls(const Place& dir, const SampleGame& game) {
 
 bool WriteTrueHulls(const Place& dir, const SampleGame& game) {
     OutFile f(dir, game, "truehull.dat");
-    for (uint16_t r = 1; r <= 11; ++r)
-        for (uint16_t p = 1; p <= 20; ++p)
-            f.Word(p <= 10 ? static_cast<uint16_t>((r - 1) * 9 + p) : 0);
+    for (uint16_t r = 1; r <= MaxPlayers; ++r) {
+        uint16_t row[HullsPerRace] = {};
+        for (uint16_t p = 1; p <= 10; ++p) row[p - 1] = static_cast<uint16_t>((r - 1) * 9 + p);
+        for (const FieldDecl& field : TrueHullFields) f.Field(field, row);
+    }
     return f.Close();
 }
 
@@ -288,10 +291,10 @@ bool WriteCoordinates(const Place& dir, const SampleGame& game) {
 
 bool WritePlanetNames(const Place& dir, const SampleGame& game) {
     OutFile f(dir, game, "planet.nm");
-    char field[20];
-    for (int n = 1; n <= 500; ++n) {
-        PutText(field, 20, "Planet " + std::to_string(n));
-        f.Raw(field, 20);
+    PlanetNameField name;
+    for (int n = 1; n <= MaxPlanets; ++n) {
+        PutText(name, sizeof name, "Planet " + std::to_string(n));
+        f.Record(PlanetNameLayout, name);
     }
     return f.Close();
 }
@@ -403,11 +406,18 @@ bool WriteTurnHeader(const Place& dir, const SampleGame& game) {
 // auxdata.hst: version 3.0, the same turn record as nextturn.hst, an empty
 // build queue and no alliances; 16,935 bytes.
 bool WriteAuxData(const Place& dir, const SampleGame& game) {
+    AuxDataRecord aux{};
+    aux.MajorVersion = 3;
+    aux.Turn = SampleTurnHeader(game);
+    const BuildQueueEntry unused{};
     OutFile f(dir, game, "auxdata.hst");
-    const unsigned char version[2] = {3, 0};
-    f.Raw(version, 2);
-    f.Record(TurnHeaderLayout, SampleTurnHeader(game));
-    f.Zeros(16935 - 22);
+    for (const FieldDecl& field : AuxDataFields) {
+        if (!(field.Flags & FIELD_NO_MEMBER)) {
+            f.Field(field, &aux);
+            continue;
+        }
+        for (uint16_t k = 0; k < BuildQueueSize; ++k) f.Record(BuildQueueEntryLayout, unused);
+    }
     return f.Close();
 }
 
