@@ -28,7 +28,11 @@ constexpr uint16_t CountOf(const FieldDecl (&)[M]) {
     return static_cast<uint16_t>(M);
 }
 
-int Always(uint16_t) { return 1; }
+// Every record of a file that always holds all of them.
+template <uint16_t Last>
+int Always(uint16_t n) {
+    return n >= 1 && n <= Last;
+}
 
 // The slot `n` of a module's table of Last + 1 records, or null outside 1 to Last.
 template <class T, uint16_t Last, T* (*Table)()>
@@ -75,6 +79,7 @@ void* PlanetNameOf(uint16_t n) {
 }
 
 constexpr uint32_t kWord = 2;
+constexpr uint32_t kTrueHullRowSize = HullsPerRace * sizeof(uint16_t);
 
 // Where the build queue starts: after every block before it.
 constexpr uint32_t QueueOffset() {
@@ -87,72 +92,78 @@ constexpr uint32_t QueueOffset() {
 }
 static_assert(QueueOffset() == AuxBuildQueueOffset);
 
+// A kind whose file record is its declaration's fields, packed.
+template <std::size_t M>
+constexpr RecordKind Kind(const char* name, LoadStepRow step, const FieldDecl (&fields)[M],
+                          uint16_t last, uint32_t fileOffset, uint32_t recordSize,
+                          void* (*record)(uint16_t), int (*inUse)(uint16_t),
+                          const char* description, uint32_t flags = 0) {
+    return RecordKind{name,       step,  fields,     static_cast<uint16_t>(M),
+                      1,          last,  fileOffset, DeclaredFileSize(fields),
+                      recordSize, flags, record,     inUse,
+                      description};
+}
+
 // In LoadSteps order of the files; a file's frame after its records.
 constexpr RecordKind kKinds[] = {
-    {"beam", LOAD_STEP_BEAMSPEC, BeamSpecFields, CountOf(BeamSpecFields), 1, MaxBeamTypes, 0,
-     DeclaredFileSize(BeamSpecFields), 0, SlotOf<BeamSpec, MaxBeamTypes, BeamSpecTable>, Always,
-     "A beam weapon of beamspec.dat."},
-    {"torpedo", LOAD_STEP_TORPSPEC, TorpedoSpecFields, CountOf(TorpedoSpecFields), 1,
-     MaxTorpedoTypes, 0, DeclaredFileSize(TorpedoSpecFields), 0,
-     SlotOf<TorpedoSpec, MaxTorpedoTypes, TorpedoSpecTable>, Always,
-     "A torpedo system of torpspec.dat."},
-    {"race_name", LOAD_STEP_RACENM, RaceNameFields, CountOf(RaceNameFields), 1, MaxPlayers, 0,
-     DeclaredFileSize(RaceNameFields), RECORDS_BY_COLUMN, RaceNamesOf, Always,
-     "A race's three names in race.nm."},
-    {"hull", LOAD_STEP_HULLSPEC, HullSpecFields, CountOf(HullSpecFields), 1, MaxHulls, 0,
-     DeclaredFileSize(HullSpecFields), 0, SlotOf<HullSpec, MaxHulls, HullSpecTable>, Always,
-     "A hull of hullspec.dat."},
-    {"engine", LOAD_STEP_ENGSPEC, EngineSpecFields, CountOf(EngineSpecFields), 1, MaxEngines, 0,
-     DeclaredFileSize(EngineSpecFields), 0, SlotOf<EngineSpec, MaxEngines, EngineSpecTable>, Always,
-     "An engine of engspec.dat."},
-    {"true_hull", LOAD_STEP_TRUEHULL, TrueHullFields, CountOf(TrueHullFields), 1, MaxPlayers, 0,
-     DeclaredFileSize(TrueHullFields), 0, TrueHullsOf, Always,
-     "A race's true-hull list in truehull.dat."},
-    {"planet_location", LOAD_STEP_XYPLAN, PlanetLocationFields, CountOf(PlanetLocationFields), 1,
-     MaxPlanets, 0, DeclaredFileSize(PlanetLocationFields), 0,
-     SlotOf<PlanetLocation, MaxPlanets, PlanetLocationTable>, Always,
-     "A planet's position in xyplan.dat."},
-    {"planet_name", LOAD_STEP_PLANETNM, PlanetNameFields, CountOf(PlanetNameFields), 1, MaxPlanets,
-     0, DeclaredFileSize(PlanetNameFields), 0, PlanetNameOf, Always,
-     "A planet's name in planet.nm."},
-    {"turn_header", LOAD_STEP_NEXTTURN, TurnHeaderFields, CountOf(TurnHeaderFields), 1, 1, 0,
-     DeclaredFileSize(TurnHeaderFields), 0, OneRecord<TurnHeader, TurnHeaderBlock>, TurnHeaderRead,
-     "The turn header of nextturn.hst."},
-    {"planet", LOAD_STEP_PDATA, PlanetFields, CountOf(PlanetFields), 1, MaxPlanets, kWord,
-     DeclaredFileSize(PlanetFields), 0, SlotOf<PlanetRecord, MaxPlanets, PlanetTable>, PlanetInUse,
-     "A planet slot of pdata.hst."},
-    {"planet_header", LOAD_STEP_PDATA, LeadingWordFields, CountOf(LeadingWordFields), 1, 1, 0,
-     kWord, RECORDS_FRAME, WordRecord<&PlanetsLeadingWord>, Always,
-     "The word before the records of pdata.hst."},
-    {"ship", LOAD_STEP_SHIP, ShipFields, CountOf(ShipFields), 1, MaxShips, kWord,
-     DeclaredFileSize(ShipFields), 0, SlotOf<ShipRecord, MaxShips, ShipTable>, ShipInUse,
-     "A ship slot of ship.hst."},
-    {"ship_header", LOAD_STEP_SHIP, LeadingWordFields, CountOf(LeadingWordFields), 1, 1, 0, kWord,
-     RECORDS_FRAME, WordRecord<&ShipsLeadingWord>, Always,
-     "The word before the records of ship.hst."},
-    {"starbase", LOAD_STEP_BDATA, StarbaseFields, CountOf(StarbaseFields), 1, MaxStarbases, kWord,
-     DeclaredFileSize(StarbaseFields), 0, SlotOf<StarbaseRecord, MaxStarbases, StarbaseTable>,
-     StarbaseInUse, "The starbase slot of a planet in bdata.hst."},
-    {"starbase_header", LOAD_STEP_BDATA, LeadingWordFields, CountOf(LeadingWordFields), 1, 1, 0,
-     kWord, RECORDS_FRAME, WordRecord<&StarbasesLeadingWord>, Always,
-     "The word before the records of bdata.hst."},
-    {"starbase_trailer", LOAD_STEP_BDATA, TrailingWordFields, CountOf(TrailingWordFields), 1, 1,
-     kWord + MaxStarbases* DeclaredFileSize(StarbaseFields), kWord, RECORDS_FRAME,
-     WordRecord<&StarbasesTrailingWord>, Always,
-     "The word after the records of bdata.hst; 0 when the file ends before it."},
-    {"minefield", LOAD_STEP_MINES, MinefieldFields, CountOf(MinefieldFields), 1, MaxMinefields, 0,
-     DeclaredFileSize(MinefieldFields), 0, SlotOf<MinefieldRecord, MaxMinefields, MinefieldTable>,
-     MinefieldInUse, "A minefield slot of mines.hst."},
-    {"game_header", LOAD_STEP_GEN, GameHeaderFields, CountOf(GameHeaderFields), 1, 1, 0,
-     DeclaredFileSize(GameHeaderFields), 0, OneRecord<GameHeader, GameHeaderBlock>, Always,
-     "The game header of gen.hst: players taking part, passwords."},
-    {"auxdata", LOAD_STEP_AUXDATA, AuxDataFields, CountOf(AuxDataFields), 1, 1, 0,
-     DeclaredFileSize(AuxDataFields), 0, OneRecord<AuxDataRecord, AuxDataRecordOf>, AuxDataRead,
-     "The blocks of auxdata.hst: alliances, remote control, ship status."},
-    {"build_queue_entry", LOAD_STEP_AUXDATA, BuildQueueEntryFields, CountOf(BuildQueueEntryFields),
-     1, BuildQueueSize, AuxBuildQueueOffset, DeclaredFileSize(BuildQueueEntryFields),
-     RECORDS_NESTED, QueueEntry, EntryQueued,
-     "An entry of the starbase build queue in auxdata.hst; queued entries first."},
+    Kind("beam", LOAD_STEP_BEAMSPEC, BeamSpecFields, MaxBeamTypes, 0, sizeof(BeamSpec),
+         SlotOf<BeamSpec, MaxBeamTypes, BeamSpecTable>, Always<MaxBeamTypes>,
+         "A beam weapon of beamspec.dat."),
+    Kind("torpedo", LOAD_STEP_TORPSPEC, TorpedoSpecFields, MaxTorpedoTypes, 0, sizeof(TorpedoSpec),
+         SlotOf<TorpedoSpec, MaxTorpedoTypes, TorpedoSpecTable>, Always<MaxTorpedoTypes>,
+         "A torpedo system of torpspec.dat."),
+    Kind("race_name", LOAD_STEP_RACENM, RaceNameFields, MaxPlayers, 0, sizeof(RaceNameRecord),
+         RaceNamesOf, Always<MaxPlayers>, "A race's three names in race.nm, kept by column.",
+         RECORDS_BY_COLUMN),
+    Kind("hull", LOAD_STEP_HULLSPEC, HullSpecFields, MaxHulls, 0, sizeof(HullSpec),
+         SlotOf<HullSpec, MaxHulls, HullSpecTable>, Always<MaxHulls>, "A hull of hullspec.dat."),
+    Kind("engine", LOAD_STEP_ENGSPEC, EngineSpecFields, MaxEngines, 0, sizeof(EngineSpec),
+         SlotOf<EngineSpec, MaxEngines, EngineSpecTable>, Always<MaxEngines>,
+         "An engine of engspec.dat."),
+    Kind("true_hull", LOAD_STEP_TRUEHULL, TrueHullFields, MaxPlayers, 0, kTrueHullRowSize,
+         TrueHullsOf, Always<MaxPlayers>, "A race's true-hull list in truehull.dat."),
+    Kind("planet_location", LOAD_STEP_XYPLAN, PlanetLocationFields, MaxPlanets, 0,
+         sizeof(PlanetLocation), SlotOf<PlanetLocation, MaxPlanets, PlanetLocationTable>,
+         Always<MaxPlanets>, "A planet's position in xyplan.dat."),
+    Kind("planet_name", LOAD_STEP_PLANETNM, PlanetNameFields, MaxPlanets, 0,
+         sizeof(PlanetNameField), PlanetNameOf, Always<MaxPlanets>,
+         "A planet's name in planet.nm."),
+    Kind("turn_header", LOAD_STEP_NEXTTURN, TurnHeaderFields, 1, 0, sizeof(TurnHeader),
+         OneRecord<TurnHeader, TurnHeaderBlock>, TurnHeaderRead,
+         "The turn header of nextturn.hst."),
+    Kind("planet", LOAD_STEP_PDATA, PlanetFields, MaxPlanets, kWord, sizeof(PlanetRecord),
+         SlotOf<PlanetRecord, MaxPlanets, PlanetTable>, PlanetInUse, "A planet slot of pdata.hst."),
+    Kind("planet_header", LOAD_STEP_PDATA, LeadingWordFields, 1, 0, kWord,
+         WordRecord<&PlanetsLeadingWord>, Always<1>, "The word before the records of pdata.hst.",
+         RECORDS_FRAME),
+    Kind("ship", LOAD_STEP_SHIP, ShipFields, MaxShips, kWord, sizeof(ShipRecord),
+         SlotOf<ShipRecord, MaxShips, ShipTable>, ShipInUse, "A ship slot of ship.hst."),
+    Kind("ship_header", LOAD_STEP_SHIP, LeadingWordFields, 1, 0, kWord,
+         WordRecord<&ShipsLeadingWord>, Always<1>, "The word before the records of ship.hst.",
+         RECORDS_FRAME),
+    Kind("starbase", LOAD_STEP_BDATA, StarbaseFields, MaxStarbases, kWord, sizeof(StarbaseRecord),
+         SlotOf<StarbaseRecord, MaxStarbases, StarbaseTable>, StarbaseInUse,
+         "The starbase slot of a planet in bdata.hst."),
+    Kind("starbase_header", LOAD_STEP_BDATA, LeadingWordFields, 1, 0, kWord,
+         WordRecord<&StarbasesLeadingWord>, Always<1>, "The word before the records of bdata.hst.",
+         RECORDS_FRAME),
+    Kind("starbase_trailer", LOAD_STEP_BDATA, TrailingWordFields, 1,
+         kWord + MaxStarbases * DeclaredFileSize(StarbaseFields), kWord,
+         WordRecord<&StarbasesTrailingWord>, Always<1>,
+         "The word after the records of bdata.hst; 0 when the file ends before it.", RECORDS_FRAME),
+    Kind("minefield", LOAD_STEP_MINES, MinefieldFields, MaxMinefields, 0, sizeof(MinefieldRecord),
+         SlotOf<MinefieldRecord, MaxMinefields, MinefieldTable>, MinefieldInUse,
+         "A minefield slot of mines.hst."),
+    Kind("game_header", LOAD_STEP_GEN, GameHeaderFields, 1, 0, sizeof(GameHeader),
+         OneRecord<GameHeader, GameHeaderBlock>, Always<1>,
+         "The game header of gen.hst: the players taking part and their passwords."),
+    Kind("auxdata", LOAD_STEP_AUXDATA, AuxDataFields, 1, 0, sizeof(AuxDataRecord),
+         OneRecord<AuxDataRecord, AuxDataRecordOf>, AuxDataRead,
+         "The blocks of auxdata.hst: alliances, remote control, ship status."),
+    Kind("build_queue_entry", LOAD_STEP_AUXDATA, BuildQueueEntryFields, BuildQueueSize,
+         AuxBuildQueueOffset, sizeof(BuildQueueEntry), QueueEntry, EntryQueued,
+         "An entry of the starbase build queue in auxdata.hst; the queued entries first.",
+         RECORDS_NESTED),
 };
 
 }  // namespace

@@ -39,6 +39,7 @@ struct RecordKind {
     uint16_t Last;            ///< highest record number
     uint32_t FileOffset;      ///< where record First starts in the file
     uint32_t FileRecordSize;  ///< bytes of one record in the file (the sum of its fields)
+    uint32_t RecordSize;      ///< bytes of the kit's in-memory record (for copies of it)
     uint32_t Flags;           ///< RecordKindFlag bits
     /// The kit's stored record of a number First to Last, raw, whether in use
     /// or not (created empty when the module holds none yet); null for a

@@ -3,6 +3,7 @@
 // and the record as long as the file's. One table, one row per layout.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "kit/data/hullspec.h"
 #include "kit/data/mines.h"
 #include "kit/data/planet.h"
+#include "kit/data/planetnm.h"
 #include "kit/data/ship.h"
 #include "kit/data/starbase.h"
 #include "kit/data/torpspec.h"
@@ -258,6 +260,59 @@ TEST(Layouts, PutEveryMemberAtItsFileOffset) {
                       t.text)
                 << "at " << t.offset;
     }
+}
+
+// Each layout as the host's file formats give it: its entries, how many of
+// each kind, and the bytes of a record.
+TEST(Layouts, HaveTheEntriesOfTheFileFormats) {
+    struct Case {
+        const char* record;
+        const FieldDescriptor* table;
+        size_t count;
+        // Entries of FIELD_BYTES, FIELD_INT16, FIELD_INT32, FIELD_INT16_AS_32.
+        std::array<size_t, 4> kinds;
+        uint32_t size;
+    };
+    auto row = [](const char* record, const auto& layout, std::array<size_t, 4> kinds,
+                  uint32_t size) {
+        return Case{record, layout.data(), layout.size(), kinds, size};
+    };
+    const Case cases[] = {
+        row("ship", ShipRecordLayout, {2, 39, 0, 3}, 107),
+        row("planet", PlanetRecordLayout, {1, 13, 12, 4}, 85),
+        row("starbase", StarbaseRecordLayout, {0, 75, 0, 3}, 156),
+        row("minefield", MinefieldRecordLayout, {0, 2, 1, 2}, 12),
+        row("game header", GameHeaderLayout, {5, 0, 0, 11}, 288),
+        row("hull", HullSpecLayout, {1, 15, 0, 0}, 60),
+        row("engine", EngineSpecLayout, {1, 5, 9, 0}, 66),
+        row("beam", BeamSpecLayout, {1, 8, 0, 0}, 36),
+        row("torpedo", TorpedoSpecLayout, {1, 9, 0, 0}, 38),
+        row("planet position", PlanetLocationLayout, {0, 2, 0, 1}, 6),
+        row("turn header", TurnHeaderLayout, {1, 1, 0, 0}, 20),
+        row("build queue entry", BuildQueueEntryLayout, {1, 7, 1, 2}, 26),
+        row("planet name", PlanetNameLayout, {1, 0, 0, 0}, 20),
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        std::array<size_t, 4> kinds{};
+        uint32_t size = 0;
+        for (size_t i = 0; i < c.count; ++i) {
+            ASSERT_LT(c.table[i].Kind, 4u);
+            ++kinds[c.table[i].Kind];
+            size += FieldFileWidth(c.table[i]);
+            if (c.table[i].Kind != FIELD_BYTES) {
+                EXPECT_EQ(c.table[i].Length, 1u) << i;
+            }
+        }
+        EXPECT_EQ(kinds, c.kinds);
+        EXPECT_EQ(size, c.size);
+    }
+    static_assert(ShipRecordLayout.size() == 44 && PlanetRecordLayout.size() == 30 &&
+                  StarbaseRecordLayout.size() == 78 && MinefieldRecordLayout.size() == 5 &&
+                  GameHeaderLayout.size() == 16 && HullSpecLayout.size() == 16 &&
+                  EngineSpecLayout.size() == 15 && BeamSpecLayout.size() == 9 &&
+                  TorpedoSpecLayout.size() == 10 && PlanetLocationLayout.size() == 3 &&
+                  TurnHeaderLayout.size() == 2 && BuildQueueEntryLayout.size() == 11);
 }
 
 }  // namespace
