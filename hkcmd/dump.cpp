@@ -2,12 +2,20 @@
 //
 // A file is loaded with what its data needs (the load table's needs) and the
 // files that name owners and hulls, so that it reads exactly as in a full
-// load. Members the kit names keep the kit's names; what dump adds is in
-// lower case: the record's number, in_use, names looked up, player lists.
+// load. A binary file's records are written by walking their kind's field
+// declaration, each member under its declared name (the Python module's
+// attribute); beside them dump adds the record's number, in_use, names
+// looked up and player lists. docs/dump.schema.json is made from the same
+// walk (DeclaredDumpSchema), so a declared field shows and is described
+// without a line here.
 //
 // The document is written as it goes through a SAX writer, never held as a
 // tree: a tree of every record cost several times the time of the loading.
 #include <rapidjson/prettywriter.h>
+#ifdef HOSTKIT_TESTING
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#endif
 
 #include <array>
 #include <concepts>
@@ -42,6 +50,7 @@
 #include "kit/data/planet.h"
 #include "kit/data/planetnm.h"
 #include "kit/data/racename.h"
+#include "kit/data/records.h"
 #include "kit/data/ship.h"
 #include "kit/data/starbase.h"
 #include "kit/data/torpspec.h"
@@ -236,13 +245,6 @@ void PutIsoTimestamp(Writer& w, const char* stamp) {
     Put(w, s.substr(6, 4) + "-" + s.substr(0, 2) + "-" + s.substr(3, 2) + "T" + s.substr(10, 8));
 }
 
-void TurnMembers(Writer& w, const TurnHeader& h) {
-    Member(w, "Timestamp", Text(h.Timestamp, sizeof h.Timestamp));
-    w.Key("timestamp_iso");
-    PutIsoTimestamp(w, h.Timestamp);
-    HK_MEMBER(w, h, TurnNumber);
-}
-
 // ---- Records ---------------------------------------------------------------
 
 // The names that owners and hulls are shown with, converted once a file.
@@ -269,14 +271,18 @@ struct DumpContext {
 };
 
 // The adjective of the race that plays `owner`, or null.
-const std::optional<std::string>& OwnerRace(const DumpContext& c, uint32_t owner) {
+const std::optional<std::string>& OwnerRace(const DumpContext& c, int64_t owner) {
     static const std::optional<std::string> kNone;
-    return owner < c.Names->Owners.size() ? c.Names->Owners[owner] : kNone;
+    return owner >= 0 && owner < static_cast<int64_t>(c.Names->Owners.size())
+               ? c.Names->Owners[static_cast<size_t>(owner)]
+               : kNone;
 }
 
-const std::optional<std::string>& HullNameOf(const DumpContext& c, uint32_t hull) {
+const std::optional<std::string>& HullNameOf(const DumpContext& c, int64_t hull) {
     static const std::optional<std::string> kNone;
-    return hull < c.Names->Hulls.size() ? c.Names->Hulls[hull] : kNone;
+    return hull >= 0 && hull < static_cast<int64_t>(c.Names->Hulls.size())
+               ? c.Names->Hulls[static_cast<size_t>(hull)]
+               : kNone;
 }
 
 #ifdef HOSTKIT_TESTING
@@ -295,168 +301,39 @@ void BeginRecord(Writer& w, uint32_t number) {
     Member(w, "number", number);
 }
 
-// A slot that holds nothing, shown only with --all.
-void EmptySlot(Writer& w, uint16_t number) {
-    BeginRecord(w, number);
-    Member(w, "in_use", false);
-    w.EndObject();
+void Key(Writer& w, std::string_view key) { w.Key(key.data(), static_cast<SizeType>(key.size())); }
+
+// ---- Records by their declaration ------------------------------------------
+
+// A member dump adds beside a declared field: a name looked up, another
+// reading of the field, lists of players. `after` is the field it follows,
+// null for one at the end of the record.
+struct Extra {
+    const char* Key;     // null: the field's name and Suffix
+    const char* Suffix;  // "_race": owner_race
+    void (*Put)(const DumpContext& c, const FieldDecl* after, const void* record);
+    const char* Schema;  // the JSON Schema of its value
+};
+
+void PutOwnerRace(const DumpContext& c, const FieldDecl* f, const void* record) {
+    Put(*c.W, OwnerRace(c, FieldElement(*f, record, 0)));
 }
 
-// ---- Binary host files -----------------------------------------------------
-
-void ShipsHeader(Writer& w) { Member(w, "LeadingWord", ShipsLeadingWord); }
-
-int DumpShips(const DumpContext& c) {
-    Writer& w = *c.W;
-    for (uint16_t s = 1; s <= MaxShips; ++s) {
-        if (!IsShipInUse(s)) {
-            if (c.All) EmptySlot(w, s);
-            continue;
-        }
-        const ShipRecord& r = *ShipRecordOf(s);
-        BeginRecord(w, s);
-        Member(w, "in_use", true);
-        HK_MEMBER(w, r, ShipNumber);
-        HK_MEMBER(w, r, Owner);
-        Member(w, "owner_race", OwnerRace(c, r.Owner));
-        Member(w, "FriendlyCode", Text(r.FriendlyCode, sizeof r.FriendlyCode));
-        HK_MEMBER(w, r, Warp);
-        HK_MEMBER(w, r, WaypointDx);
-        HK_MEMBER(w, r, WaypointDy);
-        HK_MEMBER(w, r, X);
-        HK_MEMBER(w, r, Y);
-        HK_MEMBER(w, r, Engine);
-        HK_MEMBER(w, r, Hull);
-        Member(w, "hull_name", HullNameOf(c, r.Hull));
-        HK_MEMBER(w, r, BeamType);
-        HK_MEMBER(w, r, BeamCount);
-        HK_MEMBER(w, r, BayCount);
-        HK_MEMBER(w, r, TorpedoType);
-        HK_MEMBER(w, r, Ammo);
-        HK_MEMBER(w, r, LauncherCount);
-        HK_MEMBER(w, r, Mission);
-        HK_MEMBER(w, r, Enemy);
-        HK_MEMBER(w, r, TowTarget);
-        HK_MEMBER(w, r, Damage);
-        HK_MEMBER(w, r, Crew);
-        HK_MEMBER(w, r, Colonists);
-        Member(w, "Name", Text(r.Name, sizeof r.Name));
-        HK_MEMBER(w, r, Neutronium);
-        HK_MEMBER(w, r, Tritanium);
-        HK_MEMBER(w, r, Duranium);
-        HK_MEMBER(w, r, Molybdenum);
-        HK_MEMBER(w, r, Supplies);
-        HK_MEMBER(w, r, Unload);
-        HK_MEMBER(w, r, UnloadPlanet);
-        HK_MEMBER(w, r, Transfer);
-        HK_MEMBER(w, r, TransferShip);
-        HK_MEMBER(w, r, InterceptTarget);
-        HK_MEMBER(w, r, Money);
-        w.EndObject();
-    }
-    return 1;
+void PutHullName(const DumpContext& c, const FieldDecl* f, const void* record) {
+    Put(*c.W, HullNameOf(c, FieldElement(*f, record, 0)));
 }
 
-void PlanetsHeader(Writer& w) { Member(w, "LeadingWord", PlanetsLeadingWord); }
-
-int DumpPlanets(const DumpContext& c) {
-    Writer& w = *c.W;
-    for (uint16_t p = 1; p <= MaxPlanets; ++p) {
-        // Present: held, and inside the map where the map wraps.
-        if (!IsPlanetPresent(p)) {
-            if (c.All) EmptySlot(w, p);
-            continue;
-        }
-        const PlanetRecord& r = *PlanetRecordOf(p);
-        BeginRecord(w, p);
-        Member(w, "in_use", true);
-        HK_MEMBER(w, r, Owner);
-        Member(w, "owner_race", OwnerRace(c, r.Owner));
-        HK_MEMBER(w, r, Number);
-        Member(w, "FriendlyCode", Text(r.FriendlyCode, sizeof r.FriendlyCode));
-        HK_MEMBER(w, r, Mines);
-        HK_MEMBER(w, r, Factories);
-        HK_MEMBER(w, r, Defense);
-        HK_MEMBER(w, r, Cargo);
-        HK_MEMBER(w, r, Core);
-        HK_MEMBER(w, r, Density);
-        HK_MEMBER(w, r, ColonistTax);
-        HK_MEMBER(w, r, NativeTax);
-        HK_MEMBER(w, r, ColonistHappiness);
-        HK_MEMBER(w, r, NativeHappiness);
-        HK_MEMBER(w, r, NativeGovernment);
-        HK_MEMBER(w, r, NativeClans);
-        HK_MEMBER(w, r, NativeRace);
-        HK_MEMBER(w, r, TemperatureCode);
-        HK_MEMBER(w, r, BuildBase);
-        w.EndObject();
-    }
-    return 1;
+void PutTimestampIso(const DumpContext& c, const FieldDecl* f, const void* record) {
+    char stamp[32] = {};
+    for (uint32_t i = 0; i < f->Count && i + 1 < sizeof stamp; ++i)
+        stamp[i] = static_cast<char>(FieldElement(*f, record, i));
+    PutIsoTimestamp(*c.W, stamp);
 }
 
-void StarbasesHeader(Writer& w) {
-    Member(w, "LeadingWord", StarbasesLeadingWord);
-    Member(w, "TrailingWord", StarbasesTrailingWord);
-}
-
-int DumpStarbases(const DumpContext& c) {
-    Writer& w = *c.W;
-    for (uint16_t p = 1; p <= MaxStarbases; ++p) {
-        if (!HasStarbase(p)) {
-            if (c.All) EmptySlot(w, p);
-            continue;
-        }
-        const StarbaseRecord& r = *StarbaseRecordOf(p);
-        BeginRecord(w, p);
-        Member(w, "in_use", true);
-        HK_MEMBER(w, r, Planet);
-        HK_MEMBER(w, r, Owner);
-        Member(w, "owner_race", OwnerRace(c, r.Owner));
-        HK_MEMBER(w, r, Defense);
-        HK_MEMBER(w, r, Damage);
-        HK_MEMBER(w, r, Tech);
-        HK_MEMBER(w, r, EngineStock);
-        HK_MEMBER(w, r, HullStock);
-        HK_MEMBER(w, r, BeamStock);
-        HK_MEMBER(w, r, LauncherStock);
-        HK_MEMBER(w, r, TorpedoStock);
-        HK_MEMBER(w, r, Fighters);
-        HK_MEMBER(w, r, ShipyardShip);
-        HK_MEMBER(w, r, ShipyardAction);
-        HK_MEMBER(w, r, Mission);
-        w.Key("Build");
-        w.StartObject();
-        HK_MEMBER(w, r.Build, HullSlot);
-        HK_MEMBER(w, r.Build, EngineType);
-        HK_MEMBER(w, r.Build, BeamType);
-        HK_MEMBER(w, r.Build, BeamCount);
-        HK_MEMBER(w, r.Build, TorpedoType);
-        HK_MEMBER(w, r.Build, LauncherCount);
-        w.EndObject();
-        HK_MEMBER(w, r, BuildOrderExtra);
-        w.EndObject();
-    }
-    return 1;
-}
-
-// Every slot keeps its record, so --all shows the records of empty slots.
-int DumpMinefields(const DumpContext& c) {
-    Writer& w = *c.W;
-    for (uint16_t m = 1; m <= MaxMinefields; ++m) {
-        const bool present = IsMinefieldPresent(m) != 0;
-        if (!present && !c.All) continue;
-        const MinefieldRecord& r = *MinefieldRecordOf(m);
-        BeginRecord(w, m);
-        Member(w, "in_use", present);
-        HK_MEMBER(w, r, X);
-        HK_MEMBER(w, r, Y);
-        HK_MEMBER(w, r, Owner);
-        Member(w, "owner_race", OwnerRace(c, r.Owner));
-        HK_MEMBER(w, r, Units);
-        HK_MEMBER(w, r, Type);
-        w.EndObject();
-    }
-    return 1;
+void PutHullNames(const DumpContext& c, const FieldDecl* f, const void* record) {
+    c.W->StartArray();
+    for (uint32_t i = 0; i < f->Count; ++i) Put(*c.W, HullNameOf(c, FieldElement(*f, record, i)));
+    c.W->EndArray();
 }
 
 bool HasOwnPassword(uint16_t player) {
@@ -464,87 +341,25 @@ bool HasOwnPassword(uint16_t player) {
     return password && *password && strcmp(password, DefaultPlayerPassword) != 0;
 }
 
+void PutPlayersWhere(Writer& w, bool (*has)(uint16_t player)) {
+    w.StartArray();
+    for (uint16_t p = 1; p <= MaxPlayers; ++p)
+        if (has(p)) Put(w, p);
+    w.EndArray();
+}
+
+void PutActivePlayers(const DumpContext& c, const FieldDecl*, const void*) {
+    PutPlayersWhere(*c.W, [](uint16_t p) { return IsPlayerActive(p) != 0; });
+}
+
 // Passwords are secrets: only which players have one of their own.
-int DumpGameHeader(const DumpContext& c) {
-    Writer& w = *c.W;
-    const GameHeader& r = *GetGameHeader();
-    BeginRecord(w, 1);
-    HK_MEMBER(w, r, KeptBytes1);
-    HK_MEMBER(w, r, KeptBytes2);
-    HK_MEMBER(w, r, KeptBytes3);
-    HK_MEMBER(w, r, PlayerActive);
-    w.Key("active_players");
-    w.StartArray();
-    for (uint16_t p = 1; p <= MaxPlayers; ++p)
-        if (IsPlayerActive(p)) Put(w, p);
-    w.EndArray();
-    w.Key("players_with_password");
-    w.StartArray();
-    for (uint16_t p = 1; p <= MaxPlayers; ++p)
-        if (HasOwnPassword(p)) Put(w, p);
-    w.EndArray();
-    w.EndObject();
-    return 1;
+void PutPlayersWithPassword(const DumpContext& c, const FieldDecl*, const void*) {
+    PutPlayersWhere(*c.W, HasOwnPassword);
 }
 
-int DumpTurnHeader(const DumpContext& c) {
-    // The kit counts a short file as no file at all.
-    if (TurnHeaderMissing) {
-        ReportShortFile({LoadSteps[LOAD_STEP_NEXTTURN].File, FO_GAMEDIR});
-        return 0;
-    }
+// The remote-control words as the kit reads them, by ship (0 to 500).
+void PutRemoteControl(const DumpContext& c, const FieldDecl*, const void*) {
     Writer& w = *c.W;
-    BeginRecord(w, 1);
-    TurnMembers(w, *GetTurnHeader());
-    w.EndObject();
-    return 1;
-}
-
-int DumpAuxData(const DumpContext& c) {
-    Writer& w = *c.W;
-    const AuxDataBlocks blocks = GetAuxDataBlocks();
-    BeginRecord(w, 1);
-    uint16_t major = 0;
-    uint16_t minor = 0;
-    AuxDataVersion(&major, &minor);
-    Member(w, "MajorVersion", major);
-    Member(w, "MinorVersion", minor);
-    // Accepted only when it names the turn of nextturn.hst.
-    w.Key("Turn");
-    w.StartObject();
-    TurnMembers(w, *GetTurnHeader());
-    w.EndObject();
-    Member(w, "HeaderExtra", std::span(blocks.HeaderExtra, AuxHeaderExtraSize));
-    Member(w, "ShipBytes", std::span(blocks.ShipBytes, ShipSlots));
-    w.Key("AllianceMatrix");
-    w.StartArray();
-    for (uint16_t a = 0; a < AuxMatrixPlayers; ++a)
-        Put(w, std::span(blocks.AllianceMatrix + a * AuxMatrixPlayers, AuxMatrixPlayers));
-    w.EndArray();
-    Member(w, "ShipStatus", std::span(blocks.ShipStatus, ShipSlots));
-    w.Key("BuildQueue");
-    w.StartArray();
-    const uint16_t queued = BuildQueueCount();
-    for (uint16_t i = 0; i < (c.All ? BuildQueueSize : queued); ++i) {
-        BuildQueueEntry e{};
-        BuildQueueEntryAt(i, &e);
-        BeginRecord(w, i + 1u);
-        Member(w, "queued", i < queued);
-        HK_MEMBER(w, e, PlanetId);
-        HK_MEMBER(w, e, Order);
-        HK_MEMBER(w, e, OrderExtra);
-        HK_MEMBER(w, e, Owner);
-        Member(w, "owner_race", OwnerRace(c, e.Owner));
-        HK_MEMBER(w, e, Points);
-        HK_MEMBER(w, e, Extra);
-        w.EndObject();
-    }
-    w.EndArray();
-    Member(w, "LongTable", std::span(blocks.LongTable, AuxLongTableSize));
-    Member(w, "RemoteControl", std::span(blocks.RemoteControl, ShipSlots));
-    Member(w, "RemoteOwner", std::span(blocks.RemoteOwner, ShipSlots));
-    // The same words as the kit reads them, by ship (0 to 500).
-    w.Key("remote_control");
     w.StartArray();
     for (uint16_t s = 0; s <= MaxShips; ++s) {
         uint16_t controller = RemoteController(s);
@@ -558,167 +373,300 @@ int DumpAuxData(const DumpContext& c) {
         w.EndObject();
     }
     w.EndArray();
-    w.EndObject();
-    return 1;
 }
 
-// ---- Specification files ---------------------------------------------------
+// A field the kit shows a name beside: a player's race, else a hull's.
+constexpr Extra kRaceOfPlayer = {nullptr, "_race", PutOwnerRace,
+                                 R"js({"$ref": "#/$defs/ownerRace"})js"};
+constexpr Extra kNameOfHull = {nullptr, "_name", PutHullName,
+                               R"js({"$ref": "#/$defs/hullName"})js"};
 
-// The numbers of a hull, engine, beam or torpedo record, each by its kit
-// accessor, in the record's order.
-struct RecordNumber {
-    std::string_view Key;
-    uint16_t (*Get)(uint16_t index);
+const Extra* ShownName(const FieldDecl& f) {
+    if (!(f.Flags & FIELD_SHOWS_NAME)) return nullptr;
+    return f.Meaning == MEANING_PLAYER ? &kRaceOfPlayer : &kNameOfHull;
+}
+
+// The other members dump adds, by the field they follow.
+struct NamedExtra {
+    const char* Kind;   // null: any kind
+    const char* After;  // null: at the end of the record
+    Extra Added;
 };
 
-constexpr RecordNumber kHullNumbers[] = {
-    {"Picture", HullPicture},
-    {"Reserved", HullReserved},
-    {"Tritanium", HullTritanium},
-    {"Duranium", HullDuranium},
-    {"Molybdenum", HullMolybdenum},
-    {"FuelCapacity", HullFuelCapacity},
-    {"Crew", HullCrew},
-    {"EngineCount", HullEngineCount},
-    {"Mass", HullMass},
-    {"TechLevel", TechLevelOfHull},
-    {"CargoCapacity", HullCargoCapacity},
-    {"BayCount", HullBayCount},
-    {"MaxLaunchers", HullMaxLaunchers},
-    {"MaxBeams", HullMaxBeams},
-    {"Cost", HullCost},
+constexpr NamedExtra kNamedExtras[] = {
+    {nullptr,
+     "timestamp",
+     {"timestamp_iso", nullptr, PutTimestampIso, R"js({"$ref": "#/$defs/timestampIso"})js"}},
+    {"true_hull",
+     "true_hulls",
+     {"hull_names", nullptr, PutHullNames,
+      R"js({"description": "the names of those hulls; null for 0 or a hull without a name",
+          "type": "array", "items": {"$ref": "#/$defs/hullName"}})js"}},
+    {"game_header",
+     "player_active",
+     {"active_players", nullptr, PutActivePlayers,
+      R"js({"description": "the players taking part", "type": "array",
+          "items": {"type": "integer", "minimum": 1, "maximum": 11}})js"}},
+    {"game_header",
+     "player_active",
+     {"players_with_password", nullptr, PutPlayersWithPassword,
+      R"js({"description": "the players with a password of their own; the passwords never show",
+          "type": "array", "items": {"type": "integer", "minimum": 1, "maximum": 11}})js"}},
+    {"auxdata",
+     nullptr,
+     {"remote_control", nullptr, PutRemoteControl,
+      R"js({"description": "the remote-control words as the kit reads them: ships under control or with control forbidden (every ship 0 to 500 with --all)",
+          "type": "array", "items": {"$ref": "#/$defs/remoteEntry"}})js"}},
 };
 
-constexpr RecordNumber kEngineNumbers[] = {
-    {"Cost", EngineCost},           {"Tritanium", EngineTritanium},
-    {"Duranium", EngineDuranium},   {"Molybdenum", EngineMolybdenum},
-    {"TechLevel", EngineTechLevel},
+// How a kind's records show.
+enum Slots : uint8_t {
+    EVERY_RECORD,  // every number, no presence member
+    SLOTS,         // only with --all an empty slot shows, as {number, in_use: false}
+    KEPT_SLOTS,    // only with --all an empty slot shows, with the record the kit keeps
 };
 
-constexpr RecordNumber kBeamNumbers[] = {
-    {"Cost", BeamCost},           {"Tritanium", BeamTritanium},
-    {"Duranium", BeamDuranium},   {"Molybdenum", BeamMolybdenum},
-    {"Mass", BeamMass},           {"TechLevel", BeamTechLevel},
-    {"KillPower", BeamKillPower}, {"DamagePower", BeamDamagePower},
+struct ShownKind {
+    const char* Kind;
+    Slots How;
+    const char* Presence;  // the presence member
 };
 
-constexpr RecordNumber kTorpedoNumbers[] = {
-    {"TorpedoCost", TorpedoCost},        {"LauncherCost", LauncherCost},
-    {"Tritanium", TorpedoTritanium},     {"Duranium", TorpedoDuranium},
-    {"Molybdenum", TorpedoMolybdenum},   {"Mass", TorpedoMass},
-    {"TechLevel", TorpedoTechLevel},     {"KillPower", TorpedoKillPower},
-    {"DamagePower", TorpedoDamagePower},
+constexpr ShownKind kShown[] = {
+    {"ship", SLOTS, "in_use"},
+    {"planet", SLOTS, "in_use"},
+    {"starbase", SLOTS, "in_use"},
+    {"minefield", KEPT_SLOTS, "in_use"},
+    {"build_queue_entry", KEPT_SLOTS, "queued"},
 };
 
-void PutNumbers(Writer& w, std::span<const RecordNumber> numbers, uint16_t index) {
-    for (const RecordNumber& n : numbers) {
-        w.Key(n.Key.data(), static_cast<SizeType>(n.Key.size()));
-        Put(w, n.Get(index));
+ShownKind ShownAs(const RecordKind& kind) {
+    for (const ShownKind& s : kShown)
+        if (strcmp(s.Kind, kind.Name) == 0) return s;
+    return {kind.Name, EVERY_RECORD, nullptr};
+}
+
+// Names the kit's getters show by a rule of their own (a name ends at its
+// first zero byte, a blank race name is "NoName"): shown as navrank shows
+// them, and as the names looked up for other records.
+struct GetterText {
+    const char* Kind;
+    const char* Field;
+    const char* (*Get)(uint16_t number);
+};
+
+template <size_t N, char* (*Getter)(uint16_t, char*)>
+const char* Copied(uint16_t number) {
+    static char name[N + 1];
+    return Getter(number, name);
+}
+
+constexpr GetterText kGetterTexts[] = {
+    {"hull", "name", [](uint16_t n) -> const char* { return HullName(n, nullptr); }},
+    {"engine", "name", Copied<sizeof(EngineSpec::Name), EngineName>},
+    {"beam", "name", Copied<sizeof(BeamSpec::Name), BeamName>},
+    {"torpedo", "name", Copied<sizeof(TorpedoSpec::Name), TorpedoName>},
+    {"race_name", "long_name", [](uint16_t n) { return RaceLongName(n, nullptr); }},
+    {"race_name", "short_name", [](uint16_t n) { return RaceShortName(n, nullptr); }},
+    {"race_name", "adjective", [](uint16_t n) { return RaceAdjective(n, nullptr); }},
+};
+
+// Fields shown as rows of a table, each an array.
+struct Rows {
+    const char* Kind;
+    const char* Field;
+    uint32_t Length;
+};
+
+constexpr Rows kRows[] = {{"auxdata", "alliance_matrix", AuxMatrixPlayers}};
+
+template <class T, size_t N>
+const T* Of(const T (&table)[N], const RecordKind& kind, const FieldDecl& f) {
+    for (const T& row : table)
+        if (strcmp(row.Kind, kind.Name) == 0 && strcmp(row.Field, f.Name) == 0) return &row;
+    return nullptr;
+}
+
+// The members of a kind's record in order, worked out once a file.
+struct Plan;
+
+struct Step {
+    enum Type : uint8_t { FIELD, EXTRA, OPEN_GROUP, CLOSE_GROUP, NESTED };
+    Type What;
+    const FieldDecl* Field;  // FIELD, NESTED; EXTRA: the field it follows, or null
+    const Extra* Added;      // EXTRA
+    std::string Key;
+    size_t Nested = 0;                          // NESTED: index into Plan::Inner
+    const char* (*Getter)(uint16_t) = nullptr;  // FIELD: a text as its getter shows it
+    uint32_t RowLength = 0;                     // FIELD: elements of a row; 0: one array
+};
+
+struct Plan {
+    const RecordKind* Kind;
+    ShownKind How;
+    std::vector<Step> Steps;
+    std::vector<Plan> Inner;
+};
+
+void AddExtras(const RecordKind& kind, const FieldDecl* after, std::vector<Step>* steps) {
+    if (after) {
+        if (const Extra* shown = ShownName(*after))
+            steps->push_back({Step::EXTRA, after, shown, std::string(after->Name) + shown->Suffix});
+    }
+    for (const NamedExtra& x : kNamedExtras) {
+        if (x.Kind && strcmp(x.Kind, kind.Name) != 0) continue;
+        if (after ? !x.After || strcmp(x.After, after->Name) != 0 : x.After != nullptr) continue;
+        steps->push_back({Step::EXTRA, after, &x.Added, x.Added.Key});
     }
 }
 
-int DumpHulls(const DumpContext& c) {
+Plan PlanOf(const RecordKind& kind) {
+    Plan plan{&kind, ShownAs(kind), {}, {}};
+    const char* group = nullptr;
+    for (uint16_t i = 0; i < kind.FieldCount; ++i) {
+        const FieldDecl& f = kind.Fields[i];
+        if (f.Flags & FIELD_SECRET) continue;
+        if (group && (!f.Group || strcmp(group, f.Group) != 0)) {
+            plan.Steps.push_back({Step::CLOSE_GROUP, nullptr, nullptr, {}});
+            group = nullptr;
+        }
+        if (f.Meaning == MEANING_RECORDS) {
+            const RecordKind* inner = FindRecordKind(f.Group);
+            if (!inner) continue;
+            plan.Steps.push_back({Step::NESTED, &f, nullptr, f.Name, plan.Inner.size()});
+            plan.Inner.push_back(PlanOf(*inner));
+            continue;
+        }
+        if (f.Group && !group) {
+            group = f.Group;
+            plan.Steps.push_back({Step::OPEN_GROUP, nullptr, nullptr, group});
+        }
+        Step field{Step::FIELD, &f, nullptr, f.Name};
+        if (const GetterText* getter = Of(kGetterTexts, kind, f)) field.Getter = getter->Get;
+        if (const Rows* rows = Of(kRows, kind, f)) field.RowLength = rows->Length;
+        plan.Steps.push_back(field);
+        AddExtras(kind, &f, &plan.Steps);
+    }
+    if (group) plan.Steps.push_back({Step::CLOSE_GROUP, nullptr, nullptr, {}});
+    AddExtras(kind, nullptr, &plan.Steps);
+    return plan;
+}
+
+// One number, or an array: a field of several elements, and raw bytes.
+bool IsScalar(const FieldDecl& f) { return f.Count == 1 && f.Meaning != MEANING_BYTES; }
+
+// A text without its padding as UTF-8; numbers as numbers, an array for a
+// field of several elements and for raw bytes.
+void PutField(Writer& w, const Step& s, const void* record, uint16_t number) {
+    const FieldDecl& f = *s.Field;
+    if (s.Getter) {
+        Put(w, Text(s.Getter(number)));
+        return;
+    }
+    if (IsTextField(f)) {
+        char small[Cp437Utf8Size(64)];
+        std::string large;
+        char* out = small;
+        size_t room = sizeof small;
+        if (Cp437Utf8Size(f.Count) > room) {
+            large.resize(Cp437Utf8Size(f.Count));
+            out = large.data();
+            room = large.size();
+        }
+        Put(w, std::string_view(out, FieldTextUtf8(f, record, out, room)));
+        return;
+    }
+    if (IsScalar(f)) {
+        w.Int64(FieldElement(f, record, 0));
+        return;
+    }
+    w.StartArray();
+    for (uint32_t i = 0; i < f.Count; ++i) {
+        if (s.RowLength && i % s.RowLength == 0) w.StartArray();
+        w.Int64(FieldElement(f, record, i));
+        if (s.RowLength && (i + 1) % s.RowLength == 0) w.EndArray();
+    }
+    w.EndArray();
+}
+
+void PutRecords(const DumpContext& c, const Plan& plan);
+
+void PutFields(const DumpContext& c, const Plan& plan, const void* record, uint16_t number) {
     Writer& w = *c.W;
-    for (uint16_t h = 1; h <= MaxHulls; ++h) {
-        BeginRecord(w, h);
-        Member(w, "Name", Text(HullName(h, nullptr)));
-        PutNumbers(w, kHullNumbers, h);
+    for (const Step& s : plan.Steps) {
+        switch (s.What) {
+            case Step::FIELD:
+                Key(w, s.Key);
+                PutField(w, s, record, number);
+                break;
+            case Step::EXTRA:
+                Key(w, s.Key);
+                s.Added->Put(c, s.Field, record);
+                break;
+            case Step::OPEN_GROUP:
+                Key(w, s.Key);
+                w.StartObject();
+                break;
+            case Step::CLOSE_GROUP: w.EndObject(); break;
+            case Step::NESTED:
+                Key(w, s.Key);
+                w.StartArray();
+                PutRecords(c, plan.Inner[s.Nested]);
+                w.EndArray();
+                break;
+        }
+    }
+}
+
+void PutRecords(const DumpContext& c, const Plan& plan) {
+    Writer& w = *c.W;
+    const RecordKind& kind = *plan.Kind;
+    for (uint32_t n = kind.First; n <= kind.Last; ++n) {
+        const auto number = static_cast<uint16_t>(n);
+        const bool present = !plan.How.Presence || kind.InUse(number);
+        if (!present && !c.All) continue;
+        BeginRecord(w, number);
+        if (plan.How.Presence) {
+            Key(w, plan.How.Presence);
+            w.Bool(present);
+        }
+        if (present || plan.How.How == KEPT_SLOTS) PutFields(c, plan, kind.Record(number), number);
         w.EndObject();
     }
+}
+
+// The kind of the records of a file, and the kinds of the words around them.
+const RecordKind* RecordsOf(LoadStepRow row) {
+    for (const RecordKind& k : RecordKinds())
+        if (k.Step == row && !(k.Flags & (RECORDS_FRAME | RECORDS_NESTED))) return &k;
+    return nullptr;
+}
+
+// The words around the records are members of the file's object.
+void PutFrame(const DumpContext& c, LoadStepRow row) {
+    for (const RecordKind& k : RecordKinds()) {
+        if (k.Step != row || !(k.Flags & RECORDS_FRAME)) continue;
+        const Plan plan = PlanOf(k);
+        PutFields(c, plan, k.Record(k.First), k.First);
+    }
+}
+
+int DumpDeclared(const DumpContext& c, LoadStepRow row) {
+    const RecordKind* kind = RecordsOf(row);
+    if (!kind) return 1;
+    PutRecords(c, PlanOf(*kind));
     return 1;
 }
 
-int DumpEngines(const DumpContext& c) {
-    Writer& w = *c.W;
-    for (uint16_t e = 1; e <= MaxEngines; ++e) {
-        char name[sizeof(EngineSpec::Name) + 1];
-        BeginRecord(w, e);
-        Member(w, "Name", Text(EngineName(e, name)));
-        PutNumbers(w, kEngineNumbers, e);
-        w.Key("FuelUse");
-        w.StartArray();
-        for (uint16_t warp = 1; warp <= MaxWarp; ++warp) Put(w, EngineFuelUse(e, warp));
-        w.EndArray();
-        w.EndObject();
-    }
-    return 1;
-}
+// ---- Files the declarations do not cover -----------------------------------
 
-int DumpBeams(const DumpContext& c) {
-    Writer& w = *c.W;
-    for (uint16_t b = 1; b <= MaxBeamTypes; ++b) {
-        char name[sizeof(BeamSpec::Name) + 1];
-        BeginRecord(w, b);
-        Member(w, "Name", Text(BeamName(b, name)));
-        PutNumbers(w, kBeamNumbers, b);
-        w.EndObject();
+int DumpTurnHeader(const DumpContext& c) {
+    // The kit counts a short file as no file at all.
+    if (TurnHeaderMissing) {
+        ReportShortFile({LoadSteps[LOAD_STEP_NEXTTURN].File, FO_GAMEDIR});
+        return 0;
     }
-    return 1;
-}
-
-int DumpTorpedoes(const DumpContext& c) {
-    Writer& w = *c.W;
-    for (uint16_t t = 1; t <= MaxTorpedoTypes; ++t) {
-        char name[sizeof(TorpedoSpec::Name) + 1];
-        BeginRecord(w, t);
-        Member(w, "Name", Text(TorpedoName(t, name)));
-        PutNumbers(w, kTorpedoNumbers, t);
-        w.EndObject();
-    }
-    return 1;
-}
-
-int DumpTrueHulls(const DumpContext& c) {
-    Writer& w = *c.W;
-    for (uint16_t r = 1; r <= MaxPlayers; ++r) {
-        BeginRecord(w, r);
-        w.Key("TrueHulls");
-        w.StartArray();
-        for (uint16_t pos = 1; pos <= HullsPerRace; ++pos) Put(w, TrueHull(r, pos));
-        w.EndArray();
-        w.Key("hull_names");
-        w.StartArray();
-        for (uint16_t pos = 1; pos <= HullsPerRace; ++pos) Put(w, HullNameOf(c, TrueHull(r, pos)));
-        w.EndArray();
-        w.EndObject();
-    }
-    return 1;
-}
-
-int DumpRaceNames(const DumpContext& c) {
-    Writer& w = *c.W;
-    for (uint16_t r = 1; r <= MaxPlayers; ++r) {
-        BeginRecord(w, r);
-        Member(w, "LongName", Text(RaceLongName(r, nullptr)));
-        Member(w, "ShortName", Text(RaceShortName(r, nullptr)));
-        Member(w, "Adjective", Text(RaceAdjective(r, nullptr)));
-        w.EndObject();
-    }
-    return 1;
-}
-
-int DumpCoordinates(const DumpContext& c) {
-    Writer& w = *c.W;
-    const PlanetLocation* table = PlanetLocationTable();
-    for (uint16_t p = 1; p <= MaxPlanets; ++p) {
-        BeginRecord(w, p);
-        HK_MEMBER(w, table[p], X);
-        HK_MEMBER(w, table[p], Y);
-        HK_MEMBER(w, table[p], Reserved);
-        w.EndObject();
-    }
-    return 1;
-}
-
-int DumpPlanetNames(const DumpContext& c) {
-    Writer& w = *c.W;
-    const PlanetNameField* table = PlanetNameTable();
-    for (uint16_t p = 1; p <= MaxPlanets; ++p) {
-        BeginRecord(w, p);
-        Member(w, "Name", Text(table[p], PlanetNameLength));
-        w.EndObject();
-    }
-    return 1;
+    return DumpDeclared(c, LOAD_STEP_NEXTTURN);
 }
 
 // ---- Text files ------------------------------------------------------------
@@ -763,16 +711,16 @@ int DumpWormholes(const DumpContext& c) {
     // The loader takes no line with a mass of 0, so every slot is in use.
     for (uint16_t i = 0; i < WormholeCount(); ++i) {
         BeginRecord(w, i + 1u);
-        Member(w, "X1", WormholeX1(i));
-        Member(w, "Y1", WormholeY1(i));
-        Member(w, "X2", WormholeX2(i));
-        Member(w, "Y2", WormholeY2(i));
-        Member(w, "Mass", WormholeMass(i));
-        Member(w, "Stability", WormholeStability(i));
-        Member(w, "X3", WormholeX3(i));
-        Member(w, "Y3", WormholeY3(i));
-        Member(w, "X4", WormholeX4(i));
-        Member(w, "Y4", WormholeY4(i));
+        Member(w, "x1", WormholeX1(i));
+        Member(w, "y1", WormholeY1(i));
+        Member(w, "x2", WormholeX2(i));
+        Member(w, "y2", WormholeY2(i));
+        Member(w, "mass", WormholeMass(i));
+        Member(w, "stability", WormholeStability(i));
+        Member(w, "x3", WormholeX3(i));
+        Member(w, "y3", WormholeY3(i));
+        Member(w, "x4", WormholeX4(i));
+        Member(w, "y4", WormholeY4(i));
         w.EndObject();
     }
     return 1;
@@ -808,37 +756,42 @@ int DumpHullFunctions(const DumpContext& c) {
 
 // ---- Files and their loading -----------------------------------------------
 
+// A file's records: through its kind's declaration, or a decoder of its own.
 struct Decoder {
     LoadStepRow Row;
-    void (*Header)(Writer&);          // members before the records; may be null
-    int (*Show)(const DumpContext&);  // 0 after a message: the data is not usable
+    bool Declared;                    // its records are those of its kind's declaration
+    int (*Show)(const DumpContext&);  // null: the declaration alone; 0 after a message
 };
 
 constexpr Decoder kDecoders[] = {
-    {LOAD_STEP_BEAMSPEC, nullptr, DumpBeams},
-    {LOAD_STEP_TORPSPEC, nullptr, DumpTorpedoes},
-    {LOAD_STEP_RACENM, nullptr, DumpRaceNames},
-    {LOAD_STEP_HULLSPEC, nullptr, DumpHulls},
-    {LOAD_STEP_ENGSPEC, nullptr, DumpEngines},
-    {LOAD_STEP_TRUEHULL, nullptr, DumpTrueHulls},
-    {LOAD_STEP_XYPLAN, nullptr, DumpCoordinates},
-    {LOAD_STEP_PLANETNM, nullptr, DumpPlanetNames},
-    {LOAD_STEP_PCONFIG, nullptr, DumpHostConfig},
-    {LOAD_STEP_NEXTTURN, nullptr, DumpTurnHeader},
-    {LOAD_STEP_PDATA, PlanetsHeader, DumpPlanets},
-    {LOAD_STEP_SHIP, ShipsHeader, DumpShips},
-    {LOAD_STEP_BDATA, StarbasesHeader, DumpStarbases},
-    {LOAD_STEP_MINES, nullptr, DumpMinefields},
-    {LOAD_STEP_GEN, nullptr, DumpGameHeader},
-    {LOAD_STEP_WORMHOLE, nullptr, DumpWormholes},
-    {LOAD_STEP_AUXDATA, nullptr, DumpAuxData},
-    {LOAD_STEP_HULLFUNC, nullptr, DumpHullFunctions},
+    {LOAD_STEP_BEAMSPEC, true, nullptr},
+    {LOAD_STEP_TORPSPEC, true, nullptr},
+    {LOAD_STEP_RACENM, true, nullptr},
+    {LOAD_STEP_HULLSPEC, true, nullptr},
+    {LOAD_STEP_ENGSPEC, true, nullptr},
+    {LOAD_STEP_TRUEHULL, true, nullptr},
+    {LOAD_STEP_XYPLAN, true, nullptr},
+    {LOAD_STEP_PLANETNM, true, nullptr},
+    {LOAD_STEP_PCONFIG, false, DumpHostConfig},
+    {LOAD_STEP_NEXTTURN, true, DumpTurnHeader},
+    {LOAD_STEP_PDATA, true, nullptr},
+    {LOAD_STEP_SHIP, true, nullptr},
+    {LOAD_STEP_BDATA, true, nullptr},
+    {LOAD_STEP_MINES, true, nullptr},
+    {LOAD_STEP_GEN, true, nullptr},
+    {LOAD_STEP_WORMHOLE, false, DumpWormholes},
+    {LOAD_STEP_AUXDATA, true, nullptr},
+    {LOAD_STEP_HULLFUNC, false, DumpHullFunctions},
 };
 
 const Decoder* DecoderFor(const LoadStep& step) {
     for (const Decoder& d : kDecoders)
         if (d.Row == step.Row) return &d;
     return nullptr;
+}
+
+int ShowRecords(const Decoder& d, const DumpContext& c) {
+    return d.Show ? d.Show(c) : DumpDeclared(c, d.Row);
 }
 
 // The files that name owners (race.nm through PlayerRace) and hulls.
@@ -1126,10 +1079,10 @@ int Shown(Document* document, int index, const Loaded& loaded, bool all, const s
         const int shown = RunGuarded(
             [&] {
                 ReadNames(loaded.RaceNames, loaded.HullNames, &names);
-                if (decoder->Header) decoder->Header(w);
+                PutFrame(context, decoder->Row);
                 w.Key("records");
                 w.StartArray();
-                if (decoder->Show(context) != 1) return 0;
+                if (ShowRecords(*decoder, context) != 1) return 0;
                 w.EndArray();
                 return 1;
             },
@@ -1180,6 +1133,222 @@ int FindHostFile(const std::string& name) { return FindLoadStep(name.c_str()); }
 void SetRecordFailureForTesting(const std::string& file, unsigned long nth) {
     FailingFile = file;
     FailingRecord = nth;
+}
+#endif
+
+#ifdef HOSTKIT_TESTING
+namespace {
+
+using rapidjson::Value;
+using Allocator = rapidjson::Document::AllocatorType;
+
+Value JsonString(const std::string& text, Allocator& a) {
+    return Value(text.c_str(), static_cast<SizeType>(text.size()), a);
+}
+
+Value Ref(const char* def, Allocator& a) {
+    Value v(rapidjson::kObjectType);
+    v.AddMember("$ref", JsonString(std::string("#/$defs/") + def, a), a);
+    return v;
+}
+
+// An element's values as the record holds them, not the range an edit may
+// give: a file may hold any of them.
+const char* ElementDef(const FieldDecl& f) {
+    const bool isSigned = (f.Flags & FIELD_SIGNED) != 0;
+    switch (f.Kind) {
+        case FIELD_BYTES: return "u8";
+        case FIELD_INT32: return isSigned ? "s32" : "u32";
+        default: return isSigned ? "s16" : "u16";  // two bytes in the file
+    }
+}
+
+void Describe(Value* v, const char* description, Allocator& a) {
+    if (description) v->AddMember("description", JsonString(description, a), a);
+}
+
+Value ArraySchema(Value items, uint32_t count, Allocator& a) {
+    Value v(rapidjson::kObjectType);
+    v.AddMember("type", "array", a);
+    v.AddMember("items", items, a);
+    v.AddMember("minItems", count, a);
+    v.AddMember("maxItems", count, a);
+    return v;
+}
+
+Value FieldSchema(const FieldDecl& f, uint32_t rowLength, Allocator& a) {
+    Value v(rapidjson::kObjectType);
+    Describe(&v, f.Description, a);
+    if (IsTextField(f)) {
+        // Each byte of the code page is one character.
+        v.AddMember("type", "string", a);
+        v.AddMember("maxLength", f.Count, a);
+    } else if (IsScalar(f)) {
+        v.AddMember("$ref", JsonString(std::string("#/$defs/") + ElementDef(f), a), a);
+    } else {
+        Value items = Ref(ElementDef(f), a);
+        uint32_t count = f.Count;
+        if (rowLength) {
+            items = ArraySchema(std::move(items), rowLength, a);
+            count /= rowLength;
+        }
+        Value array = ArraySchema(std::move(items), count, a);
+        for (auto& m : array.GetObject()) v.AddMember(m.name, m.value, a);
+    }
+    return v;
+}
+
+// An object's members and the list of them, all required.
+struct Members {
+    Value Properties{rapidjson::kObjectType};
+    Value Required{rapidjson::kArrayType};
+
+    void Add(const std::string& key, Value value, Allocator& a) {
+        Required.PushBack(JsonString(key, a), a);
+        Properties.AddMember(JsonString(key, a), value, a);
+    }
+
+    Value Object(const char* description, Allocator& a) {
+        Value v(rapidjson::kObjectType);
+        Describe(&v, description, a);
+        v.AddMember("type", "object", a);
+        v.AddMember("properties", Properties, a);
+        v.AddMember("required", Required, a);
+        v.AddMember("additionalProperties", false, a);
+        return v;
+    }
+};
+
+void AddDef(Value* defs, const char* name, Value def, Allocator& a) {
+    auto found = defs->FindMember(name);
+    if (found != defs->MemberEnd())
+        found->value = def;
+    else
+        defs->AddMember(JsonString(name, a), def, a);
+}
+
+// The members of a plan's steps into `top`, groups nested; the kinds of the
+// nested records into `defs`.
+void StepsSchema(const Plan& plan, Members* top, Value* defs, Allocator& a);
+
+void KindSchema(const Plan& plan, Value* defs, Allocator& a) {
+    const RecordKind& kind = *plan.Kind;
+    Members m;
+    Value number(rapidjson::kObjectType);
+    number.AddMember("description", "the record's number", a);
+    if (kind.First == kind.Last) {
+        number.AddMember("const", kind.First, a);
+    } else {
+        number.AddMember("type", "integer", a);
+        number.AddMember("minimum", kind.First, a);
+        number.AddMember("maximum", kind.Last, a);
+    }
+    m.Add("number", std::move(number), a);
+    if (plan.How.Presence) {
+        Value presence(rapidjson::kObjectType);
+        if (plan.How.How == SLOTS) {
+            presence.AddMember("description",
+                               "the slot holds one (an empty slot has only its number)", a);
+            presence.AddMember("const", true, a);
+        } else {
+            presence.AddMember("description", "whether the slot holds one", a);
+            presence.AddMember("type", "boolean", a);
+        }
+        m.Add(plan.How.Presence, std::move(presence), a);
+    }
+    StepsSchema(plan, &m, defs, a);
+    AddDef(defs, kind.Name, m.Object(kind.Description, a), a);
+}
+
+void StepsSchema(const Plan& plan, Members* top, Value* defs, Allocator& a) {
+    std::vector<Members> groups;
+    std::vector<std::string> keys;
+    auto into = [&]() -> Members& { return groups.empty() ? *top : groups.back(); };
+    for (const Step& s : plan.Steps) {
+        switch (s.What) {
+            case Step::FIELD: into().Add(s.Key, FieldSchema(*s.Field, s.RowLength, a), a); break;
+            case Step::EXTRA: {
+                rapidjson::Document extra(&a);
+                extra.Parse(s.Added->Schema);
+                // A schema that is no JSON shows as a text, and the test of
+                // the document fails.
+                into().Add(s.Key,
+                           extra.HasParseError() ? JsonString(s.Added->Schema, a) : Value(extra, a),
+                           a);
+                break;
+            }
+            case Step::OPEN_GROUP:
+                groups.emplace_back();
+                keys.push_back(s.Key);
+                break;
+            case Step::CLOSE_GROUP: {
+                Value group = groups.back().Object(nullptr, a);
+                groups.pop_back();
+                into().Add(keys.back(), std::move(group), a);
+                keys.pop_back();
+                break;
+            }
+            case Step::NESTED: {
+                const Plan& inner = plan.Inner[s.Nested];
+                Value list(rapidjson::kObjectType);
+                Describe(&list, s.Field->Description, a);
+                list.AddMember("type", "array", a);
+                list.AddMember("items", Ref(inner.Kind->Name, a), a);
+                into().Add(s.Key, std::move(list), a);
+                KindSchema(inner, defs, a);
+                break;
+            }
+        }
+    }
+}
+
+// The members of the file's object that are no words around its records.
+constexpr std::string_view kFileMembers[] = {"file", "needs", "not_read", "records", "error"};
+
+bool IsFileMember(std::string_view key) {
+    for (std::string_view m : kFileMembers)
+        if (m == key) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string DeclaredDumpSchema(const std::string& schema) {
+    rapidjson::Document d;
+    d.Parse(schema.c_str(), schema.size());
+    if (d.HasParseError() || !d.IsObject() || !d.HasMember("$defs")) return "";
+    Allocator& a = d.GetAllocator();
+    Value& defs = d["$defs"];
+    for (const Decoder& decoder : kDecoders) {
+        if (!decoder.Declared) continue;
+        const RecordKind* kind = RecordsOf(decoder.Row);
+        if (kind) KindSchema(PlanOf(*kind), &defs, a);
+    }
+    // The words around the records after "needs", in file order.
+    if (!defs.HasMember("file") || !defs["file"].HasMember("properties")) return "";
+    Value& old = defs["file"]["properties"];
+    Value properties(rapidjson::kObjectType);
+    for (auto& m : old.GetObject()) {
+        const std::string_view key(m.name.GetString(), m.name.GetStringLength());
+        if (!IsFileMember(key)) continue;
+        properties.AddMember(Value(m.name, a), Value(m.value, a), a);
+        if (key != "needs") continue;
+        for (const Decoder& decoder : kDecoders) {
+            for (const RecordKind& k : RecordKinds()) {
+                if (k.Step != decoder.Row || !(k.Flags & RECORDS_FRAME)) continue;
+                for (uint16_t i = 0; i < k.FieldCount; ++i)
+                    if (!properties.HasMember(k.Fields[i].Name))
+                        properties.AddMember(JsonString(k.Fields[i].Name, a),
+                                             FieldSchema(k.Fields[i], 0, a), a);
+            }
+        }
+    }
+    old = properties;
+    rapidjson::StringBuffer out;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(out);
+    writer.SetIndent(' ', 2);
+    d.Accept(writer);
+    return std::string(out.GetString(), out.GetSize()) + "\n";
 }
 #endif
 

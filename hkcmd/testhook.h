@@ -16,5 +16,8 @@ namespace hkcmd {
 // table name; 1 = its first, nested ones counted too) ends in a kit fatal
 // error instead, as an accessor's failed check would; 0 turns it off.
 void SetRecordFailureForTesting(const std::string& file, unsigned long nth);
+// `schema` (docs/dump.schema.json) with the records of the declared kinds and
+// the words around them made from their declarations; "" when it is no schema.
+std::string DeclaredDumpSchema(const std::string& schema);
 
 }  // namespace hkcmd

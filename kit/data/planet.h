@@ -56,7 +56,7 @@ inline constexpr FieldDecl PlanetFields[] = {
         .Player()
         .ShowsName()
         .Describe("The owning player; 0: unowned."),
-    FieldInt16("number", offsetof(PlanetRecord, Number))
+    FieldInt16("planet_number", offsetof(PlanetRecord, Number))
         .Range(0, 500)
         .Describe("The planet number stored in the record; 0: the slot holds no planet."),
     FieldText("friendly_code", offsetof(PlanetRecord, FriendlyCode), 3)

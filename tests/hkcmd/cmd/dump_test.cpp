@@ -6,7 +6,9 @@
 #include <rapidjson/writer.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -28,6 +30,7 @@
 #include "kit/data/mines.h"
 #include "kit/data/planet.h"
 #include "kit/data/racename.h"
+#include "kit/data/records.h"
 #include "kit/data/ship.h"
 #include "kit/data/starbase.h"
 #include "kit/data/torpspec.h"
@@ -461,30 +464,30 @@ TEST(DumpFields, EveryBlockOfAuxDataShows) {
     image.Remote(500, 0x8003, 4);
     g.dir().WriteBytes("auxdata.hst", image.bytes);
     Json aux = Records(g.path(), "auxdata.hst")[0];
-    EXPECT_EQ(aux["MajorVersion"], 3);
-    EXPECT_EQ(aux["MinorVersion"], 11);
-    EXPECT_EQ(aux["Turn"]["TurnNumber"], kTurn);
-    EXPECT_EQ(aux["Turn"]["timestamp_iso"], "2024-03-14T12:00:00");
-    EXPECT_EQ(aux["HeaderExtra"][15], 16);
-    EXPECT_EQ(aux["ShipBytes"][500], 77);
-    EXPECT_EQ(aux["AllianceMatrix"][12][3], 0x1234);
-    EXPECT_EQ(aux["ShipStatus"][500], 0x4321);
-    EXPECT_EQ(aux["LongTable"][12], 123456789);
-    EXPECT_EQ(aux["RemoteControl"][500], 0x8003);
-    EXPECT_EQ(aux["RemoteOwner"][500], 4);
-    ASSERT_EQ(aux["BuildQueue"].Size(), 1u);
-    EXPECT_EQ(aux["BuildQueue"][0]["number"], 1);
-    EXPECT_EQ(aux["BuildQueue"][0]["PlanetId"], 9);
-    EXPECT_EQ(aux["BuildQueue"][0]["Points"], 70000);
-    EXPECT_EQ(aux["BuildQueue"][0]["OrderExtra"], 0xBEEF);
-    EXPECT_EQ(aux["BuildQueue"][0]["Extra"], Json::Parse("[160, 161, 162, 163]"));
+    EXPECT_EQ(aux["major_version"], 3);
+    EXPECT_EQ(aux["minor_version"], 11);
+    EXPECT_EQ(aux["turn"]["turn_number"], kTurn);
+    EXPECT_EQ(aux["turn"]["timestamp_iso"], "2024-03-14T12:00:00");
+    EXPECT_EQ(aux["header_extra"][15], 16);
+    EXPECT_EQ(aux["ship_bytes"][500], 77);
+    EXPECT_EQ(aux["alliance_matrix"][12][3], 0x1234);
+    EXPECT_EQ(aux["ship_status"][500], 0x4321);
+    EXPECT_EQ(aux["long_table"][12], 123456789);
+    EXPECT_EQ(aux["remote_control_words"][500], 0x8003);
+    EXPECT_EQ(aux["remote_owner_words"][500], 4);
+    ASSERT_EQ(aux["build_queue"].Size(), 1u);
+    EXPECT_EQ(aux["build_queue"][0]["number"], 1);
+    EXPECT_EQ(aux["build_queue"][0]["planet_id"], 9);
+    EXPECT_EQ(aux["build_queue"][0]["points"], 70000);
+    EXPECT_EQ(aux["build_queue"][0]["order_extra"], 0xBEEF);
+    EXPECT_EQ(aux["build_queue"][0]["extra"], Json::Parse("[160, 161, 162, 163]"));
     EXPECT_EQ(aux["remote_control"],
               Json::Parse(R"([{"number": 500, "controller": 3, "owner": 4, "forbidden": true}])"));
     // --all: every entry of the queue, queued or not.
     Json all = Records(g.path(), "auxdata.hst", true)[0];
-    ASSERT_EQ(all["BuildQueue"].Size(), 500u);
-    EXPECT_EQ(all["BuildQueue"][499]["number"], 500);
-    EXPECT_EQ(all["BuildQueue"][1]["queued"], false);
+    ASSERT_EQ(all["build_queue"].Size(), 500u);
+    EXPECT_EQ(all["build_queue"][499]["number"], 500);
+    EXPECT_EQ(all["build_queue"][1]["queued"], false);
     EXPECT_EQ(all["remote_control"].Size(), 501u);
 }
 
@@ -563,7 +566,7 @@ TEST(DumpForms, AllShowsEverySlotAndEveryFunction) {
     Json mines = Records(g.path(), "mines.hst", true);
     ASSERT_EQ(mines.Size(), 500u);
     EXPECT_EQ(mines[8]["in_use"], false);
-    EXPECT_EQ(mines[8]["X"], 1234);
+    EXPECT_EQ(mines[8]["x"], 1234);
     EXPECT_EQ(mines[0]["in_use"], true);
     EXPECT_EQ(Records(g.path(), "mines.hst").Size(), 5u);
     Json hulls = Records(g.path(), "hullfunc.txt", true);
@@ -837,6 +840,143 @@ TEST(DumpDocument, ALongMessageLineIsWhole) {
 }
 
 // ---- The schema ------------------------------------------------------------
+
+std::string SchemaText() {
+    std::ifstream in(DUMP_SCHEMA, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// docs/dump.schema.json is, byte for byte, what the declarations make of it:
+// their records and the words around them. After a change of a declaration
+// the schema made is written into the test's temporary folder, to be copied
+// over.
+TEST(DumpSchema, IsMadeFromTheDeclarations) {
+    const std::string schema = SchemaText();
+    const std::string made = hkcmd::DeclaredDumpSchema(schema);
+    ASSERT_NE(made, "") << DUMP_SCHEMA << " is no schema";
+    if (made == schema) return;
+    const std::string fresh = ::testing::TempDir() + "dump.schema.json";
+    std::ofstream(fresh, std::ios::binary) << made;
+    ADD_FAILURE() << DUMP_SCHEMA << " is not the declarations' schema; the one they make: cp "
+                  << fresh << " " << DUMP_SCHEMA;
+}
+
+// What dump adds to the declared fields, as the man page lists it.
+const std::set<std::string> kAdded = {"number",        "in_use",         "queued",
+                                      "owner_race",    "hull_name",      "hull_names",
+                                      "timestamp_iso", "active_players", "players_with_password",
+                                      "remote_control"};
+
+// The JSON type of a declared field's values in the schema.
+std::string SchemaType(const Json& property) {
+    if (property.Contains("$ref")) return "number";
+    if (property["type"] == "string") return "text";
+    if (property["type"] == "array") return "array of " + property["maxItems"].Text();
+    return property.Text();
+}
+
+std::string DeclaredType(const FieldDecl& f) {
+    if (f.Meaning == MEANING_RECORDS) return "array of ";
+    if (f.Meaning == MEANING_TEXT) return "text";
+    if (f.Count == 1 && f.Meaning != MEANING_BYTES) return "number";
+    // The alliance matrix shows as rows.
+    return "array of " + std::to_string(f.Count == 169 ? 13 : f.Count);
+}
+
+// Every declared field that shows is in its kind's schema under its name,
+// with its description and the type of its values; a secret one is not, and
+// nothing but the fields and what dump adds is there.
+TEST(DumpSchema, HoldsEveryDeclaredFieldAndNothingElse) {
+    const Json schema = Json::Parse(SchemaText());
+    const Json defs = schema["$defs"];
+    ASSERT_TRUE(defs.IsObject());
+    for (const RecordKind& kind : RecordKinds()) {
+        SCOPED_TRACE(kind.Name);
+        const bool frame = (kind.Flags & RECORDS_FRAME) != 0;
+        const Json properties = frame ? defs["file"]["properties"] : defs[kind.Name]["properties"];
+        ASSERT_TRUE(properties.IsObject());
+        // The keys declared, by the object that holds them ("": the record's).
+        std::map<std::string, std::set<std::string>> named;
+        for (uint16_t i = 0; i < kind.FieldCount; ++i) {
+            const FieldDecl& f = kind.Fields[i];
+            const std::string group = f.Group && f.Meaning != MEANING_RECORDS ? f.Group : "";
+            const Json in = group.empty() ? properties : properties[group]["properties"];
+            named[group].insert(f.Name);
+            // One object cannot hold a field and a member dump adds of one name.
+            EXPECT_FALSE(kAdded.count(f.Name)) << f.Name << " is a name dump gives its own member";
+            if (!group.empty()) named[""].insert(group);
+            if (f.Flags & FIELD_SECRET) {
+                EXPECT_FALSE(in.Contains(f.Name)) << f.Name;
+                continue;
+            }
+            ASSERT_TRUE(in.Contains(f.Name)) << f.Name;
+            EXPECT_EQ(in[f.Name]["description"], f.Description) << f.Name;
+            const std::string type = SchemaType(in[f.Name]);
+            EXPECT_EQ(type.substr(0, DeclaredType(f).size()), DeclaredType(f)) << f.Name;
+        }
+        if (frame) continue;
+        for (const auto& [group, keys] : named) {
+            const Json in = group.empty() ? properties : properties[group]["properties"];
+            for (const std::string& key : in.Keys())
+                EXPECT_TRUE(keys.count(key) || kAdded.count(key)) << key << " is not declared";
+        }
+    }
+}
+
+// A declared record's members come in the order of its schema's, which is
+// the order of the declaration: checked over every record of a dump, nested
+// ones too.
+void ExpectSchemaOrder(const Json& defs, const Json& def, const Json& value,
+                       const std::string& where) {
+    if (value.IsArray()) {
+        const Json items = def["items"];
+        if (!items.Contains("$ref")) return;
+        const std::string ref = items["$ref"].String();
+        const Json itemDef = defs[ref.substr(ref.rfind('/') + 1)];
+        if (!itemDef.Contains("properties")) return;
+        for (size_t i = 0; i < value.Size(); ++i)
+            ExpectSchemaOrder(defs, itemDef, value[i], where + "/" + std::to_string(i));
+        return;
+    }
+    if (!value.IsObject()) return;
+    if (value["in_use"] == false && def["properties"]["in_use"].Contains("const")) {
+        EXPECT_EQ(value.Keys(), (std::vector<std::string>{"number", "in_use"})) << where;
+        return;
+    }
+    EXPECT_EQ(value.Keys(), def["properties"].Keys()) << where;
+    for (const std::string& key : value.Keys())
+        ExpectSchemaOrder(defs, def["properties"][key], value[key], where + "/" + key);
+}
+
+TEST(DumpSchema, MembersComeInTheDeclarationsOrder) {
+    const Json defs = Json::Parse(SchemaText())["$defs"];
+    SampleGame sample = MakeSampleGame(60);
+    TestGame g(sample);
+    TurnHeader turn{};
+    memcpy(turn.Timestamp, auxfile::kTimestamp, 18);
+    turn.TurnNumber = auxfile::kTurn;
+    g.dir().WriteBytes("nextturn.hst", EncodeRecord(TurnHeaderLayout, turn));
+    auxfile::AuxImage image;
+    image.Entry(0, 9, 70000);
+    g.dir().WriteBytes("auxdata.hst", image.bytes);
+    int shown = 0;
+    for (bool all : {false, true}) {
+        const Json out = DumpOf(g.path(), AllFiles(), all);
+        for (const Json& file : out.Items()) {
+            const int row = FindLoadStep(file["file"].String().c_str());
+            const RecordKind* kind = nullptr;
+            for (const RecordKind& k : RecordKinds())
+                if (k.Step == row && !(k.Flags & (RECORDS_FRAME | RECORDS_NESTED))) kind = &k;
+            if (!kind) continue;
+            ASSERT_TRUE(file.Contains("records")) << file.Text().substr(0, 300);
+            for (const Json& record : file["records"].Items()) {
+                ExpectSchemaOrder(defs, defs[kind->Name], record, file["file"].String());
+                ++shown;
+            }
+        }
+    }
+    EXPECT_GT(shown, 1000);
+}
 
 // Every shape once: each file of a game with and without --all, files that
 // are not read, every file damaged (errors), and a name that is no file.
