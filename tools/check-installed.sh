@@ -180,10 +180,10 @@ print(next(r[sys.argv[1]] for r in json.load(sys.stdin)[0]["records"] if r["numb
 "$work/examples/fleets" "$work/race5" >"$work/fleets5.out" || fail "fleets fails on the race-5 game"
 races=$(awk 'NR > 1 {print $3}' "$work/fleets5.out" | sort -u)
 players=$(awk 'NR > 1 {print $2}' "$work/fleets5.out" | sort -u | wc -l)
-[ "$races" = "$(race5 Adjective)" ] && [ "$players" -eq 11 ] ||
-  fail "fleets names races '$(echo $races)' for $players players, not only $(race5 Adjective)"
+[ "$races" = "$(race5 adjective)" ] && [ "$players" -eq 11 ] ||
+  fail "fleets names races '$(echo $races)' for $players players, not only $(race5 adjective)"
 "$work/examples/planets" 3 "$work/race5" >"$work/planets5.out" || fail "planets fails on the race-5 game"
-[ "$(head -1 "$work/planets5.out")" = "planets of player 3, $(race5 LongName)" ] ||
+[ "$(head -1 "$work/planets5.out")" = "planets of player 3, $(race5 long_name)" ] ||
   fail "planets names '$(head -1 "$work/planets5.out")' for player 3, not race 5"
 step "the Python module"
 # From /usr (the package) the interpreter finds it on its own, from any other

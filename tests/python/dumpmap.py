@@ -1,17 +1,17 @@
 """Where each member of `hostkit dump`'s JSON lives in the module.
 
-Every file's records are compared member by member: a member named in the dump
-(WaypointDx) is the attribute of the same name in snake_case (waypoint_dx). What the
-two shapes do differently is written down here and only here:
+Every file's records are compared member by member: a member of the dump is the
+attribute of the same name (both are the field's declared name). What the two shapes
+do differently is written down here and only here:
 
 - `number` is the object's `id` and its index in the family; the kit numbers
   wormholes and the build queue from 0 (ZERO_BASED), the dump counts from 1;
 - `in_use` and `queued` false (with --all) are slots the family leaves out;
 - the dump's names looked up elsewhere (DERIVED: owner_race, hull_name, hull_names,
   timestamp_iso) are read from the families they come from;
-- members of the file around the records (LeadingWord) are attributes of the Game;
-  what describes the file itself (FILE_MEMBERS: file, needs, not_read, error) is
-  checked here, never read from the Game;
+- members of the file around the records (leading_word) are attributes of the Game,
+  named after the family (ships_leading_word); what describes the file itself
+  (FILE_MEMBERS: file, needs, not_read, error) is checked here, never read from the Game;
 - pconfig.src is a mapping by name, hullfunc.txt one mapping of masks per hull, and
   planet.nm a family of plain texts;
 - a file the dump cannot read or does not read (nextturn.hst and auxdata.hst of a
@@ -74,18 +74,6 @@ ABSENT = {
 # The single record of these files is the Game attribute itself.
 SINGLE = ("gen.hst", "nextturn.hst", "auxdata.hst")
 
-# Dump members whose snake_case name the module gives to something else: the
-# auxdata.hst block words beside the remote_control records read from them.
-RENAMED = {"RemoteControl": "remote_control_words", "RemoteOwner": "remote_owner_words"}
-
-
-def snake(name):
-    """WaypointDx -> waypoint_dx, KeptBytes1 -> kept_bytes1, X1 -> x1."""
-    if name in RENAMED:
-        return RENAMED[name]
-    return re.sub(r"(?<=[a-z0-9])([A-Z])", r"_\1", name).lower()
-
-
 def dump(hostkit_program, game_path, all_slots):
     """The dump's JSON of every host file, by file name."""
     import json
@@ -126,7 +114,7 @@ def member(game, obj, name):
     """The module's value for the dump member `name` of `obj`."""
     if name in DERIVED:
         return DERIVED[name](game, obj)
-    return getattr(obj, snake(name))
+    return getattr(obj, name)
 
 
 def same_value(game, expected, actual, where):
@@ -151,7 +139,7 @@ def same_value(game, expected, actual, where):
             same_value(game, e, a, f"{where}[{i}]")
     elif isinstance(expected, dict):
         for name, value in expected.items():
-            same_value(game, value, member(game, actual, name), f"{where}.{snake(name)}")
+            same_value(game, value, member(game, actual, name), f"{where}.{name}")
     else:
         raise AssertionError(f"{where}: unexpected dump value {expected!r}")
 
@@ -170,9 +158,9 @@ def same_record(game, expected, plain, actual, number, where):
             continue
         attribute = member(game, actual, name)
         if hasattr(attribute, "ids"):
-            same_records(game, value, plain[name], attribute, f"{where}.{snake(name)}")
+            same_records(game, value, plain[name], attribute, f"{where}.{name}")
         else:
-            same_value(game, value, attribute, f"{where}.{snake(name)}")
+            same_value(game, value, attribute, f"{where}.{name}")
 
 
 def same_records(game, all_records, plain_records, family, where):
@@ -214,7 +202,7 @@ def same_as_dump(game, all_dump, plain_dump, name, hostkit):
     family = getattr(game, attribute)
     for member_name, value in entry.items():
         if member_name not in FILE_MEMBERS:
-            same_value(game, value, getattr(game, prefix + snake(member_name)),
+            same_value(game, value, getattr(game, prefix + member_name),
                        f"{name}:{member_name}")
     records = entry["records"]
     plain = plain_dump[name]["records"]
@@ -246,7 +234,7 @@ def same_as_dump(game, all_dump, plain_dump, name, hostkit):
     elif name == "planet.nm":
         assert len(family) == len(records)
         for r in records:
-            same_value(game, r["Name"], family[r["number"]], f"{name}[{r['number']}]")
+            same_value(game, r["name"], family[r["number"]], f"{name}[{r['number']}]")
     else:
         same_records(game, records, plain, family, name)
 
