@@ -555,6 +555,31 @@ TEST(DumpForms, NamesTimeStampsAndPlayerLists) {
     EXPECT_EQ(functions[0]["mask"], 0xFFFF & ~(1 << 3) & ~(1 << 12));
 }
 
+// A specification file's name ends at its first zero byte and a blank race
+// name is "NoName", as the kit's getters show them: the texts of the names
+// looked up beside a ship, whatever else the field holds.
+TEST(DumpForms, NamesShowAsTheKitsGettersShowThem) {
+    SampleGame sample = MakeSampleGame(0);
+    sample.Ships = {{4, 2, 3}};
+    TestGame g(sample);
+    HullSpec hull{};
+    const char name[] = "Ab  \0zz";
+    memset(hull.Name, ' ', sizeof hull.Name);
+    memcpy(hull.Name, name, sizeof name - 1);
+    g.PutRecord("hullspec.dat", 0, HullSpecLayout, 3, hull);
+    Bytes races = g.dir().ReadBytes("race.nm");
+    const size_t adjectives =
+        MaxPlayers * (sizeof(RaceNameRecord::LongName) + sizeof(RaceNameRecord::ShortName));
+    const size_t width = sizeof(RaceNameRecord::Adjective);
+    memset(&races[adjectives + width], ' ', width);  // race 2
+    g.dir().WriteBytes("race.nm", races);
+    EXPECT_EQ(Records(g.path(), "hullspec.dat")[2]["name"], "Ab");
+    EXPECT_EQ(Records(g.path(), "race.nm")[1]["adjective"], "NoName");
+    const Json ship = Records(g.path(), "ship.hst")[0];
+    EXPECT_EQ(ship["hull_name"], "Ab");
+    EXPECT_EQ(ship["owner_race"], "NoName");
+}
+
 // --all: every slot, with the records the kit keeps of empty ones, and every
 // function of every hull.
 TEST(DumpForms, AllShowsEverySlotAndEveryFunction) {
