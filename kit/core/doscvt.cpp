@@ -63,6 +63,30 @@ constexpr uint32_t StepUnit(uint16_t kind) {
 
 constexpr uint32_t MemberUnit(uint16_t kind) { return kind == COPY_WIDEN ? 4 : StepUnit(kind); }
 
+// How one field moves between member and file: the copy kind and its units
+// (bytes for COPY_BYTES, else values). 0 for an unknown kind.
+bool CopyOf(const FieldDescriptor& f, uint16_t* kind, uint32_t* units) {
+    switch (f.Kind) {
+        case FIELD_BYTES:
+            *kind = COPY_BYTES;
+            *units = f.Length & 0xFFFFu;
+            return true;
+        case FIELD_INT16:
+            *kind = kLittleEndian ? COPY_BYTES : COPY_INT16;
+            *units = kLittleEndian ? 2 : 1;
+            return true;
+        case FIELD_INT32:
+            *kind = kLittleEndian ? COPY_BYTES : COPY_INT32;
+            *units = kLittleEndian ? 4 : 1;
+            return true;
+        case FIELD_INT16_AS_32:
+            *kind = COPY_WIDEN;
+            *units = 1;
+            return true;
+        default: return false;
+    }
+}
+
 // 0 when the table cannot be planned (unknown kind, too large, too many fields).
 bool BuildPlan(const FieldDescriptor* table, uint16_t count, RecordPlan* plan) {
     uint32_t file = 0;
@@ -71,25 +95,7 @@ bool BuildPlan(const FieldDescriptor* table, uint16_t count, RecordPlan* plan) {
         const FieldDescriptor& f = table[i];
         uint16_t kind;
         uint32_t units;
-        switch (f.Kind) {
-            case FIELD_BYTES:
-                kind = COPY_BYTES;
-                units = f.Length & 0xFFFFu;
-                break;
-            case FIELD_INT16:
-                kind = kLittleEndian ? COPY_BYTES : COPY_INT16;
-                units = kLittleEndian ? 2 : 1;
-                break;
-            case FIELD_INT32:
-                kind = kLittleEndian ? COPY_BYTES : COPY_INT32;
-                units = kLittleEndian ? 4 : 1;
-                break;
-            case FIELD_INT16_AS_32:
-                kind = COPY_WIDEN;
-                units = 1;
-                break;
-            default: return false;
-        }
+        if (!CopyOf(f, &kind, &units)) return false;
         uint32_t width = FieldFileWidth(f);
         if (file + width > kMaxBufferedRecord) return false;
         if (width == 0) continue;
@@ -206,35 +212,39 @@ void Decode(const RecordPlan& plan, const unsigned char* buffer, unsigned char* 
     }
 }
 
+// The one encoding of members into file bytes: `length` units of `kind`.
+// A record's plan runs it per step, EncodeField per field.
+void EncodeStep(uint16_t kind, uint32_t length, const unsigned char* from, unsigned char* to) {
+    switch (kind) {
+        case COPY_BYTES: memcpy(to, from, length); break;
+        case COPY_INT16:
+            for (uint32_t k = 0; k < length; ++k) {
+                uint16_t v;
+                memcpy(&v, from + 2 * k, sizeof v);
+                Store16(to + 2 * k, v);
+            }
+            break;
+        case COPY_INT32:
+            for (uint32_t k = 0; k < length; ++k) {
+                uint32_t v;
+                memcpy(&v, from + 4 * k, sizeof v);
+                Store32(to + 4 * k, v);
+            }
+            break;
+        default:
+            for (uint32_t k = 0; k < length; ++k) {
+                uint32_t v;
+                memcpy(&v, from + 4 * k, sizeof v);
+                Store16(to + 2 * k, static_cast<uint16_t>(v));
+            }
+            break;
+    }
+}
+
 void Encode(const RecordPlan& plan, const unsigned char* base, unsigned char* buffer) {
     for (uint16_t s = 0; s < plan.Steps; ++s) {
         const CopyStep& c = plan.Step[s];
-        const unsigned char* from = base + c.Member;
-        unsigned char* to = buffer + c.File;
-        switch (c.Kind) {
-            case COPY_BYTES: memcpy(to, from, c.Length); break;
-            case COPY_INT16:
-                for (uint16_t k = 0; k < c.Length; ++k) {
-                    uint16_t v;
-                    memcpy(&v, from + 2 * k, sizeof v);
-                    Store16(to + 2 * k, v);
-                }
-                break;
-            case COPY_INT32:
-                for (uint16_t k = 0; k < c.Length; ++k) {
-                    uint32_t v;
-                    memcpy(&v, from + 4 * k, sizeof v);
-                    Store32(to + 4 * k, v);
-                }
-                break;
-            default:
-                for (uint16_t k = 0; k < c.Length; ++k) {
-                    uint32_t v;
-                    memcpy(&v, from + 4 * k, sizeof v);
-                    Store16(to + 2 * k, static_cast<uint16_t>(v));
-                }
-                break;
-        }
+        EncodeStep(c.Kind, c.Length, base + c.Member, buffer + c.File);
     }
 }
 
@@ -297,34 +307,16 @@ int ReadUnplanned(const FieldDescriptor* table, uint16_t count, unsigned char* b
 // order reaches it, after the fields before it were written.
 int WriteFieldByField(const FieldDescriptor* table, uint16_t count, const unsigned char* base,
                       FILE* stream) {
+    unsigned char b[4];
     for (uint16_t i = 0; i < count; ++i) {
         const FieldDescriptor& f = table[i];
-        const unsigned char* member = base + f.Position;
-        unsigned char b[4];
-        size_t n = 0;
-        switch (f.Kind) {
-            case FIELD_BYTES: {
-                size_t len = f.Length & 0xFFFFu;
-                if (fwrite(member, 1, len, stream) != len) return 0;
-                continue;
-            }
-            case FIELD_INT16: {
-                uint16_t v;
-                memcpy(&v, member, sizeof v);
-                Store16(b, v);
-                n = 2;
-                break;
-            }
-            case FIELD_INT32:
-            case FIELD_INT16_AS_32: {
-                uint32_t v;
-                memcpy(&v, member, sizeof v);
-                Store32(b, v);
-                n = f.Kind == FIELD_INT32 ? 4 : 2;
-                break;
-            }
-            default: KIT_ASSERT_FAIL();
+        if (f.Kind == FIELD_BYTES) {
+            // Straight from the member: a byte field may be longer than `b`.
+            size_t len = f.Length & 0xFFFFu;
+            if (fwrite(base + f.Position, 1, len, stream) != len) return 0;
+            continue;
         }
+        const size_t n = EncodeField(f, base, b);
         if (fwrite(b, 1, n, stream) != n) return 0;
     }
     return 1;
@@ -379,6 +371,14 @@ uint16_t ReadRecords(const FieldDescriptor* table, uint16_t count, void* records
         }
     }
     return done;
+}
+
+uint32_t EncodeField(const FieldDescriptor& field, const void* record, unsigned char* out) {
+    uint16_t kind;
+    uint32_t units;
+    if (!CopyOf(field, &kind, &units)) KIT_ASSERT_FAIL();
+    EncodeStep(kind, units, static_cast<const unsigned char*>(record) + field.Position, out);
+    return FieldFileWidth(field);
 }
 
 int WriteRecord(const FieldDescriptor* table, uint16_t count, const void* record, FILE* stream) {

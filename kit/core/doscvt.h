@@ -44,6 +44,9 @@ uint16_t ReadRecords(const FieldDescriptor* table, uint16_t count, void* records
                      uint16_t n, FILE* stream);
 /// 1 when every field was written; 0 on a failed write.
 int WriteRecord(const FieldDescriptor* table, uint16_t count, const void* record, FILE* stream);
+/// The file bytes of one field of `record`, as WriteRecord writes them, into
+/// `out` (FieldFileWidth(field) bytes, returned); an unknown kind is a fault.
+uint32_t EncodeField(const FieldDescriptor& field, const void* record, unsigned char* out);
 ///@{
 /// Little-endian file order to host order, in place (nothing on a
 /// little-endian host).

@@ -443,24 +443,24 @@ long MillisecondsSince(const timespec& start) {
 }
 }  // namespace
 
-int LockGameDirectory(unsigned waitMilliseconds) {
-    UnlockGameDirectory();
-    int fd = open(GameDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+int LockDirectory(const char* dir, unsigned waitMilliseconds, int* descriptor) {
+    *descriptor = -1;
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
     // No directory: the tool's own opens say so.
-    if (fd < 0) return 1;
+    if (fd < 0) return -1;
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     long pause = 1;
     for (;;) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            LockDescriptor = fd;
+            *descriptor = fd;
             return 1;
         }
         if (errno == EINTR) continue;
         // A file system without such locks: the run goes on as it always did.
         if (errno != EWOULDBLOCK) {
             close(fd);
-            return 1;
+            return -1;
         }
         long left = static_cast<long>(waitMilliseconds) - MillisecondsSince(start);
         if (left <= 0) break;
@@ -470,8 +470,26 @@ int LockGameDirectory(unsigned waitMilliseconds) {
         if (pause < 16) pause *= 2;
     }
     close(fd);
-    ReportError("unable to lock '%s': in use by another run", GameDirectory);
+    ReportError("unable to lock '%s': in use by another run", dir);
     return 0;
+}
+
+int HoldsGameDirectoryLock(const char* dir) {
+    struct stat held, asked;
+    return LockDescriptor >= 0 && fstat(LockDescriptor, &held) == 0 && stat(dir, &asked) == 0 &&
+           held.st_dev == asked.st_dev && held.st_ino == asked.st_ino;
+}
+
+int LockGameDirectory(unsigned waitMilliseconds) {
+    UnlockGameDirectory();
+    int fd = -1;
+    const int locked = LockDirectory(GameDirectory, waitMilliseconds, &fd);
+    if (locked <= 0) return locked < 0;
+    LockDescriptor = fd;
+    // A save cut short is completed before anything reads the game; without
+    // its intent record this is one failed open.
+    FinishInterruptedSaveAt(fd, GameDirectory, 0);
+    return 1;
 }
 
 void UnlockGameDirectory() {

@@ -103,6 +103,19 @@ void CloseGameFilesAfterFatalEnd();
 int LockGameDirectory(unsigned waitMilliseconds);
 /// Releases the lock of LockGameDirectory, if held.
 void UnlockGameDirectory();
+/// The same lock of any directory `dir`, for a tool that writes one, waiting
+/// as LockGameDirectory does: 1 with the locked descriptor in `*descriptor`
+/// (closing it releases the lock); -1 with `*descriptor` -1 when the
+/// directory cannot be opened or has no such locks; 0 after "unable to lock
+/// '%s': in use by another run".
+int LockDirectory(const char* dir, unsigned waitMilliseconds, int* descriptor);
+/// 1 when this process holds LockGameDirectory's lock of `dir` (a second
+/// lock of it would wait on the first).
+int HoldsGameDirectoryLock(const char* dir);
+/// Completes a save of `dir`, open as `dirFd` and locked, that was cut short
+/// (kit/ext/save.h); nothing but one failed open when none was. `report`: 1
+/// to report a failure, 0 to stay silent. 1 when no unfinished save is left.
+int FinishInterruptedSaveAt(int dirFd, const char* dir, int report);
 
 // ---- Text helpers (white space: space and bytes 9 to 13) -------------------
 /// First non-blank character of `text`, or null when it is empty or all blank.

@@ -1,0 +1,552 @@
+// Saving a loaded game: byte-exact round trips, edits that change exactly
+// their bytes, backups, and the refusals that leave every file as it was.
+#include "kit/ext/save.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/config/pconfig.h"
+#include "kit/core/fields.h"
+#include "kit/core/gamefile.h"
+#include "kit/core/lifecycle.h"
+#include "kit/core/limits.h"
+#include "kit/core/message.h"
+#include "kit/data/loadseq.h"
+#include "kit/data/records.h"
+#include "kit/data/ship.h"
+#include "tests/support/fixture.h"
+#include "tools/samplegame.h"
+
+using namespace hostkit;
+
+namespace {
+
+// Every entry of a directory: a regular file's bytes, anything else "<other>".
+using Listing = std::map<std::string, Bytes>;
+
+Listing ListDirectory(const std::string& dir) {
+    Listing out;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return out;
+    while (const dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        const std::string path = dir + "/" + name;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            FILE* f = fopen(path.c_str(), "rb");
+            Bytes b;
+            for (int c; f && (c = fgetc(f)) != EOF;) b.push_back(static_cast<uint8_t>(c));
+            if (f) fclose(f);
+            out[name] = b;
+        } else {
+            const std::string other = "<other>";
+            out[name] = Bytes(other.begin(), other.end());
+        }
+    }
+    closedir(d);
+    return out;
+}
+
+std::string Names(const Listing& listing) {
+    std::string s;
+    for (const auto& [name, bytes] : listing) s += name + " ";
+    return s;
+}
+
+// The kit's messages while it lives.
+class Messages {
+public:
+    std::string Text() {
+        size_t n = 0;
+        const char* t = capture_.Text(&n);
+        return std::string(t, n);
+    }
+
+private:
+    MessageCapture capture_;
+};
+
+class SaveTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (edit) EndGameEdit(edit);
+        KitShutdown();
+        GameDirectory = ".";
+        RootDirectory = ".";
+    }
+    // The game's host files in `game`, the specification files in `root`
+    // (or in `game` too).
+    void Write(const SampleGame& g, bool specsInRoot) {
+        ASSERT_EQ(WriteHostFiles(game().path(), g), 1);
+        ASSERT_EQ(WriteSpecFiles(specsInRoot ? root().path() : game().path(), g), 1);
+    }
+    // New, empty game and root directories.
+    void Fresh() {
+        KitShutdown();
+        game_ = std::make_unique<GameDir>();
+        root_ = std::make_unique<GameDir>();
+    }
+    const GameDir& game() const { return *game_; }
+    const GameDir& root() const { return *root_; }
+    int Load(const std::string& dir) {
+        KitShutdown();
+        KitStartup();
+        GameDirectory = dir.c_str();
+        RootDirectory = root().c_str();
+        return LoadGlobalData() == 1 && LoadGameData() == 1;
+    }
+    int Load() { return Load(game().path()); }
+    void Begin() {
+        if (edit) EndGameEdit(edit);
+        edit = BeginGameEdit();
+        ASSERT_NE(edit, nullptr);
+    }
+    std::unique_ptr<GameDir> game_ = std::make_unique<GameDir>();
+    std::unique_ptr<GameDir> root_ = std::make_unique<GameDir>();
+    GameEdit* edit = nullptr;
+};
+
+ShipRecord* Ship(uint16_t n) { return &ShipTable()[n]; }
+
+const RecordKind& ShipKind() { return *FindRecordKind("ship"); }
+
+Bytes Encoded(const FieldDescriptor& d, const void* record) {
+    Bytes b(FieldFileWidth(d));
+    EncodeField(d, record, b.data());
+    return b;
+}
+
+Bytes ImageOf(GameEdit* edit, LoadStepRow step) {
+    size_t size = 0;
+    const unsigned char* data = GameEditImage(edit, step, &size);
+    return data ? Bytes(data, data + size) : Bytes{};
+}
+
+// ---- Round trips ---------------------------------------------------------------
+
+struct GameCase {
+    const char* Name;
+    std::function<SampleGame()> Make;
+    bool SpecsInRoot;
+};
+
+const GameCase kGames[] = {
+    {"small", [] { return MakeSmallGame(); }, false},
+    {"sample", [] { return MakeSampleGame(); }, true},
+    {"full", [] { return MakeFullGame(); }, false},
+    {"capitals",
+     [] {
+         SampleGame g = MakeSampleGame(40, 5);
+         g.UpperCaseNames = 1;
+         return g;
+     },
+     true},
+    {"no turn header",
+     [] {
+         SampleGame g = MakeSampleGame(20, 9);
+         g.WithTurnHeader = 0;
+         g.WithAuxData = 0;
+         return g;
+     },
+     false},
+};
+
+TEST_F(SaveTest, WithoutAnEditASaveWritesNothingAndACopyHoldsTheSameBytes) {
+    for (const GameCase& c : kGames) {
+        SCOPED_TRACE(c.Name);
+        Fresh();
+        GameDir copy;
+        Write(c.Make(), c.SpecsInRoot);
+        const Listing gameBefore = ListDirectory(game().path());
+        const Listing rootBefore = ListDirectory(root().path());
+        ASSERT_TRUE(Load());
+        Begin();
+        // Every file the load read, each image as on disk.
+        EXPECT_EQ(GameEditFileCount(edit), static_cast<int>(gameBefore.size() + rootBefore.size()))
+            << Names(gameBefore) << "| " << Names(rootBefore);
+        for (int i = 0; i < GameEditFileCount(edit); ++i) {
+            GameEditFile f{};
+            ASSERT_TRUE(GetGameEditFile(edit, i, &f));
+            SCOPED_TRACE(f.Path);
+            EXPECT_EQ(f.Changed, 0);
+            EXPECT_EQ(f.InRoot, c.SpecsInRoot && rootBefore.count(f.Name) ? 1 : 0);
+            const Listing& from = f.InRoot ? rootBefore : gameBefore;
+            ASSERT_TRUE(from.count(f.Name));
+            EXPECT_EQ(ImageOf(edit, f.Step), from.at(f.Name));
+        }
+        EXPECT_EQ(SaveGameEdit(edit, nullptr), 1);
+        EXPECT_EQ(ListDirectory(game().path()), gameBefore);
+        EXPECT_EQ(ListDirectory(root().path()), rootBefore);
+
+        const SaveOptions to = {copy.c_str(), 1, 0};
+        EXPECT_EQ(SaveGameEdit(edit, &to), 1);
+        Listing expected = gameBefore;
+        expected.insert(rootBefore.begin(), rootBefore.end());
+        EXPECT_EQ(ListDirectory(copy.path()), expected);
+        // The copy is a game of its own.
+        root_ = std::make_unique<GameDir>();
+        EXPECT_TRUE(Load(copy.path()));
+    }
+}
+
+// ---- Edits ---------------------------------------------------------------------
+
+// Every element of every field of every kind, one at a time: the image
+// changes exactly at that element's file bytes, which hold its encoding.
+TEST_F(SaveTest, AnEditOfOneFieldChangesExactlyItsBytes) {
+    Write(MakeFullGame(), true);
+    ASSERT_TRUE(Load());
+    Begin();
+    int checked = 0;
+    for (const RecordKind& kind : RecordKinds()) {
+        SCOPED_TRACE(kind.Name);
+        const LoadStepRow step = static_cast<LoadStepRow>(kind.Step);
+        const Bytes original = ImageOf(edit, step);
+        ASSERT_FALSE(original.empty());
+        // An in-use record in the middle, so neighbours on both sides stay.
+        uint16_t number = kind.First;
+        for (uint16_t n = static_cast<uint16_t>(kind.First + RecordCount(kind) / 2);
+             n >= kind.First && n <= kind.Last; ++n)
+            if (kind.InUse(n)) {
+                number = n;
+                break;
+            }
+        void* record = kind.Record(number);
+        for (uint16_t fi = 0; fi < kind.FieldCount; ++fi) {
+            const FieldDecl& f = kind.Fields[fi];
+            if (!FieldMemorySize(f)) continue;
+            const uint32_t last = f.Kind == FIELD_BYTES ? 0 : f.Count - 1;
+            for (uint32_t e : {0u, last}) {
+                SCOPED_TRACE(std::string(f.Name) + "[" + std::to_string(e) + "]");
+                const int64_t was = FieldElement(f, record, e);
+                // A FIELD_BYTES field's element 0 is its first byte.
+                StoreFieldElement(f, record, e, was ^ 0x41);
+                const FieldDescriptor d = FieldElementDescriptor(f, e);
+                Bytes expected = original;
+                const Bytes bytes = Encoded(d, record);
+                const uint32_t at = FieldFileOffset(&kind, fi, number, e);
+                std::copy(bytes.begin(), bytes.end(), expected.begin() + at);
+                const Bytes image = ImageOf(edit, step);
+                EXPECT_NE(image, original);
+                EXPECT_EQ(image, expected);
+                StoreFieldElement(f, record, e, was);
+                ++checked;
+            }
+        }
+        EXPECT_EQ(ImageOf(edit, step), original);
+    }
+    EXPECT_GT(checked, 40);
+}
+
+TEST_F(SaveTest, AWideMemberKeepsItsLowBitsAndATextItsPadding) {
+    Write(MakeSampleGame(), false);
+    ASSERT_TRUE(Load());
+    uint16_t n = 1;
+    while (!IsShipInUse(n)) ++n;
+    const Bytes before = game().ReadBytes("ship.hst");
+    const uint32_t ownerAt = FieldFileOffset(&ShipKind(), 1, n);
+    const FieldDecl* name = FindField(&ShipKind(), "name");
+    const uint32_t nameAt =
+        FieldFileOffset(&ShipKind(), static_cast<uint16_t>(FieldIndex(&ShipKind(), name)), n);
+    Begin();
+    // Only the high bits: the file's bytes are the same, nothing is written.
+    Ship(n)->Owner += 0x10000;
+    EXPECT_EQ(SaveGameEdit(edit, nullptr), 1);
+    EXPECT_FALSE(game().Exists("ship.hst.bak"));
+    // 70000 keeps its low 16 bits, 4464.
+    Ship(n)->Owner = 70000;
+    char why[128];
+    ASSERT_EQ(StoreFieldTextUtf8(*name, Ship(n), "Star Wisp", why, sizeof why), 1) << why;
+    EXPECT_EQ(SaveGameEdit(edit, nullptr), 1);
+    Bytes expected = before;
+    expected[ownerAt] = 0x70;
+    expected[ownerAt + 1] = 0x11;
+    const std::string padded = Padded("Star Wisp", 20);
+    std::copy(padded.begin(), padded.end(), expected.begin() + nameAt);
+    EXPECT_EQ(game().ReadBytes("ship.hst"), expected);
+    EXPECT_EQ(game().ReadBytes("ship.hst.bak"), before);
+}
+
+// Bytes the load left in an empty slot (here planted after the load) give
+// way to the whole new record, not only to the fields that differ.
+TEST_F(SaveTest, ASlotLoadedEmptyIsWrittenWhole) {
+    Write(MakeSampleGame(30, 3), false);
+    ASSERT_TRUE(Load());
+    uint16_t n = MaxShips;
+    while (IsShipInUse(n)) --n;
+    Bytes planted = game().ReadBytes("ship.hst");
+    const uint32_t at = RecordFileOffset(&ShipKind(), n);
+    for (uint32_t i = 0; i < ShipKind().FileRecordSize; ++i) ASSERT_EQ(planted[at + i], 0);
+    planted[at + 10] = 0x5A;
+    game().WriteBytes("ship.hst", planted);
+    Begin();
+    uint16_t m = 1;
+    while (!IsShipInUse(m)) ++m;
+    *Ship(n) = *Ship(m);
+    Ship(n)->ShipNumber = n;
+    Ship(n)->WaypointDy = 0;
+    Bytes expected = planted;
+    const Bytes whole = EncodeRecord(ShipRecordLayout, *Ship(n));
+    std::copy(whole.begin(), whole.end(), expected.begin() + at);
+    EXPECT_EQ(expected[at + 10], 0);
+    EXPECT_EQ(ImageOf(edit, LOAD_STEP_SHIP), expected);
+}
+
+// The file read at BeginGameEdit is shorter than the load's: a record past
+// its end is added when the file ends at a record, refused otherwise.
+TEST_F(SaveTest, ARecordPastTheEndIsAddedOnlyAtARecordBoundary) {
+    Write(MakeFullGame(), false);
+    ASSERT_TRUE(Load());
+    const Bytes full = game().ReadBytes("ship.hst");
+    const RecordKind& kind = ShipKind();
+    const size_t boundary = RecordFileOffset(&kind, 401);
+    {
+        game().Resize("ship.hst", boundary);
+        Begin();
+        const uint16_t n = 450;
+        Ship(n)->Warp = static_cast<uint16_t>(Ship(n)->Warp ^ 1);
+        Bytes expected(full.begin(), full.begin() + RecordFileOffset(&kind, n + 1));
+        const Bytes ship = EncodeRecord(ShipRecordLayout, *Ship(n));
+        std::copy(ship.begin(), ship.end(), expected.begin() + RecordFileOffset(&kind, n));
+        EXPECT_EQ(ImageOf(edit, LOAD_STEP_SHIP), expected);
+        EXPECT_EQ(SaveGameEdit(edit, nullptr), 1);
+        EXPECT_EQ(game().ReadBytes("ship.hst"), expected);
+    }
+    {
+        game().WriteBytes("ship.hst", full);
+        ASSERT_TRUE(Load());
+        game().Resize("ship.hst", boundary + 50);
+        Begin();
+        Ship(450)->Warp = static_cast<uint16_t>(Ship(450)->Warp ^ 1);
+        Messages messages;
+        size_t size = 1;
+        EXPECT_EQ(GameEditImage(edit, LOAD_STEP_SHIP, &size), nullptr);
+        EXPECT_EQ(SaveGameEdit(edit, nullptr), 0);
+        EXPECT_NE(messages.Text().find("ship 450 lies past its end, which is not where a record "
+                                       "ends"),
+                  std::string::npos)
+            << messages.Text();
+        EXPECT_EQ(game().ReadBytes("ship.hst").size(), boundary + 50);
+    }
+}
+
+TEST_F(SaveTest, ConfigurationEditsReplaceOneLine) {
+    SampleGame g = MakeSmallGame();
+    g.Pconfig = "% korvan\r\nGameName = Test Game\r\n# kept\r\nAllowWormholes = No\r\n";
+    Write(g, false);
+    ASSERT_TRUE(Load());
+    Begin();
+    {
+        Messages messages;
+        EXPECT_EQ(SetConfigParameterText(edit, "NoSuchParameter", "1"), 0);
+        EXPECT_NE(messages.Text().find("Error: unable to set 'NoSuchParameter'"), std::string::npos)
+            << messages.Text();
+    }
+    ASSERT_EQ(SetConfigParameterText(edit, "allowwormholes", "yes"), 1);
+    ASSERT_EQ(SetConfigParameterText(edit, "GameName", "Other"), 1);
+    EXPECT_EQ(SaveGameEdit(edit, nullptr), 1);
+    EXPECT_EQ(game().ReadText("pconfig.src"),
+              "% korvan\r\nGameName = Other\r\n# kept\r\nAllowWormholes = Yes\r\n");
+    EXPECT_EQ(game().ReadText("pconfig.src.bak"), g.Pconfig);
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(HostConfig->AllowWormholes, 1);
+}
+
+// ---- Backups, modes and owners -----------------------------------------------
+
+TEST_F(SaveTest, BackupsHoldTheReplacedBytesAndModeAndOwnerStay) {
+    Write(MakeSampleGame(), false);
+    const std::string ship = game().File("ship.hst");
+    ASSERT_EQ(chmod(ship.c_str(), 0640), 0);
+    const bool asRoot = geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(chown(ship.c_str(), 4242, 4343), 0);
+    }
+    const Bytes first = game().ReadBytes("ship.hst");
+    const Listing before = ListDirectory(game().path());
+    ASSERT_TRUE(Load());
+    Begin();
+    uint16_t n = 1;
+    while (!IsShipInUse(n)) ++n;
+    Ship(n)->Damage = 17;
+    ASSERT_EQ(SaveGameEdit(edit, nullptr), 1);
+    const Bytes second = game().ReadBytes("ship.hst");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(game().ReadBytes("ship.hst.bak"), first);
+    struct stat st {};
+    ASSERT_EQ(stat(ship.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (asRoot) {
+        EXPECT_EQ(st.st_uid, 4242u);
+        EXPECT_EQ(st.st_gid, 4343u);
+    }
+    // The edit goes on from what was saved.
+    Ship(n)->Damage = 18;
+    ASSERT_EQ(SaveGameEdit(edit, nullptr), 1);
+    EXPECT_EQ(game().ReadBytes("ship.hst.bak"), second);
+    // No backup: the old one stays as it was.
+    Ship(n)->Damage = 19;
+    const Bytes third = game().ReadBytes("ship.hst");
+    const SaveOptions noBackup = {nullptr, 0, 0};
+    ASSERT_EQ(SaveGameEdit(edit, &noBackup), 1);
+    EXPECT_EQ(game().ReadBytes("ship.hst.bak"), second);
+    EXPECT_NE(game().ReadBytes("ship.hst"), third);
+    // Only the edited file's backup is new.
+    Listing now = ListDirectory(game().path());
+    now.erase("ship.hst.bak");
+    EXPECT_EQ(Names(now), Names(before));
+}
+
+// ---- Refusals ------------------------------------------------------------------
+
+struct Refusal {
+    const char* Name;
+    std::function<void(const GameDir&)> Plant;  // after BeginGameEdit
+    const char* Says;                           // after "Error: unable to save 'GAME/"
+};
+
+TEST_F(SaveTest, RefusedSavesLeaveEveryFileAsItWas) {
+    const Refusal cases[] = {
+        {"link",
+         [](const GameDir& g) {
+             std::rename(g.File("ship.hst").c_str(), g.File("real.hst").c_str());
+             ASSERT_EQ(symlink("real.hst", g.File("ship.hst").c_str()), 0);
+         },
+         "ship.hst': it is a symbolic link"},
+        {"directory",
+         [](const GameDir& g) {
+             std::remove(g.File("ship.hst").c_str());
+             g.Subdir("ship.hst");
+         },
+         "ship.hst': Is a directory"},
+        {"fifo",
+         [](const GameDir& g) {
+             std::remove(g.File("ship.hst").c_str());
+             ASSERT_EQ(mkfifo(g.File("ship.hst").c_str(), 0644), 0);
+         },
+         "ship.hst': not a regular file"},
+        {"changed",
+         [](const GameDir& g) {
+             Bytes b = g.ReadBytes("ship.hst");
+             b[b.size() / 2] ^= 1;
+             g.WriteBytes("ship.hst", b);
+         },
+         "ship.hst': it changed since it was loaded"},
+        {"removed", [](const GameDir& g) { std::remove(g.File("ship.hst").c_str()); },
+         "ship.hst': it changed since it was loaded"},
+        {"longer",
+         [](const GameDir& g) {
+             Bytes b = g.ReadBytes("ship.hst");
+             b.push_back(0);
+             g.WriteBytes("ship.hst", b);
+         },
+         "ship.hst': it changed since it was loaded"},
+        {"backup is a directory", [](const GameDir& g) { g.Subdir("ship.hst.bak"); },
+         "ship.hst.bak': Is a directory"},
+        {"backup is a link",
+         [](const GameDir& g) {
+             ASSERT_EQ(symlink("elsewhere", g.File("ship.hst.bak").c_str()), 0);
+         },
+         "ship.hst.bak': it is a symbolic link"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Fresh();
+        Write(MakeSampleGame(), true);
+        ASSERT_TRUE(Load());
+        Begin();
+        uint16_t n = 1;
+        while (!IsShipInUse(n)) ++n;
+        Ship(n)->Damage = static_cast<uint16_t>(Ship(n)->Damage + 1);
+        ASSERT_EQ(SetConfigParameterText(edit, "GameName", "Changed"), 1);
+        c.Plant(game());
+        const Listing before = ListDirectory(game().path());
+        Messages messages;
+        EXPECT_EQ(SaveGameEdit(edit, nullptr), 0);
+        EXPECT_NE(messages.Text().find("Error: unable to save '" + game().path() + "/" + c.Says),
+                  std::string::npos)
+            << messages.Text();
+        EXPECT_EQ(ListDirectory(game().path()), before);
+    }
+}
+
+TEST_F(SaveTest, AFileOfTheRootDirectoryIsWrittenOnlyToACopy) {
+    Write(MakeSampleGame(), true);
+    ASSERT_TRUE(Load());
+    Begin();
+    // A kind whose file was found in the root directory.
+    const RecordKind* shared = nullptr;
+    for (const RecordKind& kind : RecordKinds())
+        if (LoadSteps[kind.Step].Directory == FO_EITHERDIR) shared = &kind;
+    if (!shared) GTEST_SKIP() << "no record kind of a specification file yet";
+    void* record = shared->Record(shared->First);
+    const FieldDecl& f = shared->Fields[0];
+    StoreFieldElement(f, record, 0, FieldElement(f, record, 0) ^ 1);
+    const Listing gameBefore = ListDirectory(game().path());
+    const Listing rootBefore = ListDirectory(root().path());
+    {
+        Messages messages;
+        EXPECT_EQ(SaveGameEdit(edit, nullptr), 0);
+        EXPECT_NE(messages.Text().find("it lies in the root directory, which other games share"),
+                  std::string::npos)
+            << messages.Text();
+    }
+    EXPECT_EQ(ListDirectory(game().path()), gameBefore);
+    EXPECT_EQ(ListDirectory(root().path()), rootBefore);
+    GameDir copy;
+    const SaveOptions to = {copy.c_str(), 1, 0};
+    EXPECT_EQ(SaveGameEdit(edit, &to), 1);
+    const char* file = LoadSteps[shared->Step].File;
+    EXPECT_NE(copy.ReadBytes(file), root().ReadBytes(file));
+    EXPECT_EQ(ListDirectory(root().path()), rootBefore);
+}
+
+TEST_F(SaveTest, AFullDiskAndAReadOnlyDirectoryAreRefused) {
+    Write(MakeSampleGame(), false);
+    ASSERT_TRUE(Load());
+    Begin();
+    uint16_t n = 1;
+    while (!IsShipInUse(n)) ++n;
+    Ship(n)->Damage = 99;
+    const Listing before = ListDirectory(game().path());
+    {
+        // The first write of the first file (its create is step 1).
+        SetSaveFaultForTesting(2, SAVE_FAULT_FAIL, ENOSPC);
+        Messages messages;
+        EXPECT_EQ(SaveGameEdit(edit, nullptr), 0);
+        SetSaveFaultForTesting(0, SAVE_FAULT_NONE, 0);
+        EXPECT_NE(messages.Text().find("Error: unable to save '" + game().File("ship.hst") +
+                                       "': No space left on device"),
+                  std::string::npos)
+            << messages.Text();
+        EXPECT_EQ(ListDirectory(game().path()), before);
+    }
+    // Read-only for whoever saves: root is made another user for that.
+    ASSERT_EQ(chmod(game().c_str(), 0555), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(4343) != 0 || setuid(4242) != 0)) _exit(90);
+        Messages messages;
+        if (SaveGameEdit(edit, nullptr) != 0) _exit(91);
+        _exit(messages.Text().find("': Permission denied") != std::string::npos ? 0 : 92);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    chmod(game().c_str(), 0755);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ListDirectory(game().path()), before);
+}
+
+}  // namespace
