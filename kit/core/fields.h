@@ -39,11 +39,13 @@ enum FieldMeaning : uint32_t {
 
 /// Flags of a FieldDecl.
 enum FieldFlag : uint32_t {
-    FIELD_SIGNED = 1u << 0,      ///< the member is a signed integer
-    FIELD_READ_ONLY = 1u << 1,   ///< an edit may not change it
-    FIELD_SHOWS_NAME = 1u << 2,  ///< tools show a looked-up name beside it (race, hull)
-    FIELD_SECRET = 1u << 3,      ///< never shown (scrambled passwords)
-    FIELD_NO_MEMBER = 1u << 4,   ///< no member in this record (MEANING_RECORDS)
+    FIELD_SIGNED = 1u << 0,     ///< the member is a signed integer
+    FIELD_READ_ONLY = 1u << 1,  ///< an edit may not change it
+    /// Tools show a looked-up name beside it: an owner's race adjective, a
+    /// hull's name.
+    FIELD_SHOWS_NAME = 1u << 2,
+    FIELD_SECRET = 1u << 3,     ///< never shown (scrambled passwords)
+    FIELD_NO_MEMBER = 1u << 4,  ///< no member in this record (MEANING_RECORDS)
 };
 
 /// One named value of an enumeration.
@@ -253,8 +255,9 @@ int StoreFieldTextUtf8(const FieldDecl& field, void* record, const char* utf8, c
                        size_t whySize);
 
 /// The dump key of a snake_case name: each part capitalised, underscores
-/// dropped ("ship_number" -> "ShipNumber", "x" -> "X"). Returns the length;
-/// `dest` always terminated when destSize is not 0.
+/// dropped ("ship_number" -> "ShipNumber", "x" -> "X"). Returns the key's
+/// whole length, as snprintf does; `dest` is always terminated when destSize
+/// is not 0, the key cut when it is short.
 size_t FieldCamelName(const char* snake, char* dest, size_t destSize);
 
 }  // namespace hostkit
