@@ -22,7 +22,8 @@ namespace {
 constexpr const char* kStatusText =
     "\nExit status:\n"
     "  0  success (dump: every file read; check: no error, navrank scores the game;\n"
-    "     scores, history, page, league, sample: done)\n"
+    "     scores, history, page, league, sample: done; set, restore, copy: written,\n"
+    "     or nothing to change)\n"
     "  1  dump: a file could not be read; check: an error (navrank would not score the\n"
     "     game), or with --strict any problem;\n"
     "     scores: a game could not be loaded; history: a turn not recorded (its old history is "
@@ -30,6 +31,7 @@ constexpr const char* kStatusText =
     "     page: the history could not be read or a file not written;\n"
     "     league: a game or a page failed (the other games still get their pages);\n"
     "     sample: DIR is not a new or empty directory, or a file could not be written;\n"
+    "     set, restore, copy: refused or not written (nothing is written then);\n"
     "     every command: a game or root directory that cannot be used, or standard\n"
     "     output lost\n"
     "  2  command-line error\n";
@@ -60,6 +62,16 @@ const std::vector<Command>& Commands() {
          "Tell what changed between two turns of one game: ships, planets, starbases, "
          "minefields and each race's counts and score.",
          DiffOptions, RunDiff},
+        {"set",
+         "Set fields of one record, or pconfig.src parameters, each value checked; the "
+         "edited game is checked as check does before it is written.",
+         SetOptions, RunSet},
+        {"restore",
+         "Write a dump document back: only the values that differ from the game are set, "
+         "checked as set checks them.",
+         RestoreOptions, RunRestore},
+        {"copy", "Copy every file the game was loaded from into another directory, byte for byte.",
+         CopyOptions, RunCopy},
     };
     return commands;
 }

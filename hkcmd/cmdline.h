@@ -52,5 +52,11 @@ void SampleOptions(CLI::App* cmd, std::any* args);
 int RunSample(std::any* args);
 void DiffOptions(CLI::App* cmd, std::any* args);
 int RunDiff(std::any* args);
+void SetOptions(CLI::App* cmd, std::any* args);
+int RunSet(std::any* args);
+void RestoreOptions(CLI::App* cmd, std::any* args);
+int RunRestore(std::any* args);
+void CopyOptions(CLI::App* cmd, std::any* args);
+int RunCopy(std::any* args);
 
 }  // namespace hkcmd
