@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/data/records.h"
 #include "python/snapshot.h"
 
 namespace hkpy {
@@ -155,6 +156,70 @@ py::tuple ReduceValue(const char* name, const py::tuple& args);
 using Restorer = py::object (*)(const py::object& game, const py::tuple& args);
 void RegisterRestore(const char* name, Restorer restore);
 GameRef GameOf(const py::object& game);
+
+// ---- Members from the declarations ------------------------------------------
+// A field's value: an int, a tuple of ints (several values, bytes), or a str.
+py::object FieldValue(const FieldDecl& field, const void* record);
+// The registered kind of that name; a missing one is the module's own fault.
+const RecordKind& KindNamed(const char* name);
+// Whether a field is a member of its record's class of its own: not secret,
+// not a nested group (those are objects of their own), with a member.
+bool ShownField(const FieldDecl& field);
+// Assigns `value` to field `field` of `record`, record `number` of `kind` in
+// `game`: TypeError for a value of the wrong type, ValueError with the
+// declaration's message for one it refuses, AttributeError for a read-only
+// field; nothing changes then. Assigning the value shown changes nothing.
+void AssignField(GameData& game, const RecordKind& kind, uint16_t field, int number, void* record,
+                 const py::handle& value);
+
+inline int NumberOf(const GameHeaderView&) { return 1; }
+inline int NumberOf(const TurnHeaderView&) { return 1; }
+template <int K>
+int NumberOf(const Record<K>& r) {
+    return r.Id;
+}
+
+// The object's record in the game's copy; KeyError when the game holds it no
+// more (emptied by a save).
+void* RecordOfObject(GameData& game, const RecordKind& kind, int number);
+
+// A property per shown field of record kind `kind` on `cls`, in declaration
+// order, named and described by the declaration, but for the names in
+// `except` (defined by hand). `group(name)` is called where a nested group's
+// first field is, to define the group's member in its place.
+template <class C, class Group = void (*)(const char*)>
+void DeclaredFields(
+    py::class_<C>& cls, const char* kind, std::initializer_list<const char*> except = {},
+    Group group = [](const char*) {}) {
+    const RecordKind& k = KindNamed(kind);
+    for (uint16_t i = 0; i < k.FieldCount; ++i) {
+        const FieldDecl& f = k.Fields[i];
+        if (f.Group && !(f.Flags & FIELD_NO_MEMBER) &&
+            (i == 0 || !k.Fields[i - 1].Group || std::string(k.Fields[i - 1].Group) != f.Group))
+            group(f.Group);
+        bool skipped = !ShownField(f);
+        for (const char* name : except) skipped = skipped || std::string(name) == f.Name;
+        if (skipped) continue;
+        const char* doc = f.Description ? f.Description : f.Name;
+        if (f.Flags & FIELD_READ_ONLY) {
+            cls.def_property_readonly(
+                f.Name,
+                [&k, &f](const C& c) {
+                    return FieldValue(f, RecordOfObject(*c.Game, k, NumberOf(c)));
+                },
+                doc);
+            continue;
+        }
+        cls.def_property(
+            f.Name,
+            [&k, &f](const C& c) { return FieldValue(f, RecordOfObject(*c.Game, k, NumberOf(c))); },
+            [&k, i](const C& c, const py::object& value) {
+                AssignField(*c.Game, k, i, NumberOf(c), RecordOfObject(*c.Game, k, NumberOf(c)),
+                            value);
+            },
+            doc);
+    }
+}
 
 void BindEnums(py::module_& m);
 void BindRecords(py::module_& m);

@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "kit/config/pconfig.h"
 #include "kit/core/version.h"
 #include "kit/ext/enum.h"
 #include "kit/ext/mapgeom.h"
+#include "kit/ext/save.h"
 #include "kit/ext/tally.h"
 #include "python/binding.h"
 
@@ -162,6 +164,32 @@ void BindMap(py::module_& m) {
     });
 }
 
+// A configuration value as pconfig.src writes it: a text as given, a bool as
+// Yes or No, an int in decimal, several values joined by commas.
+std::string ConfigText(const py::handle& value, bool inner = false) {
+    if (PyUnicode_Check(value.ptr())) return value.cast<std::string>();
+    if (PyBool_Check(value.ptr())) return value.ptr() == Py_True ? "Yes" : "No";
+    if (PyIndex_Check(value.ptr())) return py::str(value).cast<std::string>();
+    if (!inner && (PyTuple_Check(value.ptr()) || PyList_Check(value.ptr()))) {
+        std::string text;
+        for (py::handle item : value) text += (text.empty() ? "" : ", ") + ConfigText(item, true);
+        return text;
+    }
+    throw py::type_error("a configuration value is a str, bool, int or a tuple of them, not " +
+                         std::string(Py_TYPE(value.ptr())->tp_name));
+}
+
+unsigned WaitOf(const py::object& wait) {
+    if (wait.is_none()) return DefaultSaveOptions.WaitMilliseconds;
+    py::detail::make_caster<Real> caster;
+    if (PyUnicode_Check(wait.ptr()) || !caster.load(wait, true))
+        throw py::type_error("wait is a number of seconds or None, not " +
+                             std::string(Py_TYPE(wait.ptr())->tp_name));
+    const double seconds = static_cast<Real&>(caster).Value;
+    if (!(seconds >= 0)) throw py::value_error("wait must be 0 seconds or more");
+    return seconds * 1000 >= 4e9 ? 4000000000u : static_cast<unsigned>(seconds * 1000);
+}
+
 void BindGameClass(py::module_& m) {
     py::class_<GameView> c(
         m, "Game",
@@ -254,6 +282,66 @@ void BindGameClass(py::module_& m) {
     c.def_property_readonly(
         "map", [](const GameView& v) { return v.Game->Map; }, "The map geometry (MapGeometry).");
 
+    c.def_property_readonly(
+        "edited",
+        [](const GameView& v) { return !v.Game->Edited.empty() || v.Game->ConfigEdits != 0; },
+        "True when a record or the configuration was changed since the load or the last "
+        "save().");
+    c.def(
+        "set_config",
+        [](const GameView& v, const py::object& name, const py::object& value) {
+            if (!py::isinstance<py::str>(name)) throw py::type_error("parameter names are texts");
+            std::string text = name.cast<std::string>();
+            if (text.find('\0') != std::string::npos || FindConfigParameter(text.c_str()) < 0) {
+                PyErr_SetObject(PyExc_KeyError, name.ptr());
+                throw py::error_already_set();
+            }
+            std::string valueText = ConfigText(value);
+            if (valueText.find('\0') != std::string::npos)
+                throw py::value_error("the value holds a zero byte");
+            try {
+                SetConfigText(*v.Game, text, valueText);
+            } catch (const KitFailure& failure) {
+                if (failure.Code != "refused") throw;
+                std::string why;
+                for (const std::string& e : failure.Errors) why += (why.empty() ? "" : "\n") + e;
+                throw py::value_error(why.empty() ? "the value is refused" : why);
+            }
+        },
+        py::arg("name"), py::arg("value"),
+        "Sets a parameter of pconfig.src: its line is replaced (or one added) by the next\n"
+        "save(), every other byte of the file kept. The value is a str in the file's syntax,\n"
+        "or a bool, int or tuple of them; the kit's reader checks it (ValueError with its\n"
+        "reason, KeyError for an unknown name). game.config shows it at once.");
+    c.def(
+        "save",
+        [](const GameView& v, const py::object& to, bool backup, bool force,
+           const py::object& wait) {
+            SaveRequest request;
+            std::string target;
+            if (!to.is_none()) {
+                target = PathText(to, "to");
+                request.To = target.c_str();
+            }
+            request.Backup = backup ? 1 : 0;
+            request.Force = force;
+            request.WaitMilliseconds = WaitOf(wait);
+            py::list lines;
+            for (const std::string& line : SaveGameData(*v.Game, request))
+                lines.append(SystemText(line));
+            return lines;
+        },
+        py::arg("to") = py::none(), py::arg("backup") = true, py::arg("force") = false,
+        py::arg("wait") = py::none(),
+        "Writes the edited records and configuration into the game's files with the kit's\n"
+        "save engine: under the game's lock (waiting `wait` seconds, None: as navrank does),\n"
+        "each file replaced whole or not at all, the old one kept as NAME.bak unless\n"
+        "backup=False, only the bytes of changed fields changed. The edited game is first\n"
+        "written to a directory of its own and loaded from there; when that load fails,\n"
+        "GameError (code \"check-failed\") and nothing is written, unless force=True.\n"
+        "Afterwards the game is loaded again from its files. With to=DIR every file the game\n"
+        "was loaded from is written into DIR instead and the game stays as it is. Returns the\n"
+        "check load's messages (warnings). GameError when the save is refused or fails.");
     c.def(
         "scores",
         [](const GameView& v, bool alt) {
@@ -640,11 +728,12 @@ PYBIND11_MODULE(_hostkit, m) {
 
     GameErrorType = PyErr_NewExceptionWithDoc(
         "hostkit.GameError",
-        "The kit could not load a game. str() gives the kit's error messages; `status` is the\n"
-        "status the kit would have ended a program with (255, or 1 when memory ran out);\n"
-        "`messages` holds every line the kit wrote; `code` says what failed (\"missing-file\",\n"
-        "\"bad-line\", ... as hostkit check names it), `file` the file (the kit's name of it)\n"
-        "or directory, `line` the line of a text file (or None).",
+        "The kit could not load or save a game. str() gives the kit's error messages;\n"
+        "`status` is the status the kit would have ended a program with (255, or 1 when\n"
+        "memory ran out); `messages` holds every line the kit wrote; `code` says what failed\n"
+        "(\"missing-file\", \"bad-line\", ... as hostkit check names it; for a save\n"
+        "\"check-failed\", \"save-failed\", \"not-loaded\", \"reload-failed\"), `file` the file\n"
+        "(the kit's name of it) or directory, `line` the line of a text file (or None).",
         PyExc_Exception, nullptr);
     if (!GameErrorType) throw py::error_already_set();
     py::handle(GameErrorType).attr("status") = 255;

@@ -376,22 +376,48 @@ using QueueEntry = Record<KIND_QUEUE_ENTRY>;
 using RemoteControl = Record<KIND_REMOTE_CONTROL>;
 
 size_t At(int id) { return static_cast<size_t>(id); }
-const ShipCopy& Of(const Ship& r) { return *r.Game->Ships[At(r.Id)]; }
-const PlanetCopy& Of(const Planet& r) { return *r.Game->Planets[At(r.Id)]; }
-const StarbaseCopy& Of(const Starbase& r) { return *r.Game->Starbases[At(r.Id)]; }
-const MinefieldCopy& Of(const Minefield& r) { return *r.Game->Minefields[At(r.Id)]; }
-const WormholeCopy& Of(const Wormhole& r) { return r.Game->Wormholes[At(r.Id)]; }
+
+// A record object outlives a save, after which its game holds the saved
+// files: a slot emptied there, or an entry gone, is no record any more.
+[[noreturn]] void Gone(const char* noun, int id) {
+    throw py::key_error("no " + std::string(noun) + " " + std::to_string(id) +
+                        " since the game was saved");
+}
+template <class T>
+T& Held(std::optional<T>& slot, const char* noun, int id) {
+    if (!slot) Gone(noun, id);
+    return *slot;
+}
+template <class T>
+T& Held(std::vector<T>& entries, const char* noun, int id) {
+    if (At(id) >= entries.size()) Gone(noun, id);
+    return entries[At(id)];
+}
+AuxCopy& AuxOf(GameData& g) {
+    if (!g.Aux) throw py::value_error(NoFile(LOAD_STEP_AUXDATA));
+    return *g.Aux;
+}
+
+ShipCopy& Of(const Ship& r) { return Held(r.Game->Ships[At(r.Id)], "ship", r.Id); }
+PlanetCopy& Of(const Planet& r) { return Held(r.Game->Planets[At(r.Id)], "planet", r.Id); }
+StarbaseCopy& Of(const Starbase& r) { return Held(r.Game->Starbases[At(r.Id)], "starbase", r.Id); }
+MinefieldCopy& Of(const Minefield& r) {
+    return Held(r.Game->Minefields[At(r.Id)], "minefield", r.Id);
+}
+const WormholeCopy& Of(const Wormhole& r) { return Held(r.Game->Wormholes, "wormhole", r.Id); }
 const RaceCopy& Of(const Race& r) { return r.Game->Races[At(r.Id)]; }
-const HullSpec& Of(const Hull& r) { return r.Game->Hulls[At(r.Id)]; }
-const EngineSpec& Of(const Engine& r) { return r.Game->Engines[At(r.Id)]; }
-const BeamSpec& Of(const Beam& r) { return r.Game->Beams[At(r.Id)]; }
-const TorpedoSpec& Of(const Torpedo& r) { return r.Game->Torpedoes[At(r.Id)]; }
-const PlanetLocation& Of(const Coordinates& r) { return r.Game->Coordinates[At(r.Id)]; }
+HullSpec& Of(const Hull& r) { return r.Game->Hulls[At(r.Id)]; }
+EngineSpec& Of(const Engine& r) { return r.Game->Engines[At(r.Id)]; }
+BeamSpec& Of(const Beam& r) { return r.Game->Beams[At(r.Id)]; }
+TorpedoSpec& Of(const Torpedo& r) { return r.Game->Torpedoes[At(r.Id)]; }
+PlanetLocation& Of(const Coordinates& r) { return r.Game->Coordinates[At(r.Id)]; }
 const std::array<uint16_t, HullFunctionCount>& Of(const HullFunctions& r) {
     return r.Game->HullFunctionMasks[At(r.Id)];
 }
-const BuildQueueEntry& Of(const QueueEntry& r) { return r.Game->Aux->Queue[At(r.Id)]; }
-const RemoteControlCopy& Of(const RemoteControl& r) { return r.Game->Aux->Remote[At(r.Id)]; }
+const BuildQueueEntry& Of(const QueueEntry& r) {
+    return Held(AuxOf(*r.Game).Queue, "queue entry", r.Id);
+}
+const RemoteControlCopy& Of(const RemoteControl& r) { return AuxOf(*r.Game).Remote[At(r.Id)]; }
 
 // A record class with its number, repr and pickling; ValueSemantics once
 // its members are defined.
@@ -447,43 +473,7 @@ void BindShip(py::module_& m) {
         "hull_functions, can_cloak, can_bioscan, cloaked, waypoint and planet are the kit's\n"
         "answers about the ship.",
         Describe);
-    HK_FIELD(c, "ship_number", Record.ShipNumber, "The number stored in the record.");
-    HK_FIELD(c, "owner", Record.Owner, "The owning player (never 0 for a ship in use).");
-    HK_TEXT(c, "friendly_code", Record.FriendlyCode, "The friendly code.");
-    HK_FIELD(c, "warp", Record.Warp, "Warp factor, as stored.");
-    HK_FIELD(c, "waypoint_dx", Record.WaypointDx, "Signed distance to the waypoint on x.");
-    HK_FIELD(c, "waypoint_dy", Record.WaypointDy, "Signed distance to the waypoint on y.");
-    HK_FIELD(c, "x", Record.X, "Position on the map, x.");
-    HK_FIELD(c, "y", Record.Y, "Position on the map, y.");
-    HK_FIELD(c, "engine", Record.Engine, "Engine number.");
-    HK_FIELD(c, "hull", Record.Hull, "Hull number as stored (may lie outside 1 to 105).");
-    HK_FIELD(c, "beam_type", Record.BeamType, "Beam number; 0: none.");
-    HK_FIELD(c, "beam_count", Record.BeamCount, "Beams fitted.");
-    HK_FIELD(c, "bay_count", Record.BayCount, "Fighter bays.");
-    HK_FIELD(c, "torpedo_type", Record.TorpedoType, "Torpedo number; 0: none.");
-    HK_FIELD(c, "ammo", Record.Ammo, "Torpedoes or fighters aboard.");
-    HK_FIELD(c, "launcher_count", Record.LauncherCount, "Torpedo launchers fitted.");
-    HK_FIELD(c, "mission", Record.Mission, "Mission number.");
-    HK_FIELD(c, "enemy", Record.Enemy, "Primary enemy, a player number.");
-    HK_FIELD(c, "tow_target", Record.TowTarget, "Ship being towed; 0: none.");
-    HK_FIELD(c, "damage", Record.Damage, "Damage.");
-    HK_FIELD(c, "crew", Record.Crew, "Crew aboard.");
-    HK_FIELD(c, "colonists", Record.Colonists, "Colonists aboard.");
-    HK_TEXT(c, "name", Record.Name, "The ship's name.");
-    HK_FIELD(c, "neutronium", Record.Neutronium, "Neutronium aboard.");
-    HK_FIELD(c, "tritanium", Record.Tritanium, "Tritanium aboard.");
-    HK_FIELD(c, "duranium", Record.Duranium, "Duranium aboard.");
-    HK_FIELD(c, "molybdenum", Record.Molybdenum, "Molybdenum aboard.");
-    HK_FIELD(c, "supplies", Record.Supplies, "Supplies aboard.");
-    HK_TUPLE(c, "unload", Record.Unload,
-             "Cargo to unload onto unload_planet, six amounts indexed by CargoType "
-             "(neutronium to supplies).");
-    HK_FIELD(c, "unload_planet", Record.UnloadPlanet, "Planet that receives unload; 0: none.");
-    HK_TUPLE(c, "transfer", Record.Transfer,
-             "Cargo to transfer to transfer_ship, six amounts indexed by CargoType.");
-    HK_FIELD(c, "transfer_ship", Record.TransferShip, "Ship that receives transfer; 0: none.");
-    HK_FIELD(c, "intercept_target", Record.InterceptTarget, "Ship to intercept; 0: none.");
-    HK_FIELD(c, "money", Record.Money, "Money aboard.");
+    DeclaredFields(c, "ship");
     c.def_property_readonly(
         "waypoint", [](const Ship& r) { return Point(Of(r).WaypointX, Of(r).WaypointY); },
         "The waypoint (x, y): the position plus the waypoint distances.");
@@ -519,8 +509,8 @@ void BindShip(py::module_& m) {
 
 std::string Describe(const Planet& r) {
     const PlanetCopy& p = Of(r);
-    return " " + Quoted(FieldText(p.Name, PlanetNameLength)) + ": owner " +
-           std::to_string(p.Record.Owner) + ", at (" + std::to_string(p.X) + ", " +
+    return " " + Quoted(FieldText(r.Game->PlanetNames[At(r.Id)].data(), PlanetNameLength)) +
+           ": owner " + std::to_string(p.Record.Owner) + ", at (" + std::to_string(p.X) + ", " +
            std::to_string(p.Y) + ")";
 }
 
@@ -531,27 +521,32 @@ void BindPlanet(py::module_& m) {
         "Members are the record's fields as stored; name, x, y, temperature, climate,\n"
         "has_natives, starbase and ships come from the kit's other tables.",
         Describe);
-    HK_FIELD(c, "owner", Record.Owner, "The owning player; 0: unowned.");
-    HK_FIELD(c, "number", Record.Number, "The planet number stored in the record.");
-    HK_TEXT(c, "friendly_code", Record.FriendlyCode, "The friendly code.");
-    HK_FIELD(c, "mines", Record.Mines, "Mines built.");
-    HK_FIELD(c, "factories", Record.Factories, "Factories built.");
-    HK_FIELD(c, "defense", Record.Defense, "Defense posts built.");
-    HK_TUPLE(c, "cargo", Record.Cargo,
-             "Seven amounts indexed by CargoType; [CargoType.COLONISTS] holds clans.");
-    HK_TUPLE(c, "core", Record.Core, "Minerals in the ground: neutronium to molybdenum.");
-    HK_TUPLE(c, "density", Record.Density, "Mineral densities: neutronium to molybdenum.");
-    HK_FIELD(c, "colonist_tax", Record.ColonistTax, "Colonist tax rate.");
-    HK_FIELD(c, "native_tax", Record.NativeTax, "Native tax rate.");
-    HK_FIELD(c, "colonist_happiness", Record.ColonistHappiness, "Colonist happiness (signed).");
-    HK_FIELD(c, "native_happiness", Record.NativeHappiness, "Native happiness (signed).");
-    HK_FIELD(c, "native_government", Record.NativeGovernment, "Native government, as stored.");
-    HK_FIELD(c, "native_clans", Record.NativeClans, "Native clans (population / 100).");
-    HK_FIELD(c, "native_race", Record.NativeRace, "Native race; 0: no natives.");
-    HK_FIELD(c, "temperature_code", Record.TemperatureCode, "100 minus the temperature.");
-    HK_FIELD(c, "build_base", Record.BuildBase, "The build-starbase flag.");
-    c.def_property_readonly(
-        "name", [](const Planet& r) { return py::str(FieldText(Of(r).Name, PlanetNameLength)); },
+    DeclaredFields(c, "planet");
+    // The stored number's earlier name, kept for the scripts that use it.
+    const RecordKind& planets = KindNamed("planet");
+    const auto number =
+        static_cast<uint16_t>(FieldIndex(&planets, FindField(&planets, "planet_number")));
+    c.def_property(
+        "number",
+        [&planets, number](const Planet& r) {
+            return FieldValue(planets.Fields[number], &Of(r).Record);
+        },
+        [&planets, number](const Planet& r, const py::object& value) {
+            AssignField(*r.Game, planets, number, r.Id, &Of(r).Record, value);
+        },
+        "planet_number under its earlier name.");
+    // The name is planet.nm's record of the planet's number.
+    const RecordKind& names = KindNamed("planet_name");
+    c.def_property(
+        "name",
+        [&names](const Planet& r) {
+            Of(r);
+            return FieldValue(names.Fields[0], RecordOfObject(*r.Game, names, r.Id));
+        },
+        [&names](const Planet& r, const py::object& value) {
+            Of(r);
+            AssignField(*r.Game, names, 0, r.Id, RecordOfObject(*r.Game, names, r.Id), value);
+        },
         "The planet's name from planet.nm.");
     HK_FIELD(c, "x", X, "Position from xyplan.dat, x.");
     HK_FIELD(c, "y", Y, "Position from xyplan.dat, y.");
@@ -578,7 +573,7 @@ void BindPlanet(py::module_& m) {
             return MakeRecords<KIND_SHIP>(r.Game, ids);
         },
         "The ships exactly at the planet's position, in number order.");
-    ValueSemantics(c, {"starbase", "ships"});
+    ValueSemantics(c, {"starbase", "ships", "number"});
 }
 
 std::string Describe(const Starbase& r) { return ": owner " + std::to_string(Of(r).Record.Owner); }
@@ -618,22 +613,11 @@ void BindStarbase(py::module_& m) {
     auto c = RecordClass<KIND_STARBASE>(
         m, "Starbase", "The starbase of a planet, from bdata.hst; starbase n belongs to planet n.",
         Describe);
-    HK_FIELD(c, "planet", Record.Planet, "The planet number stored in the record.");
-    HK_FIELD(c, "owner", Record.Owner, "The owning player.");
-    HK_FIELD(c, "defense", Record.Defense, "Defense.");
-    HK_FIELD(c, "damage", Record.Damage, "Damage.");
-    HK_TUPLE(c, "tech", Record.Tech, "Tech levels: engines, hulls, beams, torpedoes.");
-    HK_TUPLE(c, "engine_stock", Record.EngineStock, "Engines in storage; type 1 first.");
-    HK_TUPLE(c, "hull_stock", Record.HullStock, "Hulls in storage, by the race's hull slot.");
-    HK_TUPLE(c, "beam_stock", Record.BeamStock, "Beams in storage; type 1 first.");
-    HK_TUPLE(c, "launcher_stock", Record.LauncherStock, "Launchers in storage; type 1 first.");
-    HK_TUPLE(c, "torpedo_stock", Record.TorpedoStock, "Torpedoes in storage; type 1 first.");
-    HK_FIELD(c, "fighters", Record.Fighters, "Fighters at the base.");
-    HK_FIELD(c, "shipyard_ship", Record.ShipyardShip, "Ship of the shipyard order; 0: none.");
-    HK_FIELD(c, "shipyard_action", Record.ShipyardAction, "Shipyard action code.");
-    HK_FIELD(c, "mission", Record.Mission, "Starbase mission code.");
-    HK_FIELD(c, "build", Record.Build, "The build order as stored (see build_order).");
-    HK_FIELD(c, "build_order_extra", Record.BuildOrderExtra, "The seventh build-order value.");
+    DeclaredFields(c, "starbase", {}, [&c](const char*) {
+        c.def_property_readonly(
+            "build", [](const Starbase& r) { return Of(r).Record.Build; },
+            "The build order as stored (see build_order).");
+    });
     c.def_property_readonly(
         "build_order",
         [](const Starbase& r) -> py::object {
@@ -659,11 +643,7 @@ std::string Describe(const Minefield& r) {
 
 void BindMinefield(py::module_& m) {
     auto c = RecordClass<KIND_MINEFIELD>(m, "Minefield", "A minefield of mines.hst.", Describe);
-    HK_FIELD(c, "x", Record.X, "Centre, x.");
-    HK_FIELD(c, "y", Record.Y, "Centre, y.");
-    HK_FIELD(c, "owner", Record.Owner, "The laying player.");
-    HK_FIELD(c, "units", Record.Units, "Mine units.");
-    HK_FIELD(c, "type", Record.Type, "Type word as stored (bit 0: web).");
+    DeclaredFields(c, "minefield");
     c.def_property_readonly(
         "web", [](const Minefield& r) { return Of(r).Web != 0; }, "True for a web minefield.");
     HK_FIELD(c, "radius", Radius, "The radius: the square root of the units.");
@@ -721,74 +701,34 @@ void BindSpecifications(py::module_& m) {
             return " " + Quoted(FieldText(Of(r).Name, sizeof Of(r).Name)) + ": tech " +
                    std::to_string(Of(r).TechLevel);
         });
-    HK_TEXT(hull, "name", Name, "The hull's name.");
-    HK_FIELD(hull, "picture", Picture, "Picture number.");
-    HK_FIELD(hull, "reserved", Reserved, "The word after the picture, stored as read.");
-    HK_FIELD(hull, "tritanium", Tritanium, "Tritanium cost.");
-    HK_FIELD(hull, "duranium", Duranium, "Duranium cost.");
-    HK_FIELD(hull, "molybdenum", Molybdenum, "Molybdenum cost.");
-    HK_FIELD(hull, "fuel_capacity", FuelCapacity, "Fuel tank size.");
-    HK_FIELD(hull, "crew", Crew, "Crew.");
-    HK_FIELD(hull, "engine_count", EngineCount, "Engines.");
-    HK_FIELD(hull, "mass", Mass, "Mass.");
-    HK_FIELD(hull, "tech_level", TechLevel, "Tech level as stored.");
-    HK_FIELD(hull, "cargo_capacity", CargoCapacity, "Cargo room.");
-    HK_FIELD(hull, "bay_count", BayCount, "Fighter bays.");
-    HK_FIELD(hull, "max_launchers", MaxLaunchers, "Most torpedo launchers.");
-    HK_FIELD(hull, "max_beams", MaxBeams, "Most beams.");
-    HK_FIELD(hull, "cost", Cost, "Money cost.");
+    DeclaredFields(hull, "hull");
 
     auto engine = RecordClass<KIND_ENGINE>(
         m, "Engine", "An engine of engspec.dat.", +[](const Engine& r) {
             return " " + Quoted(FieldText(Of(r).Name, sizeof Of(r).Name)) + ": tech " +
                    std::to_string(Of(r).TechLevel);
         });
-    HK_TEXT(engine, "name", Name, "The engine's name.");
-    HK_FIELD(engine, "cost", Cost, "Money cost.");
-    HK_FIELD(engine, "tritanium", Tritanium, "Tritanium cost.");
-    HK_FIELD(engine, "duranium", Duranium, "Duranium cost.");
-    HK_FIELD(engine, "molybdenum", Molybdenum, "Molybdenum cost.");
-    HK_FIELD(engine, "tech_level", TechLevel, "Tech level.");
-    HK_TUPLE(engine, "fuel_use", FuelUse, "Fuel use at warp 1 to 9 (index 0 is warp 1).");
+    DeclaredFields(engine, "engine");
 
     auto beam = RecordClass<KIND_BEAM>(
         m, "Beam", "A beam weapon of beamspec.dat.", +[](const Beam& r) {
             return " " + Quoted(FieldText(Of(r).Name, sizeof Of(r).Name)) + ": tech " +
                    std::to_string(Of(r).TechLevel);
         });
-    HK_TEXT(beam, "name", Name, "The beam's name.");
-    HK_FIELD(beam, "cost", Cost, "Money cost.");
-    HK_FIELD(beam, "tritanium", Tritanium, "Tritanium cost.");
-    HK_FIELD(beam, "duranium", Duranium, "Duranium cost.");
-    HK_FIELD(beam, "molybdenum", Molybdenum, "Molybdenum cost.");
-    HK_FIELD(beam, "mass", Mass, "Mass.");
-    HK_FIELD(beam, "tech_level", TechLevel, "Tech level.");
-    HK_FIELD(beam, "kill_power", KillPower, "Kill power.");
-    HK_FIELD(beam, "damage_power", DamagePower, "Damage power.");
+    DeclaredFields(beam, "beam");
 
     auto torpedo = RecordClass<KIND_TORPEDO>(
         m, "Torpedo", "A torpedo system of torpspec.dat.", +[](const Torpedo& r) {
             return " " + Quoted(FieldText(Of(r).Name, sizeof Of(r).Name)) + ": tech " +
                    std::to_string(Of(r).TechLevel);
         });
-    HK_TEXT(torpedo, "name", Name, "The torpedo's name.");
-    HK_FIELD(torpedo, "torpedo_cost", TorpedoCost, "Money for one torpedo.");
-    HK_FIELD(torpedo, "launcher_cost", LauncherCost, "Money for one launcher.");
-    HK_FIELD(torpedo, "tritanium", Tritanium, "Tritanium cost.");
-    HK_FIELD(torpedo, "duranium", Duranium, "Duranium cost.");
-    HK_FIELD(torpedo, "molybdenum", Molybdenum, "Molybdenum cost.");
-    HK_FIELD(torpedo, "mass", Mass, "Mass.");
-    HK_FIELD(torpedo, "tech_level", TechLevel, "Tech level.");
-    HK_FIELD(torpedo, "kill_power", KillPower, "Kill power.");
-    HK_FIELD(torpedo, "damage_power", DamagePower, "Damage power.");
+    DeclaredFields(torpedo, "torpedo");
 
     auto where = RecordClass<KIND_COORDINATES>(
         m, "PlanetCoordinates", "A planet's entry of xyplan.dat.", +[](const Coordinates& r) {
             return ": (" + std::to_string(Of(r).X) + ", " + std::to_string(Of(r).Y) + ")";
         });
-    HK_FIELD(where, "x", X, "Position, x.");
-    HK_FIELD(where, "y", Y, "Position, y.");
-    HK_FIELD(where, "reserved", Reserved, "The third value, stored as read.");
+    DeclaredFields(where, "planet_location");
 
     auto functions = RecordClass<KIND_HULL_FUNCTIONS>(
         m, "HullFunctions",
@@ -886,20 +826,8 @@ void BindHostFiles(py::module_& m) {
         "gen.hst: the players taking part. Passwords are never shown, only whether a player "
         "has one of their own.",
         MadeByTheModule());
+    DeclaredFields(header, "game_header");
     header
-        .def_property_readonly(
-            "kept_bytes1", [](const GameHeaderView& v) { return Tuple(v.Game->Header.KeptBytes1); },
-            "24 bytes kept as read.")
-        .def_property_readonly(
-            "kept_bytes2", [](const GameHeaderView& v) { return Tuple(v.Game->Header.KeptBytes2); },
-            "11 bytes kept as read.")
-        .def_property_readonly(
-            "kept_bytes3", [](const GameHeaderView& v) { return Tuple(v.Game->Header.KeptBytes3); },
-            "11 bytes kept as read.")
-        .def_property_readonly(
-            "player_active",
-            [](const GameHeaderView& v) { return Tuple(v.Game->Header.PlayerActive); },
-            "Per player 1 to 11 (index 0 is player 1): not 0 when taking part.")
         .def_property_readonly(
             "has_password",
             [](const GameHeaderView& v) {
@@ -950,13 +878,8 @@ void BindHostFiles(py::module_& m) {
 
     py::class_<TurnHeaderView> turn(m, "TurnHeader", "nextturn.hst: the last host run.",
                                     MadeByTheModule());
-    turn.def_property_readonly(
-            "timestamp", [](const TurnHeaderView& v) { return Text(v.Game->Turn->Timestamp); },
-            "The time stamp text.")
-        .def_property_readonly(
-            "turn_number", [](const TurnHeaderView& v) { return v.Game->Turn->TurnNumber; },
-            "The turn number.")
-        .def("__repr__",
+    DeclaredFields(turn, "turn_header");
+    turn.def("__repr__",
              [](const TurnHeaderView& v) {
                  return "<TurnHeader: turn " + std::to_string(v.Game->Turn->TurnNumber) + ", " +
                         FieldText(v.Game->Turn->Timestamp, sizeof v.Game->Turn->Timestamp) + ">";

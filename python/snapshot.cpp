@@ -1,9 +1,14 @@
 #include "python/snapshot.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <type_traits>
 
@@ -16,6 +21,7 @@
 #include "kit/data/torpspec.h"
 #include "kit/ext/enum.h"
 #include "kit/ext/run.h"
+#include "kit/ext/save.h"
 
 namespace hkpy {
 namespace {
@@ -377,7 +383,222 @@ void Diagnose(KitFailure* failure, const GameData& game) {
     }
 }
 
+// ---- What saving puts back -------------------------------------------------
+
+template <class F>
+void ForEachStoredField(const RecordKind& kind, F&& each) {
+    for (uint32_t n = kind.First; n <= kind.Last; ++n) {
+        auto* record = static_cast<unsigned char*>(kind.Record(static_cast<uint16_t>(n)));
+        for (uint16_t i = 0; i < kind.FieldCount; ++i) {
+            const FieldDecl& f = kind.Fields[i];
+            if (FieldMemorySize(f))
+                each(record ? record + f.Position : nullptr, FieldMemorySize(f));
+        }
+    }
+}
+
+// Every stored record of every kind, as the load left them.
+void TakeStored(GameData& g) {
+    g.Stored.clear();
+    for (const RecordKind& kind : RecordKinds()) {
+        std::vector<unsigned char> bytes;
+        ForEachStoredField(kind, [&bytes](const unsigned char* at, uint32_t size) {
+            if (at)
+                bytes.insert(bytes.end(), at, at + size);
+            else
+                bytes.insert(bytes.end(), size, 0);
+        });
+        g.Stored.push_back(std::move(bytes));
+    }
+}
+
+// The kit's stored records as the load left them (the kit restarted since
+// holds other games' or none), then the fields the script assigned.
+void PutBack(GameData& g) {
+    const std::span<const RecordKind> kinds = RecordKinds();
+    for (size_t k = 0; k < kinds.size() && k < g.Stored.size(); ++k) {
+        const unsigned char* from = g.Stored[k].data();
+        ForEachStoredField(kinds[k], [&from](unsigned char* at, uint32_t size) {
+            if (at) memcpy(at, from, size);
+            from += size;
+        });
+    }
+    for (const EditedField& e : g.Edited) {
+        const RecordKind& kind = kinds[e.Kind];
+        const FieldDecl& f = kind.Fields[e.Field];
+        const void* copy = CopiedRecord(g, kind, e.Number);
+        void* stored = kind.Record(e.Number);
+        if (copy && stored)
+            memcpy(static_cast<char*>(stored) + f.Position,
+                   static_cast<const char*>(copy) + f.Position, FieldMemorySize(f));
+    }
+}
+
+// The edit of the files just loaded; a game without one says why when saved.
+void BeginEdit(GameData& g) {
+    std::string text;
+    KitRun run{Append, &text, RUN_DONE};
+    GameEdit* edit = nullptr;
+    RunKitWork(
+        [&edit] {
+            edit = BeginGameEdit();
+            return edit != nullptr;
+        },
+        &run);
+    if (edit) {
+        g.Edit = std::shared_ptr<GameEdit>(edit, EndGameEdit);
+        return;
+    }
+    std::vector<std::string> errors = ErrorsOf(LinesOf(text));
+    g.EditProblem = errors.empty() ? "the game's files cannot be read again to be saved"
+                                   : "the game cannot be saved: " + errors.front();
+}
+
+KitFailure Refusal(const char* code, const std::string& why) {
+    return KitFailure{255, {"Error: " + why}, {why}, code, {}, 0};
+}
+
+KitFailure NotLoaded(const GameData& g) {
+    return Refusal("not-loaded", g.EditProblem.empty()
+                                     ? "a game restored from a pickle cannot be saved: load it "
+                                       "from its directory"
+                                     : g.EditProblem);
+}
+
+// Runs `body` on the kit restarted for the game; a failure gets `code`.
+template <class F>
+std::vector<std::string> OnGame(const GameData& g, const char* code, F&& body) {
+    try {
+        return Guarded(g.GameDir.c_str(), g.RootDir.c_str(), body);
+    } catch (KitFailure& failure) {
+        if (failure.Status != RUN_OUT_OF_MEMORY) failure.Code = code;
+        throw;
+    }
+}
+
+// A directory of its own for the staged copy, and its removal.
+struct Staging {
+    std::string Path;
+    Staging() {
+        std::error_code error;
+        std::filesystem::path base = std::filesystem::temp_directory_path(error);
+        std::string pattern =
+            (error ? std::string("/tmp") : base.string()) + "/hostkit-save-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw Refusal("save-failed", "cannot make a directory to check the save in: " +
+                                             std::string(strerror(errno)));
+        Path = pattern;
+    }
+    ~Staging() {
+        std::error_code error;
+        std::filesystem::remove_all(Path, error);
+    }
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+};
+
 }  // namespace
+
+void* CopiedRecord(GameData& g, const RecordKind& kind, int number) {
+    const std::string name = kind.Name;
+    if (number < kind.First || number > kind.Last) return nullptr;
+    const auto n = static_cast<size_t>(number);
+    if (name == "ship") return g.Ships[n] ? &g.Ships[n]->Record : nullptr;
+    if (name == "planet") return g.Planets[n] ? &g.Planets[n]->Record : nullptr;
+    if (name == "starbase") return g.Starbases[n] ? &g.Starbases[n]->Record : nullptr;
+    if (name == "minefield") return g.Minefields[n] ? &g.Minefields[n]->Record : nullptr;
+    if (name == "hull") return &g.Hulls[n];
+    if (name == "engine") return &g.Engines[n];
+    if (name == "beam") return &g.Beams[n];
+    if (name == "torpedo") return &g.Torpedoes[n];
+    if (name == "planet_location") return &g.Coordinates[n];
+    if (name == "planet_name") return g.PlanetNames[n].data();
+    if (name == "game_header") return &g.Header;
+    if (name == "turn_header") return g.Turn ? &*g.Turn : nullptr;
+    return nullptr;
+}
+
+void SetConfigText(GameData& g, const std::string& name, const std::string& value) {
+    if (!g.Edit) throw NotLoaded(g);
+    auto block = std::make_unique<HostConfigBlock>();
+    int row = -1;
+    State.SerialInKit = 0;
+    OnGame(g, "refused", [&] {
+        if (!SetConfigParameterText(g.Edit.get(), name.c_str(), value.c_str())) return false;
+        size_t size = 0;
+        const unsigned char* image = GameEditImage(g.Edit.get(), LOAD_STEP_PCONFIG, &size);
+        row = FindConfigParameter(name.c_str());
+        return image && row >= 0 &&
+               ReadHostConfigImage(reinterpret_cast<const char*>(image), size, block.get(), nullptr,
+                                   nullptr, nullptr) == 1;
+    });
+    const auto at = static_cast<size_t>(row);
+    *g.Config = *block;
+    g.ConfigSet[at] = 1;
+    for (size_t e = 0; e < g.ConfigNames[at].size(); ++e) {
+        char text[64];
+        g.ConfigNames[at][e] =
+            FormatConfigBlockValue(block.get(), row, static_cast<uint32_t>(e), text, sizeof text);
+    }
+    ++g.ConfigEdits;
+}
+
+std::vector<std::string> SaveGameData(GameData& g, const SaveRequest& request) {
+    if (!g.Edit) throw NotLoaded(g);
+    SaveRequest r = request;
+    // The game's own directory under another name is a save in place, with
+    // its checks and the game loaded again.
+    struct stat to {
+    }, own{};
+    if (r.To && stat(r.To, &to) == 0 && stat(g.GameDir.c_str(), &own) == 0 &&
+        to.st_dev == own.st_dev && to.st_ino == own.st_ino)
+        r.To = nullptr;
+    if (!r.To && g.Edited.empty() && !g.ConfigEdits) return {};
+    GameData& game = g;
+    const auto save = [&game](const SaveOptions& options) {
+        return [&game, options] {
+            PutBack(game);
+            return SaveGameEdit(game.Edit.get(), &options) == 1;
+        };
+    };
+    State.SerialInKit = 0;
+    std::vector<std::string> checked;
+    {
+        Staging staging;
+        OnGame(g, "save-failed", save(SaveOptions{staging.Path.c_str(), 0, r.WaitMilliseconds}));
+        try {
+            checked = Guarded(staging.Path.c_str(), staging.Path.c_str(),
+                              [] { return LoadGlobalData() && LoadGameData(); });
+        } catch (KitFailure& failure) {
+            GameData staged;
+            staged.GameDir = staged.RootDir = staging.Path;
+            Diagnose(&failure, staged);
+            if (failure.Code == "game-directory" || failure.Code == "root-directory")
+                failure.File.clear();
+            if (failure.Status != RUN_OUT_OF_MEMORY) failure.Code = "check-failed";
+            State.SerialInKit = 0;
+            if (!r.Force) throw;
+            checked = failure.Messages;
+        }
+    }
+    OnGame(g, "save-failed", save(SaveOptions{r.To, r.Backup, r.WaitMilliseconds}));
+    if (r.To) return checked;
+    try {
+        GameRef fresh = LoadGame(g.GameDir, g.RootDir, g.Given);
+        const uint64_t serial = g.Serial;
+        g = std::move(*fresh);
+        g.Serial = serial;
+        State.SerialInKit = serial;
+    } catch (KitFailure& failure) {
+        g.Edit.reset();
+        g.Edited.clear();
+        g.ConfigEdits = 0;
+        g.EditProblem = "the game was saved but did not load again: load it again";
+        failure.Code = "reload-failed";
+        throw;
+    }
+    return checked;
+}
 
 std::string FieldText(const char* field, size_t width) {
     std::string out(Cp437Utf8Size(width), '\0');
@@ -402,6 +623,8 @@ GameRef LoadGame(const std::string& gameDir, const std::string& rootDir,
             CopyStarbases(*game);
             CopyMinefields(*game);
             CopyHostFiles(*game);
+            TakeStored(*game);
+            BeginEdit(*game);
             return true;
         });
     } catch (KitFailure& failure) {
@@ -412,6 +635,11 @@ GameRef LoadGame(const std::string& gameDir, const std::string& rootDir,
     // The kit holds this very game now: no need to put it back for a query.
     State.SerialInKit = game->Serial;
     return game;
+}
+
+void NoteEdit(GameData& game, const EditedField& field) {
+    game.Edited.insert(field);
+    if (State.SerialInKit == game.Serial) State.SerialInKit = 0;
 }
 
 void WithGameInKit(const GameData& game, void (*query)(void* context), void* context) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "kit/data/mines.h"
 #include "kit/data/planet.h"
 #include "kit/data/planetnm.h"
+#include "kit/data/records.h"
 #include "kit/data/ship.h"
 #include "kit/data/starbase.h"
 #include "kit/data/torpspec.h"
@@ -32,6 +34,10 @@
 #include "kit/ext/mapgeom.h"
 #include "kit/ext/tally.h"
 #include "kit/ext/worm.h"
+
+namespace hostkit {
+struct GameEdit;
+}
 
 namespace hkpy {
 
@@ -111,6 +117,13 @@ struct AuxCopy {
     std::array<uint16_t, ShipSlots> RemoteControlWords, RemoteOwnerWords;
 };
 
+// A field a script assigned: the kind's index in RecordKinds(), the record's
+// number and the field's index in the kind's declaration.
+struct EditedField {
+    uint16_t Kind, Number, Field;
+    auto operator<=>(const EditedField&) const = default;
+};
+
 struct GameData {
     uint64_t Serial = 0;  // tells the game in the kit apart from the others
     std::string GameDir, RootDir;
@@ -150,9 +163,20 @@ struct GameData {
     std::array<uint16_t, PlayerSlots> PlayerRace{};
     ScoreTally Tally, TallySquared;
     MapGeometry Map{};
+
+    // What saving needs: the file images and pristine records taken right
+    // after the load (none for a game restored from a pickle, or EditProblem
+    // says why), every stored record of every kind as loaded (field bytes in
+    // declaration order, by kind of RecordKinds()), the fields assigned since
+    // and how many pconfig.src parameters were set since.
+    std::shared_ptr<GameEdit> Edit;
+    std::string EditProblem;
+    std::vector<std::vector<unsigned char>> Stored;
+    std::set<EditedField> Edited;
+    unsigned ConfigEdits = 0;
 };
 
-using GameRef = std::shared_ptr<const GameData>;
+using GameRef = std::shared_ptr<GameData>;
 
 // Loads the game through the kit's load sequences and copies it out; throws
 // KitFailure, saying what failed, when the kit refuses it. A game directory
@@ -161,6 +185,33 @@ using GameRef = std::shared_ptr<const GameData>;
 GameRef LoadGame(const std::string& gameDir, const std::string& rootDir,
                  std::shared_ptr<const void> given);
 
+// Records that a script changed a field: saving writes it, and the kit's
+// tables are put back from the copy before the next query.
+void NoteEdit(GameData& game, const EditedField& field);
+// The game's copy of record `number` of `kind`, or null when the game holds
+// none (an empty slot, a kind the module keeps otherwise).
+void* CopiedRecord(GameData& game, const RecordKind& kind, int number);
+
+// Sets a pconfig.src parameter in the game's edit (written by the next save)
+// and its copy of the configuration; throws KitFailure with the kit's reason
+// for a refusal ("refused"), or for a game that cannot be saved ("not-loaded").
+void SetConfigText(GameData& game, const std::string& name, const std::string& value);
+
+struct SaveRequest {
+    const char* To = nullptr;  // null: in place
+    int Backup = 1;
+    unsigned WaitMilliseconds = 3000;
+    bool Force = false;
+};
+// Saves the edited game with the kit's save engine, after a check: the game
+// is first written into a staging directory and loaded from there; when that
+// load fails the save is refused ("check-failed", the load's messages, file
+// and line) unless `Force`. A save in place then loads the game again into
+// `game` (the same serial), edits cleared; a save elsewhere leaves it as it
+// is. Answers the check load's messages; throws KitFailure ("not-loaded",
+// "check-failed", "save-failed", "reload-failed") and writes nothing but
+// for "reload-failed", which follows a good save.
+std::vector<std::string> SaveGameData(GameData& game, const SaveRequest& request);
 // The game as bytes, and back: for pickle. RestoreGame throws
 // std::invalid_argument for bytes SaveGame of this build did not write.
 std::string SaveGame(const GameData& game);

@@ -8,6 +8,9 @@
 //   hostkit_pytest_helper query DIR [ROOT]
 //       loads the game and answers the queries on standard input, one line
 //       each, as the kit answers them (see Answer).
+//   hostkit_pytest_helper lock DIR
+//       takes the kit's lock of the game directory, says "locked" and holds it
+//       until standard input ends.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -414,6 +417,20 @@ int Query(const char* dir, const char* root) {
     return std::cout ? 0 : 1;
 }
 
+int Lock(const char* dir) {
+    SuppressKitBanner();
+    SetMessageConsole(KitStderr());
+    KitStartup();
+    GameDirectory = dir;
+    if (LockGameDirectory(0) != 1) return 1;
+    std::cout << "locked" << std::endl;
+    std::string line;
+    while (std::getline(std::cin, line)) {}
+    UnlockGameDirectory();
+    KitShutdown();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -438,8 +455,10 @@ int main(int argc, char** argv) {
     }
     if ((argc == 3 || argc == 4) && strcmp(argv[1], "query") == 0)
         return Query(argv[2], argc == 4 ? argv[3] : ".");
+    if (argc == 3 && strcmp(argv[1], "lock") == 0) return Lock(argv[2]);
     fprintf(stderr,
             "usage: hostkit_pytest_helper write DIR sample|varied|wrap|small|other\n"
-            "       hostkit_pytest_helper query DIR [ROOT]\n");
+            "       hostkit_pytest_helper query DIR [ROOT]\n"
+            "       hostkit_pytest_helper lock DIR\n");
     return 2;
 }
