@@ -1004,7 +1004,8 @@ TEST(DumpSchema, MembersComeInTheDeclarationsOrder) {
 }
 
 // Every shape once: each file of a game with and without --all, files that
-// are not read, every file damaged (errors), and a name that is no file.
+// are not read, records holding extreme values, every file damaged
+// (errors), and a name that is no file.
 TEST(DumpSchema, EveryDumpValidates) {
     const std::string python = PYTHON_BINARY;
     if (python.empty()) GTEST_SKIP() << "no python3";
@@ -1024,6 +1025,32 @@ TEST(DumpSchema, EveryDumpValidates) {
         TestGame g(sample);
         keep(g.path(), files, false);
         keep(g.path(), files, true);
+    }
+    // Records of every declared kind all of whose bytes are 0xFF (the largest
+    // unsigned values, -1) or 0x80 (below 0 where signed): any value a file
+    // may hold is one the schema takes. auxdata.hst keeps its version and turn.
+    for (const uint8_t fill : {uint8_t{0xFF}, uint8_t{0x80}}) {
+        TestGame g(MakeSampleGame(20));
+        for (const RecordKind& kind : RecordKinds()) {
+            const std::string file = LoadSteps[kind.Step].File;
+            Bytes bytes = g.dir().ReadBytes(file);
+            uint32_t from = RecordFileOffset(&kind, kind.First);
+            uint32_t to = kind.Flags & RECORDS_BY_COLUMN
+                              ? RecordsFileEnd(&kind)
+                              : from + std::min(3u, RecordCount(kind)) * kind.FileRecordSize;
+            if (strcmp(kind.Name, "auxdata") == 0) {
+                from = FieldFileOffset(
+                    &kind,
+                    static_cast<uint16_t>(FieldIndex(&kind, FindField(&kind, "header_extra"))), 1);
+                to = AuxBuildQueueOffset;
+            }
+            ASSERT_LE(to, bytes.size()) << kind.Name;
+            std::fill(bytes.begin() + from, bytes.begin() + to, fill);
+            g.dir().WriteBytes(file, bytes);
+        }
+        for (const RecordKind& kind : RecordKinds())
+            if (!(kind.Flags & (RECORDS_FRAME | RECORDS_NESTED)))
+                keep(g.path(), {LoadSteps[kind.Step].File}, fill == 0xFF);
     }
     Random rnd{99};
     for (int i = 0; i < LoadStepCount; ++i) {
