@@ -19,6 +19,8 @@ void Say(char* why, size_t whySize, const char* format, ...) {
     if (!why || whySize == 0) return;
     va_list args;
     va_start(args, format);
+    // The analyzer loses track of va_start here as in the message module.
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
     vsnprintf(why, whySize, format, args);
     va_end(args);
 }
