@@ -179,6 +179,68 @@ TEST(Records, FieldsAreFoundAtTheirFileOffsets) {
     EXPECT_EQ(RecordFileOffset(FindRecordKind("hull"), 105), 104u * 60);
 }
 
+// The ranges an edit may give are the setters' (and the file's, where no
+// setter checks): the value at each bound and one beyond it.
+TEST(Records, EditsTakeTheSettersRanges) {
+    struct Case {
+        const char* kind;
+        const char* field;
+        const char* low;   // lowest accepted
+        const char* high;  // highest accepted
+        const char* why;   // for the values beyond
+    };
+    const Case cases[] = {
+        {"ship", "owner", "0", "11", "owner must be 0 to 11"},
+        {"ship", "warp", "0", "9", "warp must be 0 to 9"},
+        {"ship", "engine", "1", "9", "engine must be 1 to 9"},
+        {"ship", "hull", "1", "105", "hull must be 1 to 105"},
+        {"ship", "beam_count", "0", "20", "beam_count must be 0 to 20"},
+        {"ship", "torpedo_type", "0", "10", "torpedo_type must be 0 to 10"},
+        {"ship", "damage", "0", "150", "damage must be 0 to 150"},
+        {"ship", "tow_target", "0", "500", "tow_target must be 0 to 500"},
+        {"ship", "waypoint_dx", "-32768", "32767", "waypoint_dx must be -32768 to 32767"},
+        {"ship", "mission", "0", "65535", "mission must be 0 to 65535"},
+        {"planet", "density", "1", "100", "density must be 1 to 100"},
+        {"planet", "colonist_tax", "0", "100", "colonist_tax must be 0 to 100"},
+        {"planet", "native_happiness", "-300", "100", "native_happiness must be -300 to 100"},
+        {"planet", "cargo", "0", "4294967295", "cargo must be 0 to 4294967295"},
+        {"starbase", "defense", "0", "200", "defense must be 0 to 200"},
+        {"starbase", "fighters", "0", "60", "fighters must be 0 to 60"},
+        {"starbase", "tech", "0", "10", "tech must be 0 to 10"},
+        {"starbase", "hull_slot", "0", "20", "hull_slot must be 0 to 20"},
+        {"minefield", "x", "0", "10000", "x must be 0 to 10000"},
+        {"minefield", "type", "normal", "web", "type must be normal (0) or web (1)"},
+        {"auxdata", "major_version", "3", "3", "major_version must be 3"},
+        {"auxdata", "ship_bytes", "0", "255", "ship_bytes must be 0 to 255"},
+        {"build_queue_entry", "planet_id", "0", "500", "planet_id must be 0 to 500"},
+    };
+    for (const Case& c : cases) {
+        const FieldDecl* f = FindField(FindRecordKind(c.kind), c.field);
+        ASSERT_NE(f, nullptr) << c.kind << "." << c.field;
+        int64_t low = 0;
+        int64_t high = 0;
+        char why[128] = "";
+        ASSERT_EQ(ParseFieldElement(*f, c.low, &low, why, sizeof why), 1) << why;
+        ASSERT_EQ(ParseFieldElement(*f, c.high, &high, why, sizeof why), 1) << why;
+        for (const int64_t beyond : {low - 1, high + 1}) {
+            EXPECT_EQ(CheckFieldElement(*f, beyond, why, sizeof why), 0) << c.field << beyond;
+            EXPECT_STREQ(why, c.why);
+        }
+    }
+    // Secrets are not edited as bytes, nor is the build queue's stand-in.
+    char why[128] = "";
+    for (const char* name : {"password_area1", "password_area2"}) {
+        const FieldDecl* f = FindField(FindRecordKind("game_header"), name);
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->Flags & FIELD_SECRET);
+        EXPECT_EQ(CheckFieldElement(*f, 0, why, sizeof why), 0);
+    }
+    EXPECT_EQ(
+        CheckFieldElement(*FindField(FindRecordKind("auxdata"), "build_queue"), 0, why, sizeof why),
+        0);
+    EXPECT_STREQ(why, "build_queue is read-only");
+}
+
 // Files of random bytes, so that each field has a value of its own: loaded by
 // the kit's loaders, every stored element must hold its bytes from the file.
 class RecordsOnDisk : public KitTest {
