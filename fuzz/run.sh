@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 seconds="${FUZZ_SECONDS:-25}"
 jobs="${FUZZ_JOBS:-4}"
-targets="${FUZZ_TARGETS:-config values hullfunc wormhole names auxdata binary run hostkit_dump hostkit_check history}"
+targets="${FUZZ_TARGETS:-config values hullfunc wormhole names auxdata binary run save hostkit_dump hostkit_check history}"
 out=build/fuzz
 
 cmake -S fuzz -B "$out" -G Ninja -DCMAKE_CXX_COMPILER="${FUZZ_CXX:-clang++-14}" >/dev/null

@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
         ok &= Put(dump / kDumpFiles[i], Byte(i) + Slurp(game / kDumpFiles[i]));
 
     // Whole runs and whole checks: every file removed, cut in half, and as it is.
-    for (const char* target : {"run", "hostkit_check"}) {
+    for (const char* target : {"run", "hostkit_check", "save"}) {
         fs::path run = dir(target);
         for (int i = 0; i < static_cast<int>(std::size(kRunFiles)); ++i) {
             const std::string bytes = Slurp(game / kRunFiles[i]);
