@@ -9,7 +9,8 @@
 #   run (strace), and the games a second of
 #   hostkit scores over many games in one run, and the peak memory of
 #   scores, check and history over 10 to 10,000 games.
-# Then the Google Benchmark benchmarks. Settings through the environment:
+# Then the Google Benchmark benchmarks, the readers' and a save's against a
+# load. Settings through the environment:
 #   RUNS (hyperfine runs per command, default 1000), ROUNDS (default 3),
 #   GROWTH_RUNS (default 100), GAMES (games of the many-games run, default
 #   500), MANY_RUNS (its hyperfine runs, default 30).
@@ -279,6 +280,18 @@ echo "== Google Benchmark"
 "$bin/bench/navrank_bench" --benchmark_out="$work/gbench.csv" --benchmark_out_format=csv
 awk -F, '/^"BM_FgetsPlain/ {p = $3} /^"BM_FgetsTextMode/ {t = $3}
     END {if (p && t) printf "text-mode fgets / plain fgets per byte: %.2f (goal <= 1.5)\n", t / p}' "$work/gbench.csv"
+# A save in place after one edit against the load it starts from, on memory
+# (where the flushes cost next to nothing) and on the temp directory's disk.
+awk -F, '/^"BM_LoadOnly\/memory:1"/ {l = $3} /^"BM_LoadForEdit\/memory:1"/ {b = $3}
+    /^"BM_SaveInPlace\/pdata:0\/backup:1\/memory:1"/ {s = $3}
+    /^"BM_SaveInPlace\/pdata:1\/backup:1\/memory:1"/ {p = $3}
+    /^"BM_SaveInPlace\/pdata:0\/backup:1\/memory:0"/ {sd = $3}
+    /^"BM_SaveInPlace\/pdata:1\/backup:1\/memory:0"/ {pd = $3}
+    END {if (l && s && p) {
+        printf "save of ship.hst / load, without the flushes: %.2f (goal <= 1)\n", s / l
+        printf "save of pdata.hst / load, without the flushes: %.2f (goal <= 1)\n", p / l
+        printf "with the flushes (disk): ship.hst %.3f ms, pdata.hst %.3f ms; load + edit begun %.3f ms\n", sd, pd, b}}' \
+    "$work/gbench.csv"
 
 rm -rf "$work"/grow-* "$work"/cg.* "$work/league"
 echo
