@@ -47,9 +47,6 @@ const char* const kEditStatusText =
 
 namespace {
 
-// The wait for the game's lock, as long as navrank waits for it.
-constexpr unsigned kLockWaitMilliseconds = 3000;
-
 constexpr size_t kWhySize = 256;
 
 std::string Trimmed(std::string_view text) {
@@ -905,7 +902,7 @@ private:
             return false;
         }
         std::string messages;
-        const SaveOptions options{staging.Path().c_str(), 0, kLockWaitMilliseconds};
+        const SaveOptions options{staging.Path().c_str(), 0, DefaultSaveOptions.WaitMilliseconds};
         if (RunGuarded([&] { return SaveGameEdit(edit_, &options); }, &messages) != 1) {
             Refuse("unable to check the edited game: " +
                    Reason(messages, "the kit ended the save"));
@@ -959,7 +956,7 @@ private:
         }
         std::string messages;
         const SaveOptions options{request_.ToDir.empty() ? nullptr : request_.ToDir.c_str(),
-                                  request_.Backup ? 1 : 0, kLockWaitMilliseconds};
+                                  request_.Backup ? 1 : 0, DefaultSaveOptions.WaitMilliseconds};
         if (RunGuarded([&] { return SaveGameEdit(edit_, &options); }, &messages) != 1) {
             Refuse(Reason(messages, "the kit ended the save"));
             return;
