@@ -174,9 +174,10 @@ void AssignField(GameData& game, const RecordKind& kind, uint16_t field, int num
 
 inline int NumberOf(const GameHeaderView&) { return 1; }
 inline int NumberOf(const TurnHeaderView&) { return 1; }
+// The kit's record number: the build queue's entries count from 1 there.
 template <int K>
 int NumberOf(const Record<K>& r) {
-    return r.Id;
+    return K == KIND_QUEUE_ENTRY ? r.Id + 1 : r.Id;
 }
 
 // The object's record in the game's copy; KeyError when the game holds it no

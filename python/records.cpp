@@ -899,12 +899,7 @@ void BindHostFiles(py::module_& m) {
             return ": planet " + std::to_string(Of(r).PlanetId) + ", owner " +
                    std::to_string(Of(r).Owner) + ", " + std::to_string(Of(r).Points) + " points";
         });
-    HK_FIELD(entry, "planet_id", PlanetId, "The planet of the starbase.");
-    HK_TUPLE(entry, "order", Order, "The six values of the build order.");
-    HK_FIELD(entry, "order_extra", OrderExtra, "The order's seventh value.");
-    HK_FIELD(entry, "owner", Owner, "The player whose change penalty applies.");
-    HK_FIELD(entry, "points", Points, "Priority; the queue is sorted highest first.");
-    HK_TUPLE(entry, "extra", Extra, "Four bytes kept as read.");
+    DeclaredFields(entry, "build_queue_entry");
     ValueSemantics(entry, {});
 
     auto remote = RecordClass<KIND_REMOTE_CONTROL>(

@@ -515,6 +515,8 @@ void* CopiedRecord(GameData& g, const RecordKind& kind, int number) {
     if (name == "planet_name") return g.PlanetNames[n].data();
     if (name == "game_header") return &g.Header;
     if (name == "turn_header") return g.Turn ? &*g.Turn : nullptr;
+    if (name == "build_queue_entry")
+        return g.Aux && n <= g.Aux->Queue.size() ? &g.Aux->Queue[n - 1] : nullptr;
     return nullptr;
 }
 

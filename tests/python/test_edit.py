@@ -162,7 +162,7 @@ def test_assigning_what_every_member_shows_changes_nothing(hostkit_module, game_
     game = hostkit_module.load(game_dir("varied"))
     records = [*game.ships, *game.planets, *game.starbases, *game.minefields, *game.hulls,
                *game.engines, *game.beams, *game.torpedoes, *game.planet_coordinates,
-               game.game_header, game.turn_header]
+               *game.aux_data.build_queue, game.game_header, game.turn_header]
     assigned = 0
     for record in records:
         for attribute in settable(type(record)):
@@ -211,13 +211,21 @@ def test_a_save_writes_only_the_files_with_edits(hostkit_module, copy_game):
     game = hostkit_module.load(path)
     game.planets[next(iter(game.planets)).id].mines = 321
     game.hulls[3].crew = 12
+    game.aux_data.build_queue[39].owner = 4
     game.save()
     after = snapshot(path)
     written = {n for n in after if n not in before or after[n] != before[n]}
-    assert written == {"pdata.hst", "pdata.hst.bak", "hullspec.dat", "hullspec.dat.bak"}
+    assert written == {"pdata.hst", "pdata.hst.bak", "hullspec.dat", "hullspec.dat.bak",
+                       "auxdata.hst", "auxdata.hst.bak"}
     again = hostkit_module.load(path)
     assert again.hulls[3].crew == 12 and again.hulls == game.hulls
     assert again.planets == game.planets
+    assert again.aux_data.build_queue[39].owner == 4
+    assert again.aux_data.build_queue == game.aux_data.build_queue
+    # The queue's entries: 26 bytes each from 1879 on, the owner in bytes 16-17.
+    owner = 1879 + 26 * 39 + 16
+    assert changed_offsets(before["auxdata.hst"][0], after["auxdata.hst"][0]) and set(
+        changed_offsets(before["auxdata.hst"][0], after["auxdata.hst"][0])) <= {owner, owner + 1}
 
 
 def test_a_save_without_edits_writes_nothing(hostkit_module, copy_game):
@@ -247,6 +255,22 @@ def test_a_save_without_backup_keeps_no_old_file(hostkit_module, copy_game):
     names = {p.name for p in path.iterdir()}
     assert "ship.hst.bak" not in names and hostkit_module.load(path).ships[1].crew == 9
     assert not [n for n in names if ".tmp-" in n or n.endswith(".intent")]
+
+
+def test_a_file_changed_since_the_load_is_not_overwritten(hostkit_module, copy_game):
+    path = copy_game("sample")
+    game = hostkit_module.load(path)
+    other = hostkit_module.load(path)
+    other.ships[2].crew = 11
+    other.save()
+    changed = snapshot(path)
+    game.ships[1].crew = 77
+    with pytest.raises(hostkit_module.GameError) as caught:
+        game.save()
+    assert caught.value.code == "save-failed" and "changed since it was loaded" in str(caught.value)
+    assert snapshot(path) == changed and game.edited
+    ships = hostkit_module.load(path).ships
+    assert (ships[1].crew, ships[2].crew) == (10, 11)
 
 
 def test_a_freed_slot_leaves_the_game_at_the_save(hostkit_module, copy_game):
@@ -294,8 +318,14 @@ def test_force_writes_what_the_load_refuses(hostkit_module, copy_game):
     game = hostkit_module.load(path)
     stale_turn(game)
     game.ships[1].owner = 2
-    with pytest.raises(hostkit_module.GameError):
+    with pytest.raises(hostkit_module.GameError) as caught:
         game.save(force=True)  # written, but the game does not load again
+    assert caught.value.code == "reload-failed" and caught.value.file == "auxdata.hst"
+    # What was written is no edit of the game any more; the game cannot be saved again.
+    assert not game.edited
+    with pytest.raises(hostkit_module.GameError) as caught:
+        game.save()
+    assert caught.value.code == "not-loaded" and "load it again" in str(caught.value)
     with pytest.raises(hostkit_module.GameError) as caught:
         hostkit_module.load(path)
     assert caught.value.file == "auxdata.hst"
