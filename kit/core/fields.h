@@ -68,6 +68,7 @@ struct FieldDecl {
     const char* Group = nullptr;  ///< nested object ("build", "turn"); MEANING_RECORDS: the kind
     uint32_t Flags = 0;           ///< FieldFlag bits
     const char* Description = nullptr;  ///< one line
+    uint32_t Columns = 0;  ///< an array shown as rows of this many elements; 0: one row
 
     // Modifiers, for the declaration tables: each returns a changed copy.
     constexpr FieldDecl Range(int64_t low, int64_t high) const {
@@ -113,6 +114,12 @@ struct FieldDecl {
     constexpr FieldDecl ReadOnly() const { return With(FIELD_READ_ONLY); }
     constexpr FieldDecl ShowsName() const { return With(FIELD_SHOWS_NAME); }
     constexpr FieldDecl Secret() const { return With(FIELD_SECRET); }
+    /// An array that tools show as rows of `columns` elements (a matrix).
+    constexpr FieldDecl InRows(uint32_t columns) const {
+        FieldDecl d = *this;
+        d.Columns = columns;
+        return d;
+    }
     constexpr FieldDecl Describe(const char* text) const {
         FieldDecl d = *this;
         d.Description = text;

@@ -110,7 +110,8 @@ inline constexpr FieldDecl AuxDataFields[] = {
         .Reserved()
         .Describe("One byte per ship 0 to 500, kept as read."),
     FieldInt16("alliance_matrix", offsetof(AuxDataRecord, AllianceMatrix),
-               AuxMatrixPlayers* AuxMatrixPlayers)
+               uint32_t{AuxMatrixPlayers} * AuxMatrixPlayers)
+        .InRows(AuxMatrixPlayers)
         .Describe("13 x 13 relation words, row a then column b: a's offers to b."),
     FieldInt16("ship_status", offsetof(AuxDataRecord, ShipStatus), ShipSlots)
         .Describe("One word per ship 0 to 500; bit 15: cloaked."),

@@ -47,6 +47,7 @@ TEST(Records, NamesAreUniqueSnakeCaseAndDescribed) {
             EXPECT_TRUE(f.Description && *f.Description) << k.Name << "." << f.Name;
             EXPECT_TRUE(!f.Group || IsSnakeCase(f.Group)) << k.Name << "." << f.Name;
             EXPECT_LE(f.Low, f.High) << k.Name << "." << f.Name;
+            EXPECT_TRUE(f.Columns == 0 || f.Count % f.Columns == 0) << k.Name << "." << f.Name;
             EXPECT_EQ(FindField(&k, f.Name), &f);
             EXPECT_EQ(FieldIndex(&k, &f), i);
             if (f.Meaning == MEANING_RECORDS) {
