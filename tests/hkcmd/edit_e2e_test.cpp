@@ -244,9 +244,10 @@ TEST(HostkitSet, RefusedValuesWriteNothing) {
     EXPECT_EQ(Files(dir.path()), before);
 
     // --json says why as well, before the load or after it.
-    for (const auto& [field, says] : {std::pair{"warp=3", "is not in use"},
-                                      std::pair{"warp=10", "warp must be 0 to 9"}}) {
-        ChildResult r = Hostkit({"set", "--json", dir.path(), "ship", std::to_string(empty), field});
+    for (const auto& [field, says] :
+         {std::pair{"warp=3", "is not in use"}, std::pair{"warp=10", "warp must be 0 to 9"}}) {
+        ChildResult r =
+            Hostkit({"set", "--json", dir.path(), "ship", std::to_string(empty), field});
         EXPECT_EQ(r.status, 1);
         Json j = ParseOut(r);
         EXPECT_NE(j["refused"].String().find(says), std::string::npos) << r.out;
@@ -380,6 +381,25 @@ TEST(HostkitSet, TheStagedCopyIsRemoved) {
     std::filesystem::remove_all(tmp);
 }
 
+// A warning of check's does not stop the write; it is shown.
+TEST(HostkitSet, WarningsAreShownAndWritten) {
+    GameDir dir;
+    WriteGame(dir);
+    // Starbase 1 lies at planet 1, both the first player's.
+    ChildResult r = Hostkit({"set", "--json", dir.path(), "starbase", "1", "owner=2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("bdata.hst: warning: starbase 1: owner 2, but the planet's owner is 1 "
+                         "[starbase-owner-mismatch]"),
+              std::string::npos)
+        << r.err;
+    Json j = ParseOut(r);
+    ASSERT_EQ(j["warnings"].Size(), 1u) << r.out;
+    EXPECT_EQ(j["warnings"][0]["code"].String(), "starbase-owner-mismatch");
+    EXPECT_TRUE(j["errors"].Empty());
+    EXPECT_EQ(j["written"].Strings(), std::vector<std::string>{dir.File("bdata.hst")});
+    EXPECT_TRUE(j["refused"].IsNull());
+}
+
 // pconfig.src: one line replaced, every other byte kept.
 TEST(HostkitSet, ConfigParameterReplacesItsLineOnly) {
     GameDir dir;
@@ -448,6 +468,70 @@ TEST(HostkitSet, ToWritesTheWholeGameElsewhere) {
     EXPECT_NE(r.err.find("is a symbolic link"), std::string::npos) << r.err;
     std::filesystem::remove(link);
     EXPECT_EQ(Files(dir.path()), before);
+}
+
+// Specification files found in the root directory are other games' too:
+// never written in place, written into a directory of the game's own.
+TEST(HostkitSet, RootFilesOnlyIntoADirectoryOfTheirOwn) {
+    GameDir dir;
+    const SampleGame game = MakeSampleGame(40);
+    const std::string root = dir.Subdir("root");
+    const std::string gameDir = dir.Subdir("game");
+    ASSERT_TRUE(WriteSpecFiles(root, game));
+    ASSERT_TRUE(WriteHostFiles(gameDir, game));
+    const Snapshot rootBefore = Files(root);
+    const Snapshot gameBefore = Files(gameDir);
+    ChildResult r = Hostkit({"set", "--root", root, gameDir, "hull", "5", "name=Zed"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("root directory"), std::string::npos) << r.err;
+    EXPECT_EQ(Files(root), rootBefore);
+    EXPECT_EQ(Files(gameDir), gameBefore);
+
+    const std::string to = dir.File("copy");
+    r = Hostkit({"set", "--root", root, "--to", to, gameDir, "hull", "5", "name=Zed"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Files(root), rootBefore);
+    EXPECT_EQ(Files(gameDir), gameBefore);
+    const Snapshot copy = Files(to);
+    EXPECT_EQ(copy.size(), rootBefore.size() + gameBefore.size());
+    EXPECT_NE(copy.at("hullspec.dat"), rootBefore.at("hullspec.dat"));
+    EXPECT_EQ(copy.at("race.nm"), rootBefore.at("race.nm"));
+    EXPECT_EQ(copy.at("ship.hst"), gameBefore.at("ship.hst"));
+    // The copy is a game of its own, without the root.
+    EXPECT_EQ(Hostkit({"check", to}).status, 0);
+}
+
+// What cannot be used or read refuses; output that is lost is no success.
+TEST(HostkitSet, FailuresAreNeverSuccess) {
+    GameDir dir;
+    unsigned ship = 0;
+    WriteGame(dir, &ship);
+    ChildResult r = Hostkit({"set", dir.File("missing"), "ship", "1", "warp=1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("game directory '" + dir.File("missing") + "'"), std::string::npos)
+        << r.err;
+    const std::string doc = dir.path() + ".json";
+    std::ofstream(doc, std::ios::binary) << "[{\"file\": \"ship.hst\", \"records\": [";
+    r = Hostkit({"restore", dir.path(), doc});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is not a dump"), std::string::npos) << r.err;
+    std::ofstream(doc, std::ios::binary) << "[{\"file\": \"nothing.hst\"}]";
+    r = Hostkit({"restore", dir.path(), doc});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("which is no host file"), std::string::npos) << r.err;
+    r = Hostkit({"restore", dir.path(), doc + ".missing"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("unable to read"), std::string::npos) << r.err;
+    std::filesystem::remove(doc);
+
+    // Written, but the report lost: status 1.
+    ProgramOptions full;
+    full.stdoutPath = "/dev/full";
+    r = RunProgramWith({HostkitBinary(), "set", dir.path(), "ship", std::to_string(ship),
+                        ship % 10 == 0 ? "warp=1" : "warp=0"},
+                       "", full);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("unable to write to standard output"), std::string::npos) << r.err;
 }
 
 TEST(HostkitCopy, EveryLoadedFileByteExact) {
@@ -567,9 +651,8 @@ TEST(HostkitRestore, AFieldOfAGroup) {
     WriteGame(dir);
     const Bytes before = dir.ReadBytes("bdata.hst");
     const std::string doc = dir.path() + ".json";
-    std::ofstream(doc, std::ios::binary)
-        << Edited(Dump(dir, {"bdata.hst"}), "\"number\": 2,", "\"hull_slot\": 0",
-                  "\"hull_slot\": 7");
+    std::ofstream(doc, std::ios::binary) << Edited(Dump(dir, {"bdata.hst"}), "\"number\": 2,",
+                                                   "\"hull_slot\": 0", "\"hull_slot\": 7");
     ChildResult r = Hostkit({"restore", "--no-backup", dir.path(), doc});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "starbase 2 hull_slot: 0 -> 7");
