@@ -205,26 +205,40 @@ int ParseFieldAssignment(const RecordKind& kind, uint16_t number, const std::str
     }
     std::string name = assignment.substr(0, equals);
     const std::string value = assignment.substr(equals + 1);
-    // FIELD[INDEX]: one element of an array.
-    long long index = -1;
-    if (const size_t open = name.find('['); open != std::string::npos) {
+    // FIELD[INDEX]: one element of an array; FIELD[ROW][COLUMN] of a matrix.
+    std::vector<long long> indexes;
+    const size_t open = name.find('[');
+    for (size_t at = open; at != std::string::npos && at < name.size();) {
         char* end = nullptr;
-        const std::string digits = name.substr(open + 1);
         errno = 0;
-        index = digits.empty() || digits[0] < '0' || digits[0] > '9'
-                    ? -1
-                    : strtoll(digits.c_str(), &end, 10);
-        if (index < 0 || errno || !end || strcmp(end, "]") != 0) {
-            *why = label + "'" + name + "' is not FIELD or FIELD[INDEX]";
+        const char* digits = name.c_str() + at + 1;
+        const long long i =
+            name[at] != '[' || *digits < '0' || *digits > '9' ? -1 : strtoll(digits, &end, 10);
+        if (i < 0 || errno || !end || *end != ']' || indexes.size() == 2) {
+            *why = label + "'" + name + "' is not FIELD, FIELD[INDEX] or FIELD[ROW][COLUMN]";
             return 0;
         }
-        name.resize(open);
+        indexes.push_back(i);
+        at = static_cast<size_t>(end + 1 - name.c_str());
     }
+    if (open != std::string::npos) name.resize(open);
     std::string reason;
     const FieldDecl* field = FindFieldForEdit(kind, name, &reason);
     if (!field) {
         *why = label + reason;
         return 0;
+    }
+    long long index = indexes.empty() ? -1 : indexes[0];
+    if (indexes.size() == 2) {
+        const long long columns = field->Columns;
+        if (!columns || indexes[1] >= columns || indexes[0] * columns >= field->Count) {
+            *why = label + field->Name +
+                   (columns ? " has rows 0 to " + std::to_string(field->Count / columns - 1) +
+                                  " of columns 0 to " + std::to_string(columns - 1)
+                            : std::string(" is no matrix: give FIELD[INDEX]"));
+            return 0;
+        }
+        index = indexes[0] * columns + indexes[1];
     }
     if (!Settable(*field)) {
         *why = label + NotSettable(*field);
@@ -503,12 +517,27 @@ private:
             edit.Text.assign(v.GetString(), v.GetStringLength());
             if (!CheckText(kind, f, edit.Text, &why)) return Refuse(label + why);
         } else if (FieldElements(f) > 1) {
-            if (!v.IsArray() || v.Size() != FieldElements(f))
+            // A matrix is shown as its rows.
+            std::vector<const Value*> elements;
+            const uint32_t columns = f.Columns ? f.Columns : FieldElements(f);
+            if (v.IsArray() && v.Size() * columns == FieldElements(f)) {
+                for (const Value& row : v.GetArray()) {
+                    if (!f.Columns) {
+                        elements.push_back(&row);
+                    } else if (row.IsArray() && row.Size() == columns) {
+                        for (const Value& e : row.GetArray()) elements.push_back(&e);
+                    }
+                }
+            }
+            if (elements.size() != FieldElements(f))
                 return Refuse(label + f.Name + " takes a list of " +
-                              std::to_string(FieldElements(f)) + " values, not " + Shown(v));
-            for (const Value& e : v.GetArray()) {
+                              (f.Columns ? std::to_string(FieldElements(f) / f.Columns) +
+                                               " rows of " + std::to_string(f.Columns)
+                                         : std::to_string(FieldElements(f))) +
+                              " values, not " + Shown(v));
+            for (const Value* e : elements) {
                 int64_t n = 0;
-                if (!Element(kind, number, f, e, &n)) return 0;
+                if (!Element(kind, number, f, *e, &n)) return 0;
                 edit.Values.push_back(n);
             }
         } else {
@@ -850,7 +879,11 @@ private:
                 if (old == e.Values[i]) continue;
                 StoreFieldElement(*e.Field, record, element, e.Values[i]);
                 std::string name = label;
-                if (FieldElements(*e.Field) > 1) name += "[" + std::to_string(element) + "]";
+                if (e.Field->Columns)
+                    name += "[" + std::to_string(element / e.Field->Columns) + "][" +
+                            std::to_string(element % e.Field->Columns) + "]";
+                else if (FieldElements(*e.Field) > 1)
+                    name += "[" + std::to_string(element) + "]";
                 if (first)
                     Note(name + ": " + Element(*e.Field, old) + " -> " +
                          Element(*e.Field, e.Values[i]));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/auxfile.h"
 #include "tests/support/fixture.h"
 #include "tests/support/hostkitrun.h"
 #include "tests/support/isolate.h"
@@ -667,6 +668,34 @@ TEST(HostkitRestore, AFieldOfAGroup) {
     EXPECT_EQ(dir.ReadBytes("bdata.hst"), restored);
     r = Hostkit({"set", "--no-backup", dir.path(), "starbase", "2", "hull_slot=7"});
     EXPECT_EQ(r.out, "nothing to change in " + dir.path() + "\n");
+    std::filesystem::remove(doc);
+}
+
+// A matrix is shown as its rows: restored from them, set by [ROW][COLUMN].
+TEST(HostkitRestore, AMatrixByItsRows) {
+    GameDir dir;
+    WriteGame(dir);
+    const Bytes before = dir.ReadBytes("auxdata.hst");
+    const std::string doc = dir.path() + ".json";
+    Json dump = Json::Parse(Dump(dir, {"auxdata.hst"}));
+    ASSERT_EQ(dump[0]["records"][0]["alliance_matrix"][1].Size(), 13u);
+    ASSERT_EQ(dump[0]["records"][0]["alliance_matrix"][1][2].Int(), 0);
+    // Row 1 is the second array of 13 numbers in the matrix.
+    std::string text = Dump(dir, {"auxdata.hst"});
+    const size_t row = text.find("[", text.find("[", text.find("\"alliance_matrix\"")) + 1);
+    const size_t second = text.find("[", text.find("]", row) + 1);
+    const size_t third = text.find("0", text.find(",", text.find(",", second) + 1));
+    text.replace(third, 1, "5");
+    std::ofstream(doc, std::ios::binary) << text;
+    ChildResult r = Hostkit({"restore", "--no-backup", dir.path(), doc});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "auxdata 1 alliance_matrix[1][2]: 0 -> 5");
+    const Bytes restored = dir.ReadBytes("auxdata.hst");
+    EXPECT_EQ(Differences(before, restored), std::vector<size_t>{auxfile::kAllianceAt + 26 + 4});
+    dir.WriteBytes("auxdata.hst", before);
+    r = Hostkit({"set", "--no-backup", dir.path(), "auxdata", "alliance_matrix[1][2]=5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.ReadBytes("auxdata.hst"), restored);
     std::filesystem::remove(doc);
 }
 
