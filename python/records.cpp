@@ -685,16 +685,31 @@ std::string Describe(const Race& r) {
 void BindSpecifications(py::module_& m) {
     auto race = RecordClass<KIND_RACE>(
         m, "Race", "A race: its names from race.nm and its hulls from truehull.dat.", Describe);
-    race.def_property_readonly(
-        "long_name", [](const Race& r) { return Utf8(Of(r).LongName); }, "The long name.");
-    race.def_property_readonly(
-        "short_name", [](const Race& r) { return Utf8(Of(r).ShortName); }, "The short name.");
-    race.def_property_readonly(
-        "adjective", [](const Race& r) { return Utf8(Of(r).Adjective); },
-        "The adjective, as the score table names the race.");
-    HK_TUPLE(race, "true_hulls", TrueHulls,
-             "The 20 hull numbers the race can build, by hull slot 1 to 20 (index 0 is slot 1); "
-             "0: none.");
+    // The names as the kit shows them (a blank one as "NoName"), set through
+    // race.nm's declaration.
+    const RecordKind& raceNames = KindNamed("race_name");
+    struct Shown {
+        const char* Field;
+        std::string RaceCopy::*Text;
+        const char* Doc;
+    };
+    static const Shown shown[] = {{"long_name", &RaceCopy::LongName, "The long name."},
+                                  {"short_name", &RaceCopy::ShortName, "The short name."},
+                                  {"adjective", &RaceCopy::Adjective,
+                                   "The adjective, as the score table raceNames the race."}};
+    for (const Shown& name : shown) {
+        const auto field =
+            static_cast<uint16_t>(FieldIndex(&raceNames, FindField(&raceNames, name.Field)));
+        race.def_property(
+            name.Field, [&name](const Race& r) { return Utf8(Of(r).*name.Text); },
+            [&raceNames, &name, field](const Race& r, const py::object& value) {
+                if (Utf8(Of(r).*name.Text).equal(value)) return;
+                AssignField(*r.Game, raceNames, field, r.Id, &r.Game->Races[At(r.Id)].Names, value);
+                ShowRaceNames(*r.Game, static_cast<uint16_t>(r.Id));
+            },
+            name.Doc);
+    }
+    DeclaredFields(race, "true_hull");
 
     auto hull = RecordClass<KIND_HULL>(
         m, "Hull", "A hull of hullspec.dat.", +[](const Hull& r) {

@@ -207,6 +207,7 @@ void CopySpecifications(GameData& g) {
         c.LongName = RaceLongName(r, nullptr);
         c.ShortName = RaceShortName(r, nullptr);
         c.Adjective = RaceAdjective(r, nullptr);
+        c.Names = *RaceNameRecordOf(r);
         for (uint16_t pos = 1; pos <= HullsPerRace; ++pos) c.TrueHulls[pos - 1] = TrueHull(r, pos);
     }
 }
@@ -515,9 +516,23 @@ void* CopiedRecord(GameData& g, const RecordKind& kind, int number) {
     if (name == "planet_name") return g.PlanetNames[n].data();
     if (name == "game_header") return &g.Header;
     if (name == "turn_header") return g.Turn ? &*g.Turn : nullptr;
+    if (name == "race_name") return &g.Races[n].Names;
+    if (name == "true_hull") return g.Races[n].TrueHulls.data();
     if (name == "build_queue_entry")
         return g.Aux && n <= g.Aux->Queue.size() ? &g.Aux->Queue[n - 1] : nullptr;
     return nullptr;
+}
+
+void ShowRaceNames(GameData& g, uint16_t race) {
+    RaceCopy& c = g.Races[race];
+    State.SerialInKit = 0;
+    Guarded(g.GameDir.c_str(), g.RootDir.c_str(), [&c, race] {
+        *RaceNameRecordOf(race) = c.Names;
+        c.LongName = RaceLongName(race, nullptr);
+        c.ShortName = RaceShortName(race, nullptr);
+        c.Adjective = RaceAdjective(race, nullptr);
+        return true;
+    });
 }
 
 void SetConfigText(GameData& g, const std::string& name, const std::string& value) {
@@ -681,7 +696,7 @@ constexpr uint64_t kLayout =
     sizeof(BeamSpec) * 17 + sizeof(TorpedoSpec) * 19 + sizeof(GameHeader) * 23 +
     sizeof(TurnHeader) * 29 + sizeof(HostConfigBlock) * 31 + sizeof(WormholeCopy) * 37 +
     sizeof(ScoreTally) * 41 + sizeof(MapGeometry) * 43 + sizeof(BuildQueueEntry) * 47 +
-    sizeof(PlanetLocation) * 53 + sizeof(RemoteControlCopy) * 59;
+    sizeof(PlanetLocation) * 53 + sizeof(RemoteControlCopy) * 59 + sizeof(RaceNameRecord) * 61;
 
 uint64_t Checksum(const char* data, size_t size) {
     uint64_t h = 14695981039346656037ull;  // FNV-1a
@@ -818,6 +833,7 @@ void Members(IO& io, G& g) {
         text(race.ShortName);
         text(race.Adjective);
         io.Plain(race.TrueHulls);
+        io.Plain(race.Names);
     }
     io.Plain(g.Header);
     io.Plain(g.HasPassword);

@@ -24,6 +24,7 @@
 #include "kit/data/mines.h"
 #include "kit/data/planet.h"
 #include "kit/data/planetnm.h"
+#include "kit/data/racename.h"
 #include "kit/data/records.h"
 #include "kit/data/ship.h"
 #include "kit/data/starbase.h"
@@ -88,8 +89,9 @@ struct MinefieldCopy {
 };
 
 struct RaceCopy {
-    std::string LongName, ShortName, Adjective;
+    std::string LongName, ShortName, Adjective;  // as the kit shows them
     std::array<uint16_t, HullsPerRace> TrueHulls;
+    RaceNameRecord Names;  // as stored
 };
 
 struct WormholeCopy {
@@ -191,6 +193,10 @@ void NoteEdit(GameData& game, const EditedField& field);
 // The game's copy of record `number` of `kind`, or null when the game holds
 // none (an empty slot, a kind the module keeps otherwise).
 void* CopiedRecord(GameData& game, const RecordKind& kind, int number);
+
+// The race's names as the kit shows them, from its stored record (asked of
+// the kit).
+void ShowRaceNames(GameData& game, uint16_t race);
 
 // Sets a pconfig.src parameter in the game's edit (written by the next save)
 // and its copy of the configuration; throws KitFailure with the kit's reason

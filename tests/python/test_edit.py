@@ -53,6 +53,8 @@ def settable(cls):
     (lambda g: g.beams[10], "kill_power", 77),
     (lambda g: g.torpedoes[10], "launcher_cost", 55),
     (lambda g: g.planet_coordinates[500], "x", 2000),
+    (lambda g: g.races[3], "adjective", "Calvessic"),
+    (lambda g: g.races[3], "true_hulls", tuple(range(1, 21))),
     (lambda g: g.game_header, "player_active", (1, 0) * 5 + (1,)),
     (lambda g: g.turn_header, "timestamp", "01-02-202703:04:05"),
 ])
@@ -145,11 +147,37 @@ def test_the_map_operations_see_the_edits_at_once(hostkit_module, game_dir):
     assert [p.id for p in game.planets_within(1234, game.planet_coordinates[3].y, 0)] == [3]
 
 
+def test_race_names_are_shown_as_the_kit_shows_them(hostkit_module, copy_game):
+    path = copy_game("sample")
+    before = (path / "race.nm").read_bytes()
+    game = hostkit_module.load(path)
+    race = game.races[3]
+    race.short_name = ""
+    assert race.short_name == "NoName" and game.edited
+    race.adjective = "Calvessic"
+    assert game.scores()[3].adjective == "Calvessic"
+    # What a blank name shows is no edit of it.
+    other = game.races[4]
+    other.short_name = ""
+    other.short_name = "NoName"
+    game.save()
+    again = hostkit_module.load(path)
+    assert again.races == game.races and again.races[3].short_name == "NoName"
+    assert again.races[4].short_name == "NoName"
+    # race.nm holds every long name, then every short name, then every adjective.
+    short, adjective = 11 * 30, 11 * 30 + 11 * 20
+    allowed = {*range(short + 2 * 20, short + 4 * 20), *range(adjective + 2 * 12, adjective + 3 * 12)}
+    after = (path / "race.nm").read_bytes()
+    assert after[short + 2 * 20:short + 3 * 20] == b" " * 20
+    assert after[adjective + 2 * 12:adjective + 3 * 12] == b"Calvessic   "
+    assert set(changed_offsets(before, after)) <= allowed
+
+
 def test_what_is_not_a_field_stays_read_only(hostkit_module, game_dir):
     game = hostkit_module.load(game_dir("sample"))
     for record, attribute in ((game.ships[1], "waypoint"), (game.ships[1], "id"),
                               (game.planets[3], "temperature"), (game.starbases[3], "build"),
-                              (game.aux_data, "turn_number"), (game.races[3], "adjective"),
+                              (game.aux_data, "turn_number"), (game.races[3], "id"),
                               (game.game_header, "has_password")):
         with pytest.raises(AttributeError):
             setattr(record, attribute, getattr(record, attribute))
