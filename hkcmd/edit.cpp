@@ -56,26 +56,20 @@ std::string Trimmed(std::string_view text) {
     return std::string(text.substr(begin, end - begin + 1));
 }
 
-std::string FieldKey(const FieldDecl& field) {
-    char key[128];
-    FieldCamelName(field.Name, key, sizeof key);
-    return key;
-}
-
 bool Settable(const FieldDecl& field) {
     return !(field.Flags & (FIELD_READ_ONLY | FIELD_SECRET | FIELD_NO_MEMBER)) &&
            field.Meaning != MEANING_RECORDS;
 }
 
-// A field of `kind` in `group` (null: at the record's top level) named by its
-// declared name or its dump key.
+// The field of `kind` in `group` (null: at the record's top level) that dump
+// shows under the key `name`.
 const FieldDecl* FieldNamed(const RecordKind& kind, const char* group, std::string_view name) {
     for (uint16_t i = 0; i < kind.FieldCount; ++i) {
         const FieldDecl& f = kind.Fields[i];
         const bool sameGroup = f.Meaning == MEANING_RECORDS ||
                                (group ? f.Group && strcmp(f.Group, group) == 0 : !f.Group);
         if (!sameGroup || (f.Flags & FIELD_SECRET)) continue;
-        if (name == f.Name || name == FieldKey(f)) return &f;
+        if (name == f.Name) return &f;
     }
     return nullptr;
 }
@@ -188,7 +182,7 @@ const FieldDecl* FindFieldForEdit(const RecordKind& kind, const std::string& nam
         const FieldDecl& f = kind.Fields[i];
         if (f.Flags & FIELD_SECRET) continue;
         if (!group.empty() && (!f.Group || group != f.Group)) continue;
-        if (bare == f.Name || bare == FieldKey(f)) return &f;
+        if (bare == f.Name) return &f;
     }
     *why =
         std::string(kind.Name) + " has no field '" + name + "'; its fields are " + FieldList(kind);

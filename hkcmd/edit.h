@@ -58,8 +58,8 @@ const hostkit::RecordKind* FindKindForEdit(const std::string& name, std::string*
 int ParseRecordNumber(const hostkit::RecordKind& kind, const std::string& text, uint16_t* number,
                       std::string* why);
 
-// The field named `name` (its declared snake_case name or dump's CamelCase
-// key), or null with the reason and the kind's fields in `why`.
+// The field named `name` (its declared name, dump's key; GROUP.FIELD for a
+// field of a group), or null with the reason and the kind's fields in `why`.
 const hostkit::FieldDecl* FindFieldForEdit(const hostkit::RecordKind& kind, const std::string& name,
                                            std::string* why);
 

@@ -160,8 +160,7 @@ TEST(HostkitSet, TextsAndArrays) {
     for (const Json& rec : dump[0]["records"].Items()) {
         if (rec["number"].Int() != ship) continue;
         found = true;
-        const Json shown = rec.Contains("name") ? rec["name"] : rec["Name"];
-        EXPECT_EQ(shown.String(),
+        EXPECT_EQ(rec["name"].String(),
                   "\xC3\x87"
                   "a va \xC3\x9F");
     }
@@ -607,9 +606,7 @@ TEST(HostkitRestore, AnEditedValueChangesExactlyThatField) {
         args.push_back(doc);
         return Hostkit(args);
     };
-    const std::string shipFile = dump.substr(dump.find("\"file\": \"ship.hst\""));
-    const std::string ownerKey =
-        shipFile.find("\"owner\": ") != std::string::npos ? "\"owner\": " : "\"Owner\": ";
+    const std::string ownerKey = "\"owner\": ";
 
     // A derived key edited: refused, nothing written.
     ChildResult r =
