@@ -50,29 +50,34 @@ unsigned long FaultAt = 0;
 unsigned long StepsCounted = 0;
 SaveFault FaultKind = SAVE_FAULT_NONE;
 int FaultError = EIO;
+std::string Trace;
 #endif
 
-// Every file operation of a save passes here first: true when the test build
-// was asked to fail it (errno set). A kill does not return.
-bool Faulted() {
+// Every file operation of a save passes here first, named by what it does
+// and the file it does it to: true when the test build was asked to fail it
+// (errno set). A kill does not return.
+bool Faulted(const char* operation, const std::string& name) {
 #ifdef HOSTKIT_TESTING
     ++StepsCounted;
+    Trace += std::string(operation) + " " + name + "\n";
     if (FaultKind == SAVE_FAULT_NONE || StepsCounted != FaultAt) return false;
     if (FaultKind == SAVE_FAULT_KILL) raise(SIGKILL);
     errno = FaultError;
     return true;
 #else
+    (void)operation;
+    (void)name;
     return false;
 #endif
 }
 
 // ---- File operations, each counted -------------------------------------------
 
-int WriteAll(int fd, const unsigned char* data, size_t size) {
+int WriteAll(int fd, const std::string& name, const unsigned char* data, size_t size) {
     size_t done = 0;
     // An empty file still counts as one write, so every file has its step.
     do {
-        if (Faulted()) return 0;
+        if (Faulted("write", name)) return 0;
         ssize_t n = size ? write(fd, data + done, size - done) : 0;
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return 0;
@@ -85,24 +90,24 @@ int WriteAll(int fd, const unsigned char* data, size_t size) {
     return 1;
 }
 
-int Sync(int fd) {
-    if (Faulted()) return 0;
+int Sync(int fd, const std::string& name) {
+    if (Faulted("sync", name)) return 0;
     return fsync(fd) == 0;
 }
 
 int Link(int dfd, const char* from, const char* to) {
-    if (Faulted()) return 0;
+    if (Faulted("link", std::string(from) + " " + to)) return 0;
     return linkat(dfd, from, dfd, to, 0) == 0;
 }
 
 int Rename(int dfd, const char* from, const char* to) {
-    if (Faulted()) return 0;
+    if (Faulted("rename", std::string(from) + " " + to)) return 0;
     return renameat(dfd, from, dfd, to) == 0;
 }
 
 // 1 when the name is gone (also when it was not there).
 int Unlink(int dfd, const char* name) {
-    if (Faulted()) return 0;
+    if (Faulted("unlink", name)) return 0;
     return unlinkat(dfd, name, 0) == 0 || errno == ENOENT;
 }
 
@@ -131,7 +136,7 @@ int CreateTemporary(int dfd, const std::string& base, std::string* name) {
         char letters[kTemporaryLetters];
         RandomLetters(letters);
         *name = base + SaveTemporaryMark + std::string(letters, kTemporaryLetters);
-        if (Faulted()) return -1;
+        if (Faulted("create", *name)) return -1;
         int fd =
             openat(dfd, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
@@ -160,7 +165,7 @@ std::string WriteTemporary(int dfd, const std::string& base, const unsigned char
         // After the owner: a change of owner clears the set-id bits.
         if (ok && fchmod(fd, like->st_mode & 07777) != 0) ok = 0;
     }
-    ok = ok && WriteAll(fd, data, size) && Sync(fd);
+    ok = ok && WriteAll(fd, name, data, size) && Sync(fd, name);
     int saved = errno;
     if (close(fd) != 0 && ok) {
         ok = 0;
@@ -204,7 +209,7 @@ int ReadAt(int dfd, const char* name, Image* out) {
     return fd >= 0 && ReadOpen(fd, out);
 }
 
-int SyncDirectory(int dfd) { return Sync(dfd); }
+int SyncDirectory(int dfd) { return Sync(dfd, "."); }
 
 // ---- Names ---------------------------------------------------------------------
 
@@ -933,9 +938,12 @@ void SetSaveFaultForTesting(unsigned long step, SaveFault fault, int error) {
     FaultKind = fault;
     FaultError = error;
     StepsCounted = 0;
+    Trace.clear();
 }
 
 unsigned long SaveStepsForTesting() { return StepsCounted; }
+
+const char* SaveTraceForTesting() { return Trace.c_str(); }
 #endif
 
 }  // namespace hostkit

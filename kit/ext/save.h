@@ -132,6 +132,9 @@ enum SaveFault : int {
 void SetSaveFaultForTesting(unsigned long step, SaveFault fault, int error);
 /// File operations counted since the last SetSaveFaultForTesting.
 unsigned long SaveStepsForTesting();
+/// Those operations, one a line: "create NAME", "write NAME", "sync NAME"
+/// ("." for the directory), "link FROM TO", "rename FROM TO", "unlink NAME".
+const char* SaveTraceForTesting();
 #endif
 
 }  // namespace hostkit

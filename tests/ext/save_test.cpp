@@ -194,10 +194,13 @@ TEST_F(SaveTest, WithoutAnEditASaveWritesNothingAndACopyHoldsTheSameBytes) {
         EXPECT_EQ(SaveGameEdit(edit, &to), 1);
         Listing expected = gameBefore;
         expected.insert(rootBefore.begin(), rootBefore.end());
-        EXPECT_EQ(ListDirectory(copy.path()), expected);
-        // The copy is a game of its own.
+        const bool same = ListDirectory(copy.path()) == expected;
+        EXPECT_TRUE(same) << Names(ListDirectory(copy.path()));
+        // The copy is a game of its own (a missing file would end the test).
         root_ = std::make_unique<GameDir>();
-        EXPECT_TRUE(Load(copy.path()));
+        if (same) {
+            EXPECT_TRUE(Load(copy.path()));
+        }
     }
 }
 
@@ -380,6 +383,9 @@ TEST_F(SaveTest, BackupsHoldTheReplacedBytesAndModeAndOwnerStay) {
     Begin();
     uint16_t n = 1;
     while (!IsShipInUse(n)) ++n;
+    const uint16_t loaded = Ship(n)->Damage;
+    ASSERT_NE(loaded, 17);
+    ASSERT_NE(loaded, 18);
     Ship(n)->Damage = 17;
     ASSERT_EQ(SaveGameEdit(edit, nullptr), 1);
     const Bytes second = game().ReadBytes("ship.hst");
@@ -396,13 +402,13 @@ TEST_F(SaveTest, BackupsHoldTheReplacedBytesAndModeAndOwnerStay) {
     Ship(n)->Damage = 18;
     ASSERT_EQ(SaveGameEdit(edit, nullptr), 1);
     EXPECT_EQ(game().ReadBytes("ship.hst.bak"), second);
-    // No backup: the old one stays as it was.
-    Ship(n)->Damage = 19;
-    const Bytes third = game().ReadBytes("ship.hst");
+    // Back to the loaded value, without a backup: the file is the first one
+    // again, the old backup stays as it was.
+    Ship(n)->Damage = loaded;
     const SaveOptions noBackup = {nullptr, 0, 0};
     ASSERT_EQ(SaveGameEdit(edit, &noBackup), 1);
+    EXPECT_EQ(game().ReadBytes("ship.hst"), first);
     EXPECT_EQ(game().ReadBytes("ship.hst.bak"), second);
-    EXPECT_NE(game().ReadBytes("ship.hst"), third);
     // Only the edited file's backup is new.
     Listing now = ListDirectory(game().path());
     now.erase("ship.hst.bak");

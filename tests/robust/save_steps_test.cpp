@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -256,6 +257,59 @@ TEST(SaveSteps, AFailedStepLeavesTheOldFilesAndSaysWhy) {
     }
     EXPECT_TRUE(finished);
     EXPECT_GT(failures, 10);
+}
+
+// Each new file reaches the disk before the intent record names it, the
+// intent record before the first rename, the renames before the record goes.
+TEST(SaveSteps, TheStepsOfASaveComeInTheirOrder) {
+    GameDir game;
+    const Outcome o = Prepare(game);
+    ASSERT_TRUE(Load(game.path()));
+    GameEdit* edit = BeginGameEdit();
+    ASSERT_NE(edit, nullptr);
+    EditEveryGameFile(edit);
+    SetSaveFaultForTesting(0, SAVE_FAULT_NONE, 0);
+    ASSERT_EQ(SaveGameEdit(edit, nullptr), 1);
+    EndGameEdit(edit);
+    KitShutdown();
+    // Temporary names as NAME.tmp, so the lines can be looked for.
+    std::vector<std::string> steps;
+    const std::string trace = SaveTraceForTesting();
+    for (size_t at = 0, end; (end = trace.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = trace.substr(at, end - at);
+        for (size_t t; (t = line.find(SaveTemporaryMark)) != std::string::npos;)
+            line.replace(t, strlen(SaveTemporaryMark) + 6, ".tmp");
+        steps.push_back(line);
+    }
+    auto index = [&](const std::string& step) {
+        for (size_t i = 0; i < steps.size(); ++i)
+            if (steps[i] == step) return static_cast<long>(i);
+        ADD_FAILURE() << "no step '" << step << "' in\n" << trace;
+        return -1L;
+    };
+    const std::string intent = SaveIntentName;
+    const long intentInPlace = index("rename " + intent + ".tmp " + intent);
+    EXPECT_LT(index("sync " + intent + ".tmp"), intentInPlace);
+    const long intentSynced = index("sync .");
+    EXPECT_GT(intentSynced, intentInPlace);
+    long lastRename = -1;
+    for (const std::string& name : o.Changed) {
+        SCOPED_TRACE(name);
+        const long create = index("create " + name + ".tmp");
+        const long write = index("write " + name + ".tmp");
+        const long sync = index("sync " + name + ".tmp");
+        const long rename = index("rename " + name + ".tmp " + name);
+        EXPECT_LT(create, write);
+        EXPECT_LT(write, sync);
+        EXPECT_LT(sync, intentInPlace);
+        EXPECT_LT(index("link " + name + " " + name + SaveBackupSuffix), intentInPlace);
+        EXPECT_LT(index("link " + name + " " + name + ".tmp"), intentInPlace);
+        EXPECT_GT(rename, intentSynced);
+        lastRename = std::max(lastRename, rename);
+    }
+    ASSERT_LT(lastRename + 2, static_cast<long>(steps.size()));
+    EXPECT_EQ(steps[static_cast<size_t>(lastRename + 1)], "sync .");
+    EXPECT_EQ(steps[static_cast<size_t>(lastRename + 2)], "unlink " + intent);
 }
 
 // Two runs that loaded the same game save at once: one writes, the other
