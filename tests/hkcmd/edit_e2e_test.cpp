@@ -1,9 +1,12 @@
 // End-to-end runs of hostkit set, restore and copy on games written by the
 // tests' own code: what each writes, byte for byte, and what each refuses.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -377,6 +380,21 @@ TEST(HostkitSet, TheStagedCopyIsRemoved) {
     EXPECT_NE(r.err.find("unable to make a directory to check the edited game in"),
               std::string::npos)
         << r.err;
+    EXPECT_EQ(Files(dir.path()), before);
+
+    // No room for the files (a file-size limit, as a full disk): refused, and
+    // the staged copy taken back.
+    ProgramOptions small = withTmp(tmp);
+    small.beforeExec = [tmp] {
+        setenv("TMPDIR", tmp.c_str(), 1);
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    r = RunProgramWith({HostkitBinary(), "set", dir.path(), "ship", std::to_string(ship), "warp=5"},
+                       "", small);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(strerror(EFBIG)), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
     EXPECT_EQ(Files(dir.path()), before);
     std::filesystem::remove_all(tmp);
 }
