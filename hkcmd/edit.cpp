@@ -1092,7 +1092,10 @@ int ReportEdit(const EditRequest& request, const EditResult& result) {
     std::string errors;
     const std::string out = FormatEditResult(request, result, &errors);
     fputs((isatty(STDERR_FILENO) ? TerminalText(errors) : errors).c_str(), stderr);
-    if (!out.empty() && !WriteStandardOutput(out)) return kStatusProblems;
+    // A change quotes the game's texts: on a terminal their control bytes are glyphs.
+    const bool terminal = !request.Json && isatty(STDOUT_FILENO);
+    if (!out.empty() && !WriteStandardOutput(terminal ? TerminalText(out) : out))
+        return kStatusProblems;
     return result.Status;
 }
 
