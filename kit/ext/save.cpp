@@ -669,10 +669,24 @@ int Undo(int dfd, std::vector<Planned>& plan, size_t done) {
     return 1;
 }
 
-void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+// A file-size limit shows as a failed write, not the end of the process;
+// the caller's handler is put back afterwards.
+struct FileSizeSignalIgnored {
+    struct sigaction Old {};
+    int Saved = 0;
+    FileSizeSignalIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        Saved = sigaction(SIGXFSZ, &ignore, &Old) == 0;
+    }
+    ~FileSizeSignalIgnored() {
+        if (Saved) sigaction(SIGXFSZ, &Old, nullptr);
+    }
+};
 
 int Save(GameEdit* edit, const SaveOptions& options) {
-    IgnoreFileSizeSignal();
+    const FileSizeSignalIgnored noSignal;
     const bool inPlace = options.ToDirectory == nullptr;
     const char* target = inPlace ? edit->GameDir.c_str() : options.ToDirectory;
     std::vector<Planned> plan;
@@ -698,6 +712,7 @@ int Save(GameEdit* edit, const SaveOptions& options) {
     if (!FinishInterruptedSaveAt(dfd, target, 1)) return 0;
     RemoveStaleTemporaries(dfd);
 
+    const bool intoGame = !inPlace && SameDirectory(target, edit->GameDir.c_str());
     auto refuse = [](const std::string& path, const char* why) {
         ReportError("unable to save '%s': %s", path.c_str(), why);
         return 0;
@@ -711,7 +726,8 @@ int Save(GameEdit* edit, const SaveOptions& options) {
         } else if (errno != ENOENT) {
             return refuse(p.Path, strerror(errno));
         }
-        if (inPlace) {
+        // Into the game's own directory a copy is checked as a save in place.
+        if (inPlace || (intoGame && !p.File->InRoot && p.Name == p.File->Name)) {
             Image now;
             if (!p.Existed || !ReadAt(dfd, p.Name.c_str(), &now) || now != p.File->Read)
                 return refuse(p.Path, "it changed since it was loaded");

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -415,6 +416,46 @@ TEST_F(SaveTest, BackupsHoldTheReplacedBytesAndModeAndOwnerStay) {
     EXPECT_EQ(Names(now), Names(before));
 }
 
+// Where the file system gives no second names the backup is a copy.
+TEST_F(SaveTest, WithoutSecondNamesTheBackupIsACopy) {
+    Write(MakeSampleGame(), false);
+    const Listing files = ListDirectory(game().path());
+    auto editShip = [] {
+        uint16_t n = 1;
+        while (!IsShipInUse(n)) ++n;
+        Ship(n)->Damage = static_cast<uint16_t>(Ship(n)->Damage + 1);
+    };
+    // The step that makes the backup, from a save of the same game.
+    GameDir twin;
+    for (const auto& [name, bytes] : files) twin.WriteBytes(name, bytes);
+    ASSERT_TRUE(Load(twin.path()));
+    Begin();
+    editShip();
+    SetSaveFaultForTesting(0, SAVE_FAULT_NONE, 0);
+    ASSERT_EQ(SaveGameEdit(edit, nullptr), 1);
+    const std::string trace = SaveTraceForTesting();
+    const size_t at = trace.find("link ship.hst ship.hst.bak\n");
+    ASSERT_NE(at, std::string::npos) << trace;
+    const unsigned long step = static_cast<unsigned long>(std::count(
+                                   trace.begin(), trace.begin() + static_cast<long>(at), '\n')) +
+                               1;
+
+    ASSERT_TRUE(Load());
+    Begin();
+    editShip();
+    SetSaveFaultForTesting(step, SAVE_FAULT_FAIL, EPERM);
+    EXPECT_EQ(SaveGameEdit(edit, nullptr), 1);
+    SetSaveFaultForTesting(0, SAVE_FAULT_NONE, 0);
+    EXPECT_EQ(game().ReadBytes("ship.hst"), twin.ReadBytes("ship.hst"));
+    EXPECT_EQ(game().ReadBytes("ship.hst.bak"), files.at("ship.hst"));
+    struct stat st {};
+    ASSERT_EQ(stat(game().File("ship.hst.bak").c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+    Listing now = ListDirectory(game().path());
+    now.erase("ship.hst.bak");
+    EXPECT_EQ(Names(now), Names(files));
+}
+
 // ---- Refusals ------------------------------------------------------------------
 
 struct Refusal {
@@ -517,6 +558,37 @@ TEST_F(SaveTest, AFileOfTheRootDirectoryIsWrittenOnlyToACopy) {
     const char* file = LoadSteps[shared->Step].File;
     EXPECT_NE(copy.ReadBytes(file), root().ReadBytes(file));
     EXPECT_EQ(ListDirectory(root().path()), rootBefore);
+}
+
+// A copy into the game's own directory (named another way) replaces its
+// files only where they are still as loaded; the root's files come along.
+TEST_F(SaveTest, ACopyIntoTheGamesOwnDirectoryIsCheckedAsASaveInPlace) {
+    Write(MakeSampleGame(), true);
+    ASSERT_TRUE(Load());
+    Begin();
+    uint16_t n = 1;
+    while (!IsShipInUse(n)) ++n;
+    Ship(n)->Damage = static_cast<uint16_t>(Ship(n)->Damage + 1);
+    const std::string sameDir = game().path() + "/.";
+    const SaveOptions to = {sameDir.c_str(), 0, 0};
+    Bytes changed = game().ReadBytes("pdata.hst");
+    changed[3] ^= 1;
+    game().WriteBytes("pdata.hst", changed);
+    const Listing before = ListDirectory(game().path());
+    {
+        Messages messages;
+        EXPECT_EQ(SaveGameEdit(edit, &to), 0);
+        EXPECT_NE(messages.Text().find("pdata.hst': it changed since it was loaded"),
+                  std::string::npos)
+            << messages.Text();
+    }
+    EXPECT_EQ(ListDirectory(game().path()), before);
+    ASSERT_TRUE(Load());
+    Begin();
+    Ship(n)->Damage = static_cast<uint16_t>(Ship(n)->Damage + 1);
+    EXPECT_EQ(SaveGameEdit(edit, &to), 1);
+    EXPECT_EQ(game().ReadBytes("race.nm"), root().ReadBytes("race.nm"));
+    EXPECT_NE(game().ReadBytes("ship.hst"), before.at("ship.hst"));
 }
 
 TEST_F(SaveTest, AFullDiskAndAReadOnlyDirectoryAreRefused) {
