@@ -139,10 +139,9 @@ std::string RecordLabel(const RecordKind& kind, uint16_t number) {
 
 const RecordKind* FindKindForEdit(const std::string& name, std::string* why) {
     const RecordKind* kind = FindRecordKind(name.c_str());
-    if (kind && !(kind->Flags & RECORDS_FRAME)) return kind;
+    if (kind) return kind;
     std::string kinds;
     for (const RecordKind& k : RecordKinds()) {
-        if (k.Flags & RECORDS_FRAME) continue;
         kinds += k.Name;
         kinds += ", ";
     }
@@ -225,7 +224,7 @@ int ParseFieldAssignment(const RecordKind& kind, uint16_t number, const std::str
     long long index = indexes.empty() ? -1 : indexes[0];
     if (indexes.size() == 2) {
         const long long columns = field->Columns;
-        if (!columns || indexes[1] >= columns || indexes[0] * columns >= field->Count) {
+        if (!columns || indexes[1] >= columns || indexes[0] >= field->Count / columns) {
             *why = label + field->Name +
                    (columns ? " has rows 0 to " + std::to_string(field->Count / columns - 1) +
                                   " of columns 0 to " + std::to_string(columns - 1)
@@ -377,6 +376,7 @@ public:
         const std::string file(name->GetString(), name->GetStringLength());
         const int row = FindLoadStep(file.c_str());
         const Value* records = Member(given, "records");
+        if (records && !records->IsArray()) return Refuse(file + ": records is no array");
         if (!now["records"].Exists() && records && !records->Empty())
             return Refuse(file + ": does not load now, so its records cannot be compared");
         for (auto it = given.MemberBegin(); it != given.MemberEnd(); ++it) {
@@ -389,10 +389,7 @@ public:
             if (!was.Exists()) return Refuse(Joined({file, ": no key '", key, "'"}));
             if (!FrameMember(row, file, key, it->value)) return 0;
         }
-        if (!records || !records->IsArray()) {
-            if (records) return Refuse(file + ": records is no array");
-            return 1;
-        }
+        if (!records) return 1;
         if (row == LOAD_STEP_PCONFIG) return Config(*records, now["records"]);
         return Records(file, KindOf(row), *records, now["records"]);
     }

@@ -533,6 +533,10 @@ TEST(HostkitSet, FailuresAreNeverSuccess) {
     r = Hostkit({"restore", dir.path(), doc});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("is not a dump"), std::string::npos) << r.err;
+    std::ofstream(doc, std::ios::binary) << "[{\"file\": \"ship.hst\", \"records\": 5}]";
+    r = Hostkit({"restore", dir.path(), doc});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ship.hst: records is no array"), std::string::npos) << r.err;
     std::ofstream(doc, std::ios::binary) << "[{\"file\": \"nothing.hst\"}]";
     r = Hostkit({"restore", dir.path(), doc});
     EXPECT_EQ(r.status, 1);
@@ -683,6 +687,27 @@ TEST(HostkitRestore, AFieldOfAGroup) {
     EXPECT_EQ(dir.ReadBytes("bdata.hst"), restored);
     r = Hostkit({"set", "--no-backup", dir.path(), "starbase", "2", "hull_slot=7"});
     EXPECT_EQ(r.out, "nothing to change in " + dir.path() + "\n");
+    std::filesystem::remove(doc);
+}
+
+// The words around a file's records are a record kind of their own.
+TEST(HostkitRestore, AWordBesideTheRecords) {
+    GameDir dir;
+    WriteGame(dir);
+    const Bytes before = dir.ReadBytes("ship.hst");
+    ASSERT_EQ(Word(before, 0), 0);
+    const std::string doc = dir.path() + ".json";
+    std::ofstream(doc, std::ios::binary) << Edited(Dump(dir, {"ship.hst"}), "\"file\"",
+                                                   "\"leading_word\": 0", "\"leading_word\": 513");
+    ChildResult r = Hostkit({"restore", "--no-backup", dir.path(), doc});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes restored = dir.ReadBytes("ship.hst");
+    EXPECT_EQ(Differences(before, restored), (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(Word(restored, 0), 513);
+    dir.WriteBytes("ship.hst", before);
+    r = Hostkit({"set", "--no-backup", dir.path(), "ship_header", "leading_word=513"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.ReadBytes("ship.hst"), restored);
     std::filesystem::remove(doc);
 }
 
