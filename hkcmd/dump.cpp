@@ -24,7 +24,6 @@
 #include <cstring>
 #include <new>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <type_traits>
 
@@ -46,15 +45,9 @@
 #include "kit/data/hostio.h"
 #include "kit/data/hullspec.h"
 #include "kit/data/loadseq.h"
-#include "kit/data/mines.h"
-#include "kit/data/planet.h"
-#include "kit/data/planetnm.h"
 #include "kit/data/racename.h"
 #include "kit/data/records.h"
-#include "kit/data/ship.h"
-#include "kit/data/starbase.h"
 #include "kit/data/torpspec.h"
-#include "kit/data/xyplan.h"
 #include "kit/ext/auxdata.h"
 #include "kit/ext/hullfunc.h"
 #include "kit/ext/worm.h"
@@ -172,26 +165,11 @@ void Put(Writer& w, const std::optional<T>& value) {
         w.Null();
 }
 
-template <class T>
-void Put(Writer& w, std::span<const T> values) {
-    w.StartArray();
-    for (const T& v : values) Put(w, v);
-    w.EndArray();
-}
-
-template <Integer T, size_t N>
-void Put(Writer& w, const T (&values)[N]) {
-    Put(w, std::span<const T>(values));
-}
-
 template <size_t N, class T>
 void Member(Writer& w, const char (&key)[N], const T& value) {
     w.Key(key, N - 1);
     Put(w, value);
 }
-
-// A member named exactly as the record names it.
-#define HK_MEMBER(writer, record, member) Member((writer), #member, (record).member)
 
 // A fixed-width field without its padding (trailing blanks and zero bytes),
 // as UTF-8; the fields of the records fit the buffer on the stack.
