@@ -296,7 +296,11 @@ namespace {
 
 using rapidjson::Value;
 
+// A value of a document in a message: a list or object by its size only, so
+// that a document nested however deep is never walked.
 std::string Shown(const Value& v) {
+    if (v.IsArray()) return "a list of " + std::to_string(v.Size());
+    if (v.IsObject()) return "an object";
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     v.Accept(writer);
@@ -360,7 +364,7 @@ std::string ConfigValueText(const Value& v) {
         std::string text;
         for (const Value& e : v.GetArray()) {
             if (!text.empty()) text += ", ";
-            text += ConfigValueText(e);
+            text += e.IsArray() ? Shown(e) : ConfigValueText(e);
         }
         return text;
     }
@@ -574,7 +578,8 @@ private:
 
 int ParseDocument(const std::string& text, rapidjson::Document* doc, const char* what,
                   std::string* why) {
-    doc->Parse(text.c_str(), text.size());
+    // Iterative: a document nested however deep needs no stack.
+    doc->Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     if (doc->HasParseError() || !doc->IsArray()) {
         *why = std::string(what) + " is not a dump: JSON, an array of file objects";
         return 0;

@@ -537,6 +537,19 @@ TEST(HostkitSet, FailuresAreNeverSuccess) {
     r = Hostkit({"restore", dir.path(), doc});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("ship.hst: records is no array"), std::string::npos) << r.err;
+    // Nested deeper than any stack: refused, not a crash.
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    for (const std::string& text :
+         {deep,
+          "[{\"file\": \"ship.hst\", \"records\": [{\"number\": " + std::to_string(ship) +
+              ", \"unload\": " + deep + "}]}]",
+          "[{\"file\": \"pconfig.src\", \"records\": [{\"number\": 2, \"value\": " + deep +
+              "}]}]"}) {
+        std::ofstream(doc, std::ios::binary) << text;
+        r = Hostkit({"restore", dir.path(), doc});
+        EXPECT_EQ(r.status, 1) << r.err.substr(0, 300);
+        EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err.substr(0, 300);
+    }
     std::ofstream(doc, std::ios::binary) << "[{\"file\": \"nothing.hst\"}]";
     r = Hostkit({"restore", dir.path(), doc});
     EXPECT_EQ(r.status, 1);
