@@ -5,9 +5,11 @@
 // chosen from the input's last bytes (a kind, a record, a declared field, a
 // value it accepts) saves, the copy holds the value's bytes in that field and
 // differs from the game nowhere else, and when it loads it reads the value
-// back. A fatal end after the load, a
-// difference or a value that does not come back is a finding.
+// back; saved in place with nothing edited, nothing in the game changes. A
+// fatal end after the load, a difference, a write to the game or a value that
+// does not come back is a finding.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +47,25 @@ void EmptyDir(const std::string& dir) {
         unlink((dir + "/" + e->d_name).c_str());
     }
     closedir(d);
+}
+
+// Every entry of the directory with its size, inode and time of change.
+std::string Listing(const std::string& dir) {
+    std::string list;
+    DIR* d = opendir(dir.c_str());
+    if (!d) Finding("cannot open", dir.c_str());
+    while (dirent* e = readdir(d)) {
+        struct stat st {};
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) continue;
+        char line[512];
+        snprintf(line, sizeof line, "%s %lld %llu %lld.%09ld\n", e->d_name,
+                 static_cast<long long>(st.st_size), static_cast<unsigned long long>(st.st_ino),
+                 static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec);
+        list += line;
+    }
+    closedir(d);
+    return list;
 }
 
 bool ReadFile(const std::string& path, std::string* bytes) {
@@ -234,6 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ChangeGameFileFromInput(data, size)) return 0;
     EmptyDir(CopyDir);
     EmptyDir(EditDir);
+    const std::string before = Listing(FuzzGameDir());
     static int stage;
     static int edited;
     stage = 0;
@@ -246,6 +268,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!e) Finding("no edit after a load");
         const SaveOptions copy{CopyDir.c_str(), 0, 0};
         if (SaveGameEdit(e, &copy) != 1) Finding("a loaded game was not saved");
+        // In place with nothing edited: nothing written, no backup.
+        const SaveOptions inPlace{nullptr, 1, 0};
+        if (SaveGameEdit(e, &inPlace) != 1) Finding("nothing edited, yet not saved in place");
         EndGameEdit(e);
         stage = 2;
         e = BeginGameEdit();
@@ -257,6 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stage = 3;
     });
     if (stage > 0 && (!returned || stage != 3)) Finding("a fatal end after the load");
+    if (Listing(FuzzGameDir()) != before) Finding("the game directory was written");
     if (stage == 3) {
         CompareWithGame(CopyDir, nullptr);
         if (edited && !TheEdit.Saved) {
