@@ -45,6 +45,13 @@ const char* const kEditStatusText =
     "     written; nothing is written then\n"
     "  2  command-line error\n";
 
+const char* const kCopyStatusText =
+    "\nExit status:\n"
+    "  0  every file the game was loaded from written into DIR\n"
+    "  1  the game does not load, DIR is refused (a link, the game directory, not a\n"
+    "     directory), or a file could not be written; nothing is written then\n"
+    "  2  command-line error\n";
+
 namespace {
 
 constexpr size_t kWhySize = 256;
@@ -1072,7 +1079,7 @@ std::string FormatEditResult(const EditRequest& request, const EditResult& resul
 }
 
 void AddEditOptions(CLI::App* cmd, EditRequest* request, bool edits) {
-    cmd->footer(kEditStatusText);
+    cmd->footer(edits ? kEditStatusText : kCopyStatusText);
     cmd->add_option("--root", request->RootDir,
                     "Directory of the shared specification files (default: .)");
     if (edits) {

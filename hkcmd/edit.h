@@ -123,8 +123,9 @@ EditResult RunEdit(const EditRequest& request, const EditPlan& plan);
 std::string FormatEditResult(const EditRequest& request, const EditResult& result,
                              std::string* errors);
 
-// The three commands' statuses, for their help.
+// The statuses of set and restore, and of copy, for their help.
 extern const char* const kEditStatusText;
+extern const char* const kCopyStatusText;
 
 // The options set, restore and copy share, bound to `request`: --root,
 // --no-backup, --json; with `edits` also --to and --force.
