@@ -1289,9 +1289,28 @@ bool IsFileMember(std::string_view key) {
     return false;
 }
 
+// Every kind and field dump's tables name is declared: a name that is not
+// would leave its row unused without a word.
+bool TablesNameDeclaredFields() {
+    auto declared = [](const char* kind, const char* field) {
+        const RecordKind* k = FindRecordKind(kind);
+        return k && (!field || FindField(k, field));
+    };
+    for (const NamedExtra& x : kNamedExtras)
+        if (x.Kind && !declared(x.Kind, x.After)) return false;
+    for (const ShownKind& s : kShown)
+        if (!declared(s.Kind, nullptr)) return false;
+    for (const GetterText& g : kGetterTexts)
+        if (!declared(g.Kind, g.Field)) return false;
+    for (const Rows& r : kRows)
+        if (!declared(r.Kind, r.Field)) return false;
+    return true;
+}
+
 }  // namespace
 
 std::string DeclaredDumpSchema(const std::string& schema) {
+    if (!TablesNameDeclaredFields()) return "";
     rapidjson::Document d;
     d.Parse(schema.c_str(), schema.size());
     if (d.HasParseError() || !d.IsObject() || !d.HasMember("$defs")) return "";

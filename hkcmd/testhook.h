@@ -17,7 +17,8 @@ namespace hkcmd {
 // error instead, as an accessor's failed check would; 0 turns it off.
 void SetRecordFailureForTesting(const std::string& file, unsigned long nth);
 // `schema` (docs/dump.schema.json) with the records of the declared kinds and
-// the words around them made from their declarations; "" when it is no schema.
+// the words around them made from their declarations; "" when it is no schema
+// or a table of dump's names a kind or field that is not declared.
 std::string DeclaredDumpSchema(const std::string& schema);
 
 }  // namespace hkcmd
