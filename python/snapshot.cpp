@@ -436,7 +436,8 @@ void PutBack(GameData& g) {
 }
 
 // The edit of the files just loaded; a game without one says why when saved.
-void BeginEdit(GameData& g) {
+// False when a fatal end inside left the kit to be restarted.
+bool BeginEdit(GameData& g) {
     std::string text;
     KitRun run{Append, &text, RUN_DONE};
     GameEdit* edit = nullptr;
@@ -448,11 +449,25 @@ void BeginEdit(GameData& g) {
         &run);
     if (edit) {
         g.Edit = std::shared_ptr<GameEdit>(edit, EndGameEdit);
-        return;
+        return true;
     }
     std::vector<std::string> errors = ErrorsOf(LinesOf(text));
     g.EditProblem = errors.empty() ? "the game's files cannot be read again to be saved"
                                    : "the game cannot be saved: " + errors.front();
+    return run.End == RUN_DONE;
+}
+
+// The game's lock for the load, so that the records read and the file
+// images the edit takes are of the same files; taking it completes a save
+// cut short. Empty when held (or the directory has no locks), else why not.
+std::string LockForLoad() {
+    std::string text;
+    KitRun run{Append, &text, RUN_DONE};
+    if (RunKitWork([] { return LockGameDirectory(DefaultSaveOptions.WaitMilliseconds); }, &run) ==
+        1)
+        return {};
+    std::vector<std::string> errors = ErrorsOf(LinesOf(text));
+    return errors.empty() ? std::string("the game's lock could not be taken") : errors.front();
 }
 
 KitFailure Refusal(const char* code, const std::string& why) {
@@ -631,8 +646,15 @@ GameRef LoadGame(const std::string& gameDir, const std::string& rootDir,
     game->Given = std::move(given);
     game->Serial = ++State.LastSerial;
     State.SerialInKit = 0;
+    bool kitUsable = true;
     try {
         game->Messages = Guarded(gameDir.c_str(), rootDir.c_str(), [&] {
+            const std::string unlocked = LockForLoad();
+            // Released however the load ends: a held lock would stop other
+            // runs on the game while the script lives.
+            struct Release {
+                ~Release() { UnlockGameDirectory(); }
+            } release;
             if (!LoadGlobalData() || !LoadGameData()) return false;
             CopySpecifications(*game);
             CopyShips(*game);
@@ -641,7 +663,10 @@ GameRef LoadGame(const std::string& gameDir, const std::string& rootDir,
             CopyMinefields(*game);
             CopyHostFiles(*game);
             TakeStored(*game);
-            BeginEdit(*game);
+            if (unlocked.empty())
+                kitUsable = BeginEdit(*game);
+            else
+                game->EditProblem = "the game cannot be saved: " + unlocked;
             return true;
         });
     } catch (KitFailure& failure) {
@@ -650,7 +675,7 @@ GameRef LoadGame(const std::string& gameDir, const std::string& rootDir,
         throw;
     }
     // The kit holds this very game now: no need to put it back for a query.
-    State.SerialInKit = game->Serial;
+    State.SerialInKit = kitUsable ? game->Serial : 0;
     return game;
 }
 

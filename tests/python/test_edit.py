@@ -313,6 +313,23 @@ def test_a_freed_slot_leaves_the_game_at_the_save(hostkit_module, copy_game):
         ship.name
 
 
+def test_a_load_completes_a_save_cut_short_first(hostkit_module, copy_game):
+    # A save killed after its intent record: the new ship.hst still under its
+    # temporary name. The load completes it and reads the new files.
+    path = copy_game("sample")
+    data = bytearray((path / "ship.hst").read_bytes())
+    data[ship_offset(1, OWNER_AT)] = 4
+    (path / "ship.hst.tmp-Ab12Cd").write_bytes(data)
+    (path / "hostkit-save.intent").write_text(
+        "hostkit save intent\nship.hst.tmp-Ab12Cd ship.hst -\nend 1\n")
+    game = hostkit_module.load(path)
+    assert game.ships[1].owner == 4
+    assert sorted(p.name for p in path.iterdir() if "tmp" in p.name or "intent" in p.name) == []
+    game.ships[1].owner = 5
+    game.save()
+    assert hostkit_module.load(path).ships[1].owner == 5
+
+
 # ---- The check before writing ----------------------------------------------------
 
 def stale_turn(game):
@@ -496,6 +513,42 @@ def test_a_save_waits_for_the_lock_and_then_fails(hostkit_module, copy_game):
         holder.wait(timeout=60)
     game.save(wait=0.3)
     assert hostkit_module.load(path).ships[1].crew == 1
+
+
+def lock_is_free(hostkit_module, path):
+    result = subprocess.run([tool_path("helper"), "lock", str(path)], input=b"",
+                            capture_output=True, timeout=60)
+    return result.returncode == 0 and result.stdout == b"locked\n"
+
+
+def test_a_load_leaves_the_lock_free_however_it_ends(hostkit_module, copy_game):
+    path = copy_game("sample")
+    game = hostkit_module.load(path)
+    assert lock_is_free(hostkit_module, path)
+    os.truncate(path / "ship.hst", 1000)
+    with pytest.raises(hostkit_module.GameError):
+        hostkit_module.load(path)
+    assert lock_is_free(hostkit_module, path)
+    assert game.ships[1].name == "Vessel 1"
+
+
+def test_a_game_loaded_while_another_run_holds_the_lock_cannot_be_saved(hostkit_module,
+                                                                       copy_game):
+    path = copy_game("sample")
+    holder = subprocess.Popen([tool_path("helper"), "lock", str(path)], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE)
+    try:
+        assert holder.stdout.readline() == b"locked\n"
+        # The load waits as navrank does, then loads without the files' images.
+        game = hostkit_module.load(path)
+    finally:
+        holder.stdin.close()
+        holder.wait(timeout=60)
+    assert game.ships[1].name == "Vessel 1" and game.messages == []
+    game.ships[1].name = "Late"
+    with pytest.raises(hostkit_module.GameError) as caught:
+        game.save()
+    assert caught.value.code == "not-loaded" and "in use by another run" in str(caught.value)
 
 
 def test_a_game_from_a_pickle_is_edited_but_not_saved(hostkit_module, copy_game):
