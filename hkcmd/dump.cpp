@@ -1171,7 +1171,10 @@ Value FieldSchema(const FieldDecl& f, uint32_t rowLength, Allocator& a) {
             count /= rowLength;
         }
         Value array = ArraySchema(std::move(items), count, a);
-        for (auto& m : array.GetObject()) v.AddMember(m.name, m.value, a);
+        for (SizeType i = 0; i < array.MemberCount(); ++i) {
+            auto& m = array.MemberBegin()[i];
+            v.AddMember(m.name, m.value, a);
+        }
     }
     return v;
 }
@@ -1198,9 +1201,8 @@ struct Members {
 };
 
 void AddDef(Value* defs, const char* name, Value def, Allocator& a) {
-    auto found = defs->FindMember(name);
-    if (found != defs->MemberEnd())
-        found->value = def;
+    if (defs->HasMember(name))
+        (*defs)[name] = def;
     else
         defs->AddMember(JsonString(name, a), def, a);
 }
@@ -1325,7 +1327,8 @@ std::string DeclaredDumpSchema(const std::string& schema) {
     if (!defs.HasMember("file") || !defs["file"].HasMember("properties")) return "";
     Value& old = defs["file"]["properties"];
     Value properties(rapidjson::kObjectType);
-    for (auto& m : old.GetObject()) {
+    for (SizeType member = 0; member < old.MemberCount(); ++member) {
+        auto& m = old.MemberBegin()[member];
         const std::string_view key(m.name.GetString(), m.name.GetStringLength());
         if (!IsFileMember(key)) continue;
         properties.AddMember(Value(m.name, a), Value(m.value, a), a);
