@@ -51,6 +51,9 @@ unsigned long StepsCounted = 0;
 SaveFault FaultKind = SAVE_FAULT_NONE;
 int FaultError = EIO;
 std::string Trace;
+// Traced only once the seam was set: the fuzz targets count every heap byte
+// a run leaves, and a trace of every save would be one.
+int Tracing = 0;
 #endif
 
 // Every file operation of a save passes here first, named by what it does
@@ -59,7 +62,7 @@ std::string Trace;
 bool Faulted(const char* operation, const std::string& name) {
 #ifdef HOSTKIT_TESTING
     ++StepsCounted;
-    Trace += std::string(operation) + " " + name + "\n";
+    if (Tracing) Trace += std::string(operation) + " " + name + "\n";
     if (FaultKind == SAVE_FAULT_NONE || StepsCounted != FaultAt) return false;
     if (FaultKind == SAVE_FAULT_KILL) raise(SIGKILL);
     errno = FaultError;
@@ -606,8 +609,7 @@ struct Planned {
 };
 
 bool LinksUnsupported(int error) {
-    return error == EPERM || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP ||
-           error == EXDEV;
+    return error == EPERM || error == EMLINK || error == ENOTSUP || error == EXDEV;
 }
 
 // NAME.bak: the replaced file's bytes, by a second name, else as a copy.
@@ -760,6 +762,7 @@ int Save(GameEdit* edit, const SaveOptions& options) {
         if (!MakeOldLink(dfd, &p)) return fail(p.Path, strerror(errno));
     }
     std::vector<RenameEntry> renames;
+    renames.reserve(plan.size());
     for (const Planned& p : plan) renames.push_back(RenameEntry{p.Temp, p.Name, p.OldLink});
     const std::string text = IntentText(renames);
     const std::string intentPath = PathIn(target, SaveIntentName);
@@ -918,16 +921,16 @@ int GameEditFileCount(const GameEdit* edit) {
     return edit ? static_cast<int>(edit->Files.size()) : 0;
 }
 
-int GetGameEditFile(GameEdit* edit, int index, GameEditFile* out) {
-    if (!edit || !out || index < 0 || index >= GameEditFileCount(edit)) return 0;
+int GetGameEditFile(GameEdit* edit, int index, GameEditFile* file) {
+    if (!edit || !file || index < 0 || index >= GameEditFileCount(edit)) return 0;
     EditFile& f = edit->Files[static_cast<size_t>(index)];
     int changed = 1;
     try {
         Image built;
         if (BuildImage(edit, &f, 0, &built)) changed = built != f.Read;
     } catch (const std::bad_alloc&) {}
-    *out = GameEditFile{f.Step,        f.Path.c_str(), f.Name.c_str(),     f.InRoot,
-                        f.Read.size(), changed,        f.SavedPath.c_str()};
+    *file = GameEditFile{f.Step,        f.Path.c_str(), f.Name.c_str(),     f.InRoot,
+                         f.Read.size(), changed,        f.SavedPath.c_str()};
     return 1;
 }
 
@@ -954,6 +957,7 @@ void SetSaveFaultForTesting(unsigned long step, SaveFault fault, int error) {
     FaultKind = fault;
     FaultError = error;
     StepsCounted = 0;
+    Tracing = 1;
     Trace.clear();
 }
 
