@@ -162,7 +162,19 @@ std::string StateOf(const std::string& dir, const Outcome& o, bool temporariesAl
     return "mixed: " + std::to_string(olds) + " old, " + std::to_string(news) + " new";
 }
 
-TEST(SaveSteps, AKilledSaveLeavesAllOldOrAllNewFiles) {
+// The kit's directories point into the test's games: put back afterwards.
+class SaveSteps : public ::testing::Test {
+protected:
+    void TearDown() override {
+        SetSaveFaultForTesting(0, SAVE_FAULT_NONE, 0);
+        UnlockGameDirectory();
+        KitShutdown();
+        GameDirectory = ".";
+        RootDirectory = ".";
+    }
+};
+
+TEST_F(SaveSteps, AKilledSaveLeavesAllOldOrAllNewFiles) {
     GameDir game;
     const Outcome o = Prepare(game);
     ASSERT_GE(o.Changed.size(), 5u);
@@ -218,7 +230,7 @@ TEST(SaveSteps, AKilledSaveLeavesAllOldOrAllNewFiles) {
     EXPECT_GT(news, 3);
 }
 
-TEST(SaveSteps, AFailedStepLeavesTheOldFilesAndSaysWhy) {
+TEST_F(SaveSteps, AFailedStepLeavesTheOldFilesAndSaysWhy) {
     GameDir game;
     const Outcome o = Prepare(game);
     bool finished = false;
@@ -261,7 +273,7 @@ TEST(SaveSteps, AFailedStepLeavesTheOldFilesAndSaysWhy) {
 
 // Each new file reaches the disk before the intent record names it, the
 // intent record before the first rename, the renames before the record goes.
-TEST(SaveSteps, TheStepsOfASaveComeInTheirOrder) {
+TEST_F(SaveSteps, TheStepsOfASaveComeInTheirOrder) {
     GameDir game;
     const Outcome o = Prepare(game);
     ASSERT_TRUE(Load(game.path()));
@@ -314,7 +326,7 @@ TEST(SaveSteps, TheStepsOfASaveComeInTheirOrder) {
 
 // Two runs that loaded the same game save at once: one writes, the other
 // finds the file changed under it.
-TEST(SaveSteps, TwoSavesAtOnceNeverMix) {
+TEST_F(SaveSteps, TwoSavesAtOnceNeverMix) {
     GameDir game;
     const Outcome o = Prepare(game);
     int ready[2], go[2];
@@ -393,7 +405,7 @@ struct LockHolder {
     }
 };
 
-TEST(SaveSteps, ASaveWaitsForTheGamesLockAndGivesUpAfterTheWait) {
+TEST_F(SaveSteps, ASaveWaitsForTheGamesLockAndGivesUpAfterTheWait) {
     GameDir game;
     const Outcome o = Prepare(game);
     ASSERT_TRUE(Load(game.path()));
@@ -422,7 +434,7 @@ TEST(SaveSteps, ASaveWaitsForTheGamesLockAndGivesUpAfterTheWait) {
 
 // A tool that took the lock itself (as navrank does) saves without waiting
 // on its own lock, in place and to another directory.
-TEST(SaveSteps, ALockThisProcessHoldsIsNotTakenAgain) {
+TEST_F(SaveSteps, ALockThisProcessHoldsIsNotTakenAgain) {
     GameDir game, copy;
     const Outcome o = Prepare(game);
     ASSERT_TRUE(Load(game.path()));
@@ -454,7 +466,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 }
 
 // navrank itself completes a save left with its intent record in place.
-TEST(SaveSteps, NavrankCompletesASaveCutShort) {
+TEST_F(SaveSteps, NavrankCompletesASaveCutShort) {
     GameDir game;
     const Outcome o = Prepare(game);
     Restore(game.path(), o.Old);
@@ -475,7 +487,7 @@ TEST(SaveSteps, NavrankCompletesASaveCutShort) {
 
 // Intent records no save writes are never followed: the lock leaves them,
 // the next save removes them; only a save's own temporary names go.
-TEST(SaveSteps, OnlyAWholeIntentRecordOfOwnNamesIsFollowed) {
+TEST_F(SaveSteps, OnlyAWholeIntentRecordOfOwnNamesIsFollowed) {
     const char* intents[] = {
         "hostkit save intent\nship.hst.tmp-Ab12Cd ship.hst -\n",
         "hostkit save intent\nship.hst.tmp-Ab12Cd ship.hst -\nend 2\n",
@@ -520,7 +532,7 @@ TEST(SaveSteps, OnlyAWholeIntentRecordOfOwnNamesIsFollowed) {
     }
 }
 
-TEST(SaveSteps, StaleTemporaryFilesOfOtherNamesStay) {
+TEST_F(SaveSteps, StaleTemporaryFilesOfOtherNamesStay) {
     GameDir game;
     ASSERT_EQ(WriteSampleGame(game.path(), MakeSmallGame()), 1);
     const Listing game0 = ListDirectory(game.path());
@@ -532,9 +544,17 @@ TEST(SaveSteps, StaleTemporaryFilesOfOtherNamesStay) {
     for (const char* name : kept) WriteFile(game.File(name), "keep");
     game.Subdir("pdata.hst.tmp-Qwerty");
     ASSERT_EQ(symlink("ship.hst", game.File("gen.hst.tmp-Link00").c_str()), 0);
+    // navrank's lock does not list the directory: without an intent record
+    // it leaves everything.
+    const Listing planted = ListDirectory(game.path());
     KitStartup();
+    GameDirectory = game.c_str();
+    ASSERT_EQ(LockGameDirectory(0), 1);
+    UnlockGameDirectory();
+    EXPECT_EQ(ListDirectory(game.path()), planted);
     EXPECT_EQ(CompleteInterruptedSave(game.c_str()), 1);
     KitShutdown();
+    GameDirectory = ".";
     Listing expected = game0;
     for (const char* name : kept) expected[name] = {'k', 'e', 'e', 'p'};
     expected["pdata.hst.tmp-Qwerty"] = {'<', 'o', 't', 'h', 'e', 'r', '>'};
