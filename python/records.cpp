@@ -547,7 +547,7 @@ void BindPlanet(py::module_& m) {
             Of(r);
             AssignField(*r.Game, names, 0, r.Id, RecordOfObject(*r.Game, names, r.Id), value);
         },
-        "The planet's name from planet.nm.");
+        names.Fields[0].Description);
     HK_FIELD(c, "x", X, "Position from xyplan.dat, x.");
     HK_FIELD(c, "y", Y, "Position from xyplan.dat, y.");
     HK_FIELD(c, "temperature", Temperature, "The temperature.");
@@ -691,12 +691,10 @@ void BindSpecifications(py::module_& m) {
     struct Shown {
         const char* Field;
         std::string RaceCopy::*Text;
-        const char* Doc;
     };
-    static const Shown shown[] = {{"long_name", &RaceCopy::LongName, "The long name."},
-                                  {"short_name", &RaceCopy::ShortName, "The short name."},
-                                  {"adjective", &RaceCopy::Adjective,
-                                   "The adjective, as the score table raceNames the race."}};
+    static const Shown shown[] = {{"long_name", &RaceCopy::LongName},
+                                  {"short_name", &RaceCopy::ShortName},
+                                  {"adjective", &RaceCopy::Adjective}};
     for (const Shown& name : shown) {
         const auto field =
             static_cast<uint16_t>(FieldIndex(&raceNames, FindField(&raceNames, name.Field)));
@@ -707,7 +705,7 @@ void BindSpecifications(py::module_& m) {
                 AssignField(*r.Game, raceNames, field, r.Id, &r.Game->Races[At(r.Id)].Names, value);
                 ShowRaceNames(*r.Game, static_cast<uint16_t>(r.Id));
             },
-            name.Doc);
+            raceNames.Fields[field].Description);
     }
     DeclaredFields(race, "true_hull");
 

@@ -608,3 +608,32 @@ def test_the_stubs_mark_exactly_the_settable_members(hostkit_module):
                if isinstance(getattr(hostkit_module, name, None), type)}
     assert {n: s for n, s in runtime.items() if s} == {n: s for n, s in declared.items() if s}
     assert {"owner", "name", "unload"} <= runtime["Ship"]
+
+
+# Each class and the record kinds (as the dump's schema names them) its fields are of.
+KINDS = {"Ship": ["ship"], "Planet": ["planet", "planet_name"], "Starbase": ["starbase"],
+         "Minefield": ["minefield"], "Hull": ["hull"], "Engine": ["engine"], "Beam": ["beam"],
+         "Torpedo": ["torpedo"], "PlanetCoordinates": ["planet_location"],
+         "GameHeader": ["game_header"], "TurnHeader": ["turn_header"],
+         "BuildQueueEntry": ["build_queue_entry"], "Race": ["race_name", "true_hull"]}
+# Members named otherwise than the declaration: aliases of a declared field.
+ALIASES = {("Planet", "number")}
+
+
+def test_settable_members_are_the_declared_fields_with_their_descriptions(hostkit_module):
+    import json
+
+    schema = json.loads((ROOT / "docs" / "dump.schema.json").read_text(encoding="utf-8"))
+    for name, kinds in KINDS.items():
+        cls = getattr(hostkit_module, name)
+        declared = {}
+        for kind in kinds:
+            for key, member in schema["$defs"][kind]["properties"].items():
+                if "description" in member:
+                    declared[key] = member["description"]
+        members = set(settable(cls)) - {m for c, m in ALIASES if c == name}
+        assert members, name
+        for member in members:
+            assert vars(cls)[member].__doc__ == declared.get(member), f"{name}.{member}"
+    assert {n for n, c in vars(hostkit_module).items()
+            if isinstance(c, type) and settable(c)} == set(KINDS)
