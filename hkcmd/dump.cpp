@@ -1291,6 +1291,63 @@ bool IsFileMember(std::string_view key) {
     return false;
 }
 
+// What a declared file's object holds: its kind's records (or empty slots),
+// and the words around them whenever there are records.
+Value FileSchema(LoadStepRow row, const RecordKind& kind, Allocator& a) {
+    Value items = Ref(kind.Name, a);
+    if (ShownAs(kind).How == SLOTS) {
+        Value either(rapidjson::kArrayType);
+        either.PushBack(Ref("emptySlot", a), a);
+        either.PushBack(items, a);
+        items = Value(rapidjson::kObjectType);
+        items.AddMember("anyOf", either, a);
+    }
+    Value records(rapidjson::kObjectType);
+    records.AddMember("type", "array", a);
+    records.AddMember("items", items, a);
+    Value properties(rapidjson::kObjectType);
+    properties.AddMember("records", records, a);
+    Value then(rapidjson::kObjectType);
+    then.AddMember("properties", properties, a);
+    Value words(rapidjson::kArrayType);
+    for (const RecordKind& k : RecordKinds())
+        if (k.Step == row && (k.Flags & RECORDS_FRAME))
+            for (uint16_t i = 0; i < k.FieldCount; ++i)
+                words.PushBack(JsonString(k.Fields[i].Name, a), a);
+    if (!words.Empty()) {
+        Value withRecords(rapidjson::kObjectType);
+        Value required(rapidjson::kArrayType);
+        required.PushBack("records", a);
+        withRecords.AddMember("required", required, a);
+        then.AddMember("if", withRecords, a);
+        Value needed(rapidjson::kObjectType);
+        needed.AddMember("required", words, a);
+        then.AddMember("then", needed, a);
+    }
+    Value file(rapidjson::kObjectType);
+    file.AddMember("const", JsonString(LoadSteps[row].File, a), a);
+    Value test(rapidjson::kObjectType);
+    Value fileProperty(rapidjson::kObjectType);
+    fileProperty.AddMember("file", file, a);
+    test.AddMember("properties", fileProperty, a);
+    Value fileRequired(rapidjson::kArrayType);
+    fileRequired.PushBack("file", a);
+    test.AddMember("required", fileRequired, a);
+    Value entry(rapidjson::kObjectType);
+    entry.AddMember("if", test, a);
+    entry.AddMember("then", then, a);
+    return entry;
+}
+
+// The entry of the file's object's allOf that is about `file`, or null.
+Value* FileEntry(Value& allOf, const char* file) {
+    for (SizeType i = 0; i < allOf.Size(); ++i) {
+        const Value& test = allOf[i]["if"]["properties"]["file"];
+        if (test.IsObject() && test.HasMember("const") && test["const"] == file) return &allOf[i];
+    }
+    return nullptr;
+}
+
 // Every kind and field dump's tables name is declared: a name that is not
 // would leave its row unused without a word.
 bool TablesNameDeclaredFields() {
@@ -1323,8 +1380,21 @@ std::string DeclaredDumpSchema(const std::string& schema) {
         const RecordKind* kind = RecordsOf(decoder.Row);
         if (kind) KindSchema(PlanOf(*kind), &defs, a);
     }
+    if (!defs.HasMember("file") || !defs["file"].HasMember("properties") ||
+        !defs["file"].HasMember("allOf") || !defs["file"]["allOf"].IsArray())
+        return "";
+    // Each declared file's records, in place of its entry or after the others.
+    Value& allOf = defs["file"]["allOf"];
+    for (const Decoder& decoder : kDecoders) {
+        const RecordKind* kind = RecordsOf(decoder.Row);
+        if (!decoder.Declared || !kind) continue;
+        Value entry = FileSchema(decoder.Row, *kind, a);
+        if (Value* old = FileEntry(allOf, LoadSteps[decoder.Row].File))
+            *old = entry;
+        else
+            allOf.PushBack(entry, a);
+    }
     // The words around the records after "needs", in file order.
-    if (!defs.HasMember("file") || !defs["file"].HasMember("properties")) return "";
     Value& old = defs["file"]["properties"];
     Value properties(rapidjson::kObjectType);
     for (SizeType member = 0; member < old.MemberCount(); ++member) {
