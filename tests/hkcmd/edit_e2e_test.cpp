@@ -598,19 +598,34 @@ TEST(HostkitCopy, EveryLoadedFileByteExact) {
     std::filesystem::remove_all(to);
 }
 
+// Every file of the sample, of a game with every slot in use and of one
+// without a turn header (auxdata.hst not read), with --all and without.
 TEST(HostkitRestore, AnUnchangedDumpWritesNothing) {
-    GameDir dir;
-    WriteGame(dir);
-    const Snapshot before = Files(dir.path());
-    std::vector<std::string> files(std::begin(kGameFiles), std::end(kGameFiles));
-    for (bool all : {false, true}) {
-        const std::string doc = dir.path() + ".json";
-        std::ofstream(doc, std::ios::binary) << Dump(dir, files, all);
-        ChildResult r = Hostkit({"restore", dir.path(), doc});
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, "nothing to change in " + dir.path() + "\n");
-        EXPECT_EQ(Files(dir.path()), before);
-        std::filesystem::remove(doc);
+    SampleGame varied = MakeSampleGame(120, 7u);
+    varied.UpperCaseNames = 1;
+    for (const SampleGame& game : {MakeSampleGame(40), MakeFullGame(), MakeSmallGame(), varied}) {
+        GameDir dir;
+        WriteGame(dir, nullptr, game);
+        const Snapshot before = Files(dir.path());
+        std::vector<std::string> files(std::begin(kGameFiles), std::end(kGameFiles));
+        if (game.Wormholes.empty())
+            files.erase(std::find(files.begin(), files.end(), "wormhole.txt"));
+        if (game.HullFunctions.empty())
+            files.erase(std::find(files.begin(), files.end(), "hullfunc.txt"));
+        if (!game.WithTurnHeader) {
+            for (const char* absent : {"nextturn.hst", "auxdata.hst"})
+                files.erase(std::find(files.begin(), files.end(), absent));
+        }
+        for (bool all : {false, true}) {
+            SCOPED_TRACE(std::to_string(game.Ships.size()) + (all ? " --all" : ""));
+            const std::string doc = dir.path() + ".json";
+            std::ofstream(doc, std::ios::binary) << Dump(dir, files, all);
+            ChildResult r = Hostkit({"restore", dir.path(), doc});
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, "nothing to change in " + dir.path() + "\n");
+            EXPECT_EQ(Files(dir.path()), before);
+            std::filesystem::remove(doc);
+        }
     }
 }
 
