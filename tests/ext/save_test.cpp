@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@
 #include "kit/data/loadseq.h"
 #include "kit/data/records.h"
 #include "kit/data/ship.h"
+#include "kit/ext/run.h"
+#include "tests/support/damage.h"
 #include "tests/support/fixture.h"
 #include "tools/samplegame.h"
 
@@ -203,6 +206,51 @@ TEST_F(SaveTest, WithoutAnEditASaveWritesNothingAndACopyHoldsTheSameBytes) {
             EXPECT_TRUE(Load(copy.path()));
         }
     }
+}
+
+// Damaged games that still load: a copy holds every byte as it was, the
+// ones the kit does not read or takes apart included.
+TEST(SaveDamaged, ACopyOfADamagedGameHoldsItsBytes) {
+    const char* files[] = {"ship.hst",     "pdata.hst",   "bdata.hst",    "mines.hst", "gen.hst",
+                           "nextturn.hst", "auxdata.hst", "hullspec.dat", "race.nm",   "xyplan.dat",
+                           "planet.nm",    "engspec.dat", "truehull.dat"};
+    int copied = 0;
+    Random rnd{20270103u};
+    for (int round = 0; round < 60; ++round) {
+        GameDir game, copy;
+        ASSERT_EQ(WriteSampleGame(game.path(), MakeSampleGame(50, 7)), 1);
+        const char* file = files[rnd.Next(static_cast<uint32_t>(std::size(files)))];
+        SCOPED_TRACE(std::string(file) + " round " + std::to_string(round));
+        game.WriteBytes(file, Damage(game.ReadBytes(file), rnd));
+        const Listing before = ListDirectory(game.path());
+        KitRun run{};
+        const int saved = RunOnGame(
+            game.c_str(), game.c_str(),
+            [&] {
+                if (LoadGlobalData() != 1 || LoadGameData() != 1) return 0;
+                GameEdit* edit = BeginGameEdit();
+                if (!edit) return -2;
+                const SaveOptions to = {copy.c_str(), 1, 0};
+                const int ok = SaveGameEdit(edit, &to) && SaveGameEdit(edit, nullptr);
+                EndGameEdit(edit);
+                return ok ? 1 : -3;
+            },
+            &run);
+        ASSERT_NE(saved, -2);
+        ASSERT_NE(saved, -3);
+        EXPECT_EQ(ListDirectory(game.path()), before);
+        if (saved != 1) continue;
+        ++copied;
+        // What the load read is in the copy, byte for byte.
+        for (const auto& [name, bytes] : ListDirectory(copy.path())) {
+            ASSERT_TRUE(before.count(name)) << name;
+            EXPECT_EQ(bytes, before.at(name)) << name;
+        }
+    }
+    KitShutdown();
+    GameDirectory = ".";
+    RootDirectory = ".";
+    EXPECT_GT(copied, 10);
 }
 
 // ---- Edits ---------------------------------------------------------------------
@@ -483,6 +531,18 @@ TEST_F(SaveTest, RefusedSavesLeaveEveryFileAsItWas) {
              std::remove(g.File("ship.hst").c_str());
              ASSERT_EQ(mkfifo(g.File("ship.hst").c_str(), 0644), 0);
          },
+         "ship.hst': not a regular file"},
+        {"device",
+         [](const GameDir& g) {
+             std::remove(g.File("ship.hst").c_str());
+             // A character device of its own where one may be made (root).
+             if (mknod(g.File("ship.hst").c_str(), S_IFCHR | 0644, makedev(1, 3)) != 0) {
+                 ASSERT_TRUE(PutOddFile(g.File("ship.hst"), ODD_FIFO));
+             }
+         },
+         "ship.hst': not a regular file"},
+        {"socket",
+         [](const GameDir& g) { ASSERT_TRUE(PutOddFile(g.File("ship.hst"), ODD_SOCKET)); },
          "ship.hst': not a regular file"},
         {"changed",
          [](const GameDir& g) {
