@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/data/loadseq.h"
+#include "kit/data/records.h"
 #include "tests/support/auxfile.h"
 #include "tests/support/fixture.h"
 #include "tests/support/hostkitrun.h"
@@ -197,6 +199,55 @@ TEST(HostkitSet, AnEnumerationByName) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("type"), std::string::npos) << r.err;
     EXPECT_EQ(dir.ReadBytes("mines.hst"), after);
+}
+
+// Every field an edit may change, of every kind, set to the ends of its
+// range: each write changes bytes of that field alone.
+TEST(HostkitSet, EveryFieldOfEveryKindChangesOnlyItsBytes) {
+    GameDir dir;
+    WriteGame(dir);
+    const Snapshot original = Files(dir.path());
+    int written = 0;
+    for (const RecordKind& kind : RecordKinds()) {
+        if (kind.Flags & RECORDS_NESTED) continue;  // the build queue holds no entry here
+        const std::string file = LoadSteps[kind.Step].File;
+        uint16_t number = kind.First;
+        if (!(kind.Flags & RECORDS_FRAME)) {
+            const Json records = Json::Parse(Dump(dir, {file}))[0]["records"];
+            ASSERT_FALSE(records.Empty()) << file;
+            number = static_cast<uint16_t>(records[0]["number"].Int());
+        }
+        for (uint16_t i = 0; i < kind.FieldCount; ++i) {
+            const FieldDecl& f = kind.Fields[i];
+            if (f.Flags & (FIELD_READ_ONLY | FIELD_SECRET | FIELD_NO_MEMBER)) continue;
+            std::string name = f.Group && f.Meaning != MEANING_RECORDS
+                                   ? std::string(f.Group) + "." + f.Name
+                                   : std::string(f.Name);
+            if (!IsTextField(f) && f.Count > 1) name += "[0]";
+            SCOPED_TRACE(std::string(kind.Name) + " " + std::to_string(number) + " " + name);
+            const std::vector<std::string> values =
+                IsTextField(f)
+                    ? std::vector<std::string>{"Qz", "Zq"}
+                    : std::vector<std::string>{std::to_string(f.Low), std::to_string(f.High)};
+            for (const std::string& value : values) {
+                ChildResult r = Hostkit({"set", "--force", "--no-backup", dir.path(), kind.Name,
+                                         std::to_string(number), name + "=" + value});
+                ASSERT_EQ(r.status, 0) << r.err;
+                if (r.out.rfind("nothing to change", 0) == 0) continue;
+                const Bytes now = dir.ReadBytes(file);
+                const uint32_t from = FieldFileOffset(&kind, i, number);
+                const std::vector<size_t> changed = Differences(original.at(file), now);
+                EXPECT_FALSE(changed.empty());
+                for (size_t at : changed)
+                    EXPECT_TRUE(at >= from && at < from + FieldFileSize(f)) << "byte " << at;
+                dir.WriteBytes(file, original.at(file));
+                ++written;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(written, 100);
+    EXPECT_EQ(Files(dir.path()), original);
 }
 
 // Every refusal names what was wrong, ends with status 1 and writes nothing.
