@@ -51,6 +51,7 @@ unsigned long StepsCounted = 0;
 SaveFault FaultKind = SAVE_FAULT_NONE;
 int FaultError = EIO;
 std::string Trace;
+int NoSecondNames = 0;
 // Traced only once the seam was set: the fuzz targets count every heap byte
 // a run leaves, and a trace of every save would be one.
 int Tracing = 0;
@@ -100,6 +101,12 @@ int Sync(int fd, const std::string& name) {
 
 int Link(int dfd, const char* from, const char* to) {
     if (Faulted("link", std::string(from) + " " + to)) return 0;
+#ifdef HOSTKIT_TESTING
+    if (NoSecondNames) {
+        errno = EPERM;
+        return 0;
+    }
+#endif
     return linkat(dfd, from, dfd, to, 0) == 0;
 }
 
@@ -964,6 +971,8 @@ void SetSaveFaultForTesting(unsigned long step, SaveFault fault, int error) {
 unsigned long SaveStepsForTesting() { return StepsCounted; }
 
 const char* SaveTraceForTesting() { return Trace.c_str(); }
+
+void SetNoSecondNamesForTesting(int on) { NoSecondNames = on; }
 #endif
 
 }  // namespace hostkit

@@ -135,6 +135,8 @@ unsigned long SaveStepsForTesting();
 /// Those operations, one a line: "create NAME", "write NAME", "sync NAME"
 /// ("." for the directory), "link FROM TO", "rename FROM TO", "unlink NAME".
 const char* SaveTraceForTesting();
+/// 1: every hard link fails with EPERM, as on a file system without them.
+void SetNoSecondNamesForTesting(int on);
 #endif
 
 }  // namespace hostkit

@@ -167,6 +167,7 @@ class SaveSteps : public ::testing::Test {
 protected:
     void TearDown() override {
         SetSaveFaultForTesting(0, SAVE_FAULT_NONE, 0);
+        SetNoSecondNamesForTesting(0);
         UnlockGameDirectory();
         KitShutdown();
         GameDirectory = ".";
@@ -322,6 +323,66 @@ TEST_F(SaveSteps, TheStepsOfASaveComeInTheirOrder) {
     ASSERT_LT(lastRename + 2, static_cast<long>(steps.size()));
     EXPECT_EQ(steps[static_cast<size_t>(lastRename + 1)], "sync .");
     EXPECT_EQ(steps[static_cast<size_t>(lastRename + 2)], "unlink " + intent);
+}
+
+// Where the file system has no second names the old files cannot be kept
+// aside: backups are copies, and a save that fails among its renames is
+// completed by the next run instead of undone.
+TEST_F(SaveSteps, WithoutSecondNamesAFailedSaveIsCompletedNotUndone) {
+    GameDir game;
+    const Outcome o = Prepare(game);
+    SetNoSecondNamesForTesting(1);
+    ASSERT_TRUE(Load(game.path()));
+    GameEdit* edit = BeginGameEdit();
+    ASSERT_NE(edit, nullptr);
+    EditEveryGameFile(edit);
+    SetSaveFaultForTesting(0, SAVE_FAULT_NONE, 0);
+    EXPECT_EQ(SaveGameEdit(edit, nullptr), 1);
+    EndGameEdit(edit);
+    EXPECT_EQ(StateOf(game.path(), o, false), "new");
+    for (const std::string& name : o.Changed) {
+        struct stat st {};
+        ASSERT_EQ(stat(game.File(name + SaveBackupSuffix).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_nlink, 1u) << name;
+        EXPECT_EQ(Listing(ListDirectory(game.path())).at(name + SaveBackupSuffix), o.Old.at(name));
+    }
+    // The step of the second file's rename, after the intent record's.
+    const std::string trace = SaveTraceForTesting();
+    unsigned long step = 0, line = 0;
+    int renames = 0;
+    bool intentInPlace = false;
+    for (size_t at = 0, end; (end = trace.find('\n', at)) != std::string::npos; at = end + 1) {
+        ++line;
+        const std::string l = trace.substr(at, end - at);
+        if (l.rfind("rename ", 0) != 0) continue;
+        if (l.find(SaveIntentName) != std::string::npos)
+            intentInPlace = true;
+        else if (intentInPlace && ++renames == 2)
+            step = line;
+    }
+    ASSERT_NE(step, 0u) << trace;
+
+    Restore(game.path(), o.Old);
+    ASSERT_TRUE(Load(game.path()));
+    edit = BeginGameEdit();
+    ASSERT_NE(edit, nullptr);
+    EditEveryGameFile(edit);
+    std::string said;
+    {
+        MessageCapture capture;
+        SetSaveFaultForTesting(step, SAVE_FAULT_FAIL, EIO);
+        EXPECT_EQ(SaveGameEdit(edit, nullptr), 0);
+        said = Captured(capture);
+    }
+    SetSaveFaultForTesting(0, SAVE_FAULT_NONE, 0);
+    EndGameEdit(edit);
+    EXPECT_NE(said.find("Input/output error; the files could not be put back"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("the next save or load of the game completes the save"), std::string::npos)
+        << said;
+    ASSERT_EQ(CompleteInterruptedSave(game.c_str()), 1);
+    EXPECT_EQ(StateOf(game.path(), o, false), "new");
+    SetNoSecondNamesForTesting(0);
 }
 
 // Two runs that loaded the same game save at once: one writes, the other
