@@ -449,15 +449,6 @@ constexpr GetterText kGetterTexts[] = {
     {"race_name", "adjective", [](uint16_t n) { return RaceAdjective(n, nullptr); }},
 };
 
-// Fields shown as rows of a table, each an array.
-struct Rows {
-    const char* Kind;
-    const char* Field;
-    uint32_t Length;
-};
-
-constexpr Rows kRows[] = {{"auxdata", "alliance_matrix", AuxMatrixPlayers}};
-
 template <class T, size_t N>
 const T* Of(const T (&table)[N], const RecordKind& kind, const FieldDecl& f) {
     for (const T& row : table)
@@ -476,7 +467,6 @@ struct Step {
     std::string Key;
     size_t Nested = 0;                          // NESTED: index into Plan::Inner
     const char* (*Getter)(uint16_t) = nullptr;  // FIELD: a text as its getter shows it
-    uint32_t RowLength = 0;                     // FIELD: elements of a row; 0: one array
 };
 
 struct Plan {
@@ -521,7 +511,6 @@ Plan PlanOf(const RecordKind& kind) {
         }
         Step field{Step::FIELD, &f, nullptr, f.Name};
         if (const GetterText* getter = Of(kGetterTexts, kind, f)) field.Getter = getter->Get;
-        if (const Rows* rows = Of(kRows, kind, f)) field.RowLength = rows->Length;
         plan.Steps.push_back(field);
         AddExtras(kind, &f, &plan.Steps);
     }
@@ -560,9 +549,9 @@ void PutField(Writer& w, const Step& s, const void* record, uint16_t number) {
     }
     w.StartArray();
     for (uint32_t i = 0; i < f.Count; ++i) {
-        if (s.RowLength && i % s.RowLength == 0) w.StartArray();
+        if (f.Columns && i % f.Columns == 0) w.StartArray();
         w.Int64(FieldElement(f, record, i));
-        if (s.RowLength && (i + 1) % s.RowLength == 0) w.EndArray();
+        if (f.Columns && (i + 1) % f.Columns == 0) w.EndArray();
     }
     w.EndArray();
 }
@@ -1154,7 +1143,7 @@ Value ArraySchema(Value items, uint32_t count, Allocator& a) {
     return v;
 }
 
-Value FieldSchema(const FieldDecl& f, uint32_t rowLength, Allocator& a) {
+Value FieldSchema(const FieldDecl& f, Allocator& a) {
     Value v(rapidjson::kObjectType);
     Describe(&v, f.Description, a);
     if (IsTextField(f)) {
@@ -1166,9 +1155,9 @@ Value FieldSchema(const FieldDecl& f, uint32_t rowLength, Allocator& a) {
     } else {
         Value items = Ref(ElementDef(f), a);
         uint32_t count = f.Count;
-        if (rowLength) {
-            items = ArraySchema(std::move(items), rowLength, a);
-            count /= rowLength;
+        if (f.Columns) {
+            items = ArraySchema(std::move(items), f.Columns, a);
+            count /= f.Columns;
         }
         Value array = ArraySchema(std::move(items), count, a);
         for (SizeType i = 0; i < array.MemberCount(); ++i) {
@@ -1246,7 +1235,7 @@ void StepsSchema(const Plan& plan, Members* top, Value* defs, Allocator& a) {
     auto into = [&]() -> Members& { return groups.empty() ? *top : groups.back(); };
     for (const Step& s : plan.Steps) {
         switch (s.What) {
-            case Step::FIELD: into().Add(s.Key, FieldSchema(*s.Field, s.RowLength, a), a); break;
+            case Step::FIELD: into().Add(s.Key, FieldSchema(*s.Field, a), a); break;
             case Step::EXTRA: {
                 rapidjson::Document extra(&a);
                 extra.Parse(s.Added->Schema);
@@ -1361,8 +1350,6 @@ bool TablesNameDeclaredFields() {
         if (!declared(s.Kind, nullptr)) return false;
     for (const GetterText& g : kGetterTexts)
         if (!declared(g.Kind, g.Field)) return false;
-    for (const Rows& r : kRows)
-        if (!declared(r.Kind, r.Field)) return false;
     return true;
 }
 
@@ -1409,7 +1396,7 @@ std::string DeclaredDumpSchema(const std::string& schema) {
                 for (uint16_t i = 0; i < k.FieldCount; ++i)
                     if (!properties.HasMember(k.Fields[i].Name))
                         properties.AddMember(JsonString(k.Fields[i].Name, a),
-                                             FieldSchema(k.Fields[i], 0, a), a);
+                                             FieldSchema(k.Fields[i], a), a);
             }
         }
     }

@@ -904,8 +904,8 @@ std::string DeclaredType(const FieldDecl& f) {
     if (f.Meaning == MEANING_RECORDS) return "array of ";
     if (f.Meaning == MEANING_TEXT) return "text";
     if (f.Count == 1 && f.Meaning != MEANING_BYTES) return "number";
-    // The alliance matrix shows as rows.
-    return "array of " + std::to_string(f.Count == 169 ? 13 : f.Count);
+    // A matrix shows as its rows.
+    return "array of " + std::to_string(f.Columns ? f.Count / f.Columns : f.Count);
 }
 
 // Every declared field that shows is in its kind's schema under its name,
