@@ -741,19 +741,22 @@ public:
             return;
         }
         if (!request_.ToDir.empty() && !TargetUsable()) return;
-        if (!Load(true)) return;
-        const bool changed = !result_->Changes.empty() || !configChanged_.empty();
-        if (request_.Mode == EDIT_SET && !changed && request_.ToDir.empty()) {
-            RestartKit(".", ".");
-            return;  // nothing to write
-        }
-        if (request_.Mode == EDIT_SET && !Checked()) return;
-        if (request_.Mode == EDIT_SET && !Load(false)) return;
-        Write();
+        Edit();
         RestartKit(".", ".");
+        // Nothing written leaves no new directory either.
+        if (madeTarget_ && result_->Status != kStatusOk) rmdir(request_.ToDir.c_str());
     }
 
 private:
+    void Edit() {
+        if (!Load(true)) return;
+        const bool changed = !result_->Changes.empty() || !configChanged_.empty();
+        if (request_.Mode == EDIT_SET && !changed && request_.ToDir.empty()) return;
+        if (request_.Mode == EDIT_SET && !Checked()) return;
+        if (request_.Mode == EDIT_SET && !Load(false)) return;
+        Write();
+    }
+
     void Refuse(const std::string& why) {
         result_->Refused = why;
         result_->Status = kStatusProblems;
@@ -765,9 +768,12 @@ private:
         std::string dir = request_.ToDir;
         while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
         struct stat st {};
-        if (lstat(dir.c_str(), &st) != 0 && errno == ENOENT) {
-            if (mkdir(dir.c_str(), 0777) == 0) return true;
-            Refuse("unable to make the directory '" + request_.ToDir + "': " + strerror(errno));
+        if (lstat(dir.c_str(), &st) != 0) {
+            if (errno == ENOENT && mkdir(dir.c_str(), 0777) == 0) {
+                madeTarget_ = true;
+                return true;
+            }
+            Refuse("unable to use the directory '" + request_.ToDir + "': " + strerror(errno));
             return false;
         }
         if (S_ISLNK(st.st_mode)) {
@@ -1010,6 +1016,7 @@ private:
     std::vector<std::string> unread_;
     std::vector<std::string> configChanged_;
     bool retried_ = false;
+    bool madeTarget_ = false;
 };
 
 }  // namespace

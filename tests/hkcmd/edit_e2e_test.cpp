@@ -645,7 +645,7 @@ TEST(HostkitCopy, EveryLoadedFileByteExact) {
     r = Hostkit({"copy", dir.path(), to});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("the game does not load"), std::string::npos) << r.err;
-    EXPECT_FALSE(std::filesystem::exists(to + "/ship.hst"));
+    EXPECT_FALSE(std::filesystem::exists(to));  // not even the directory made for it
     std::filesystem::remove_all(to);
 }
 
