@@ -56,6 +56,12 @@ namespace {
 
 constexpr size_t kWhySize = 256;
 
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    for (std::string_view piece : pieces) text += piece;
+    return text;
+}
+
 std::string Trimmed(std::string_view text) {
     const size_t begin = text.find_first_not_of(" \t");
     if (begin == std::string_view::npos) return "";
@@ -215,7 +221,7 @@ int ParseFieldAssignment(const RecordKind& kind, uint16_t number, const std::str
         const long long i =
             name[at] != '[' || *digits < '0' || *digits > '9' ? -1 : strtoll(digits, &end, 10);
         if (i < 0 || errno || !end || *end != ']' || indexes.size() == 2) {
-            *why = label + "'" + name + "' is not FIELD, FIELD[INDEX] or FIELD[ROW][COLUMN]";
+            *why = Joined({label, "'", name, "' is not FIELD, FIELD[INDEX] or FIELD[ROW][COLUMN]"});
             return 0;
         }
         indexes.push_back(i);
@@ -319,12 +325,6 @@ const Value* Member(const Value& object, const char* key) {
     if (!object.IsObject()) return nullptr;
     const auto it = object.FindMember(key);
     return it == object.MemberEnd() ? nullptr : &it->value;
-}
-
-std::string Joined(std::initializer_list<std::string_view> pieces) {
-    std::string text;
-    for (std::string_view piece : pieces) text += piece;
-    return text;
 }
 
 std::string Key(const Value::ConstMemberIterator& it) {
