@@ -228,6 +228,17 @@ const std::vector<GameCase>& GameCases() {
              g.Turn = 7;
              ASSERT_TRUE(WriteHostFiles(m.game.path(), g));
          }},
+        {"a race.nm of the game's own over the root's",
+         [](Made& m) {
+             m.sharedRoot = true;
+             ASSERT_TRUE(WriteSpecFiles(m.root.path(), MakeSampleGame(0)));
+             SampleGame g = MakeSampleGame(90, 16);
+             g.LongNames[2] = "The Game's Own Race";
+             ASSERT_TRUE(WriteHostFiles(m.game.path(), g));
+             GameDir own;
+             ASSERT_TRUE(WriteSpecFiles(own.path(), g));
+             m.game.WriteBytes("race.nm", own.ReadBytes("race.nm"));
+         }},
         {"bytes after the last record",
          [](Made& m) {
              Write(m, MakeSampleGame(80, 9));
