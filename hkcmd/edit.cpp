@@ -871,14 +871,22 @@ private:
             void* record = e.Kind->Record(e.Number);
             const std::string label = RecordLabel(*e.Kind, e.Number) + " " + e.Field->Name;
             if (IsTextField(*e.Field)) {
-                std::vector<char> text(Cp437Utf8Size(e.Field->Count) + 1);
-                FieldTextUtf8(*e.Field, record, text.data(), text.size());
-                if (e.Text == text.data()) continue;
+                // Stored into a copy first: a text that gives the bytes the
+                // field holds (the same text with blanks after it) changes nothing.
+                auto* bytes = static_cast<unsigned char*>(record);
+                std::vector<unsigned char> copy(bytes, bytes + e.Kind->RecordSize);
                 char reason[kWhySize] = "";
-                if (!StoreFieldTextUtf8(*e.Field, record, e.Text.c_str(), reason, sizeof reason)) {
+                if (!StoreFieldTextUtf8(*e.Field, copy.data(), e.Text.c_str(), reason,
+                                        sizeof reason)) {
                     *why = RecordLabel(*e.Kind, e.Number) + ": " + reason;
                     return 0;
                 }
+                if (memcmp(copy.data() + e.Field->Position, bytes + e.Field->Position,
+                           e.Field->Count) == 0)
+                    continue;
+                std::vector<char> text(Cp437Utf8Size(e.Field->Count) + 1);
+                FieldTextUtf8(*e.Field, record, text.data(), text.size());
+                memcpy(bytes + e.Field->Position, copy.data() + e.Field->Position, e.Field->Count);
                 if (first) Note(label + ": " + Quoted(text.data()) + " -> " + Quoted(e.Text));
                 continue;
             }

@@ -171,6 +171,15 @@ TEST(HostkitSet, TextsAndArrays) {
     }
     EXPECT_TRUE(found);
 
+    // The same text with blanks after it: the same bytes, nothing to change.
+    const Snapshot now = Files(dir.path());
+    r = Hostkit({"set", dir.path(), "ship", std::to_string(ship),
+                 "name=\xC3\x87"
+                 "a va \xC3\x9F   "});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "nothing to change in " + dir.path() + "\n");
+    EXPECT_EQ(Files(dir.path()), now);
+
     // All six elements as a list.
     r = Hostkit(
         {"set", "--no-backup", dir.path(), "ship", std::to_string(ship), "unload=1,2,3,4,5,6"});
