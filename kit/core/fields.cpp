@@ -209,21 +209,4 @@ int StoreFieldTextUtf8(const FieldDecl& f, void* record, const char* utf8, char*
     return 1;
 }
 
-size_t FieldCamelName(const char* snake, char* dest, size_t destSize) {
-    size_t used = 0;
-    bool upper = true;
-    for (const char* c = snake ? snake : ""; *c; ++c) {
-        if (*c == '_') {
-            upper = true;
-            continue;
-        }
-        char out = upper && *c >= 'a' && *c <= 'z' ? static_cast<char>(*c - 'a' + 'A') : *c;
-        upper = false;
-        if (dest && used + 1 < destSize) dest[used] = out;
-        ++used;
-    }
-    if (dest && destSize) dest[used < destSize ? used : destSize - 1] = '\0';
-    return used;
-}
-
 }  // namespace hostkit

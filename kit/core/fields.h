@@ -56,7 +56,7 @@ struct FieldValueName {
 
 /// One field of a record kind. Build with the makers below (FieldInt16, ...).
 struct FieldDecl {
-    const char* Name;   ///< snake_case: the Python attribute; dump keys use FieldCamelName
+    const char* Name;   ///< snake_case: the dump key, the Python attribute, set's field
     uint32_t Kind;      ///< FieldKind of each element
     uint32_t Position;  ///< offsetof the member (first element)
     uint32_t Count;     ///< numeric kinds: elements; FIELD_BYTES: byte length
@@ -260,11 +260,5 @@ size_t FieldTextUtf8(const FieldDecl& field, const void* record, char* dest, siz
 /// field.
 int StoreFieldTextUtf8(const FieldDecl& field, void* record, const char* utf8, char* why,
                        size_t whySize);
-
-/// The dump key of a snake_case name: each part capitalised, underscores
-/// dropped ("ship_number" -> "ShipNumber", "x" -> "X"). Returns the key's
-/// whole length, as snprintf does; `dest` is always terminated when destSize
-/// is not 0, the key cut when it is short.
-size_t FieldCamelName(const char* snake, char* dest, size_t destSize);
 
 }  // namespace hostkit

@@ -290,25 +290,4 @@ TEST(Fields, EveryCodePageByteComesBackFromItsUtf8) {
     EXPECT_EQ(failedAt, 2u);
 }
 
-TEST(Fields, CamelNamesAreTheDumpKeys) {
-    struct Case {
-        const char* snake;
-        const char* camel;
-    };
-    const Case cases[] = {{"ship_number", "ShipNumber"},
-                          {"x", "X"},
-                          {"kept_bytes1", "KeptBytes1"},
-                          {"build_order_extra", "BuildOrderExtra"},
-                          {"remote_control_words", "RemoteControlWords"},
-                          {"", ""}};
-    for (const Case& c : cases) {
-        char out[32];
-        EXPECT_EQ(FieldCamelName(c.snake, out, sizeof out), strlen(c.camel));
-        EXPECT_STREQ(out, c.camel);
-    }
-    char tiny[5];
-    EXPECT_EQ(FieldCamelName("ship_number", tiny, sizeof tiny), 10u);
-    EXPECT_STREQ(tiny, "Ship");
-}
-
 }  // namespace
