@@ -126,9 +126,15 @@ ShipRecord* Ship(uint16_t n) { return &ShipTable()[n]; }
 
 const RecordKind& ShipKind() { return *FindRecordKind("ship"); }
 
-Bytes Encoded(const FieldDescriptor& d, const void* record) {
-    Bytes b(FieldFileWidth(d));
-    EncodeField(d, record, b.data());
+// A field element's file bytes worked out from its value, not through the
+// codec: little-endian, cut to the file's width; a byte field as it is.
+Bytes FileBytesOf(const FieldDecl& f, const void* record, uint32_t e) {
+    const auto* base = static_cast<const unsigned char*>(record) + f.Position;
+    if (f.Kind == FIELD_BYTES) return Bytes(base, base + f.Count);
+    const auto value = static_cast<uint64_t>(FieldElement(f, record, e));
+    Bytes b;
+    for (uint32_t i = 0; i < FieldElementFileWidth(f); ++i)
+        b.push_back(static_cast<uint8_t>(value >> (8 * i)));
     return b;
 }
 
@@ -281,20 +287,22 @@ TEST_F(SaveTest, AnEditOfOneFieldChangesExactlyItsBytes) {
             if (!FieldMemorySize(f)) continue;
             const uint32_t last = f.Kind == FIELD_BYTES ? 0 : f.Count - 1;
             for (uint32_t e : {0u, last}) {
-                SCOPED_TRACE(std::string(f.Name) + "[" + std::to_string(e) + "]");
-                const int64_t was = FieldElement(f, record, e);
-                // A FIELD_BYTES field's element 0 is its first byte.
-                StoreFieldElement(f, record, e, was ^ 0x41);
-                const FieldDescriptor d = FieldElementDescriptor(f, e);
-                Bytes expected = original;
-                const Bytes bytes = Encoded(d, record);
-                const uint32_t at = FieldFileOffset(&kind, fi, number, e);
-                std::copy(bytes.begin(), bytes.end(), expected.begin() + at);
-                const Bytes image = ImageOf(edit, step);
-                EXPECT_NE(image, original);
-                EXPECT_EQ(image, expected);
-                StoreFieldElement(f, record, e, was);
-                ++checked;
+                for (int64_t flip : {int64_t{0x41}, int64_t{0x80808080}}) {
+                    SCOPED_TRACE(std::string(f.Name) + "[" + std::to_string(e) + "] ^ " +
+                                 std::to_string(flip));
+                    const int64_t was = FieldElement(f, record, e);
+                    // A FIELD_BYTES field's element 0 is its first byte.
+                    StoreFieldElement(f, record, e, was ^ flip);
+                    Bytes expected = original;
+                    const Bytes bytes = FileBytesOf(f, record, e);
+                    const uint32_t at = FieldFileOffset(&kind, fi, number, e);
+                    std::copy(bytes.begin(), bytes.end(), expected.begin() + at);
+                    const Bytes image = ImageOf(edit, step);
+                    EXPECT_NE(image, original);
+                    EXPECT_EQ(image, expected);
+                    StoreFieldElement(f, record, e, was);
+                    ++checked;
+                }
             }
         }
         EXPECT_EQ(ImageOf(edit, step), original);
