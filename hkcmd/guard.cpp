@@ -8,6 +8,7 @@
 #include "kit/core/message.h"
 #include "kit/data/loadseq.h"
 #include "kit/ext/run.h"
+#include "kit/ext/save.h"
 
 using namespace hostkit;
 
@@ -29,6 +30,13 @@ void Append(void* context, const char* text, size_t length) {
 void PrepareKit() { RestartKit(".", "."); }
 
 void RestartKit(const std::string& gameDir, const std::string& rootDir) {
+    if (!RestartKitForGame(gameDir.c_str(), rootDir.c_str())) OutOfMemory();
+    // A save cut short is finished before anything reads the game, so no
+    // command reads half of one; its messages must not reach the output.
+    if (!HasInterruptedSave(gameDir.c_str())) return;
+    std::string messages;
+    RunGuarded([&] { return CompleteInterruptedSave(gameDir.c_str()); }, &messages);
+    fputs(messages.c_str(), stderr);
     if (!RestartKitForGame(gameDir.c_str(), rootDir.c_str())) OutOfMemory();
 }
 

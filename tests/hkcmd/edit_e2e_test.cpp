@@ -855,4 +855,33 @@ TEST(HostkitRestore, AParameterByItsValue) {
     std::filesystem::remove(doc);
 }
 
+// A save cut short, its intent record in place: every command that reads the
+// game first finishes it, so none reads the old files beside new ones.
+TEST(HostkitReaders, FinishASaveCutShortBeforeTheyRead) {
+    for (const char* command : {"check", "dump", "scores"}) {
+        GameDir dir;
+        unsigned ship = 0;
+        WriteGame(dir, &ship);
+        Bytes edited = Files(dir.path()).at("ship.hst");
+        edited.at(ShipAt(ship) + kNameAt) = 'Q';
+        dir.WriteBytes("ship.hst.tmp-Ab12Cd", edited);
+        dir.WriteText("ship.hst.tmp-Old000", "old");
+        dir.WriteText(
+            "hostkit-save.intent",
+            "hostkit save intent\nship.hst.tmp-Ab12Cd ship.hst ship.hst.tmp-Old000\nend 1\n");
+        std::vector<std::string> args = {command, dir.path()};
+        if (std::string(command) == "dump") args.push_back("ship.hst");
+        ChildResult r = Hostkit(args);
+        EXPECT_EQ(r.status, 0) << command << ": " << r.err;
+        const Snapshot after = Files(dir.path());
+        EXPECT_EQ(after.at("ship.hst"), edited) << command;
+        EXPECT_FALSE(after.count("hostkit-save.intent")) << command;
+        EXPECT_FALSE(after.count("ship.hst.tmp-Ab12Cd")) << command;
+        EXPECT_FALSE(after.count("ship.hst.tmp-Old000")) << command;
+        if (std::string(command) == "dump") {
+            EXPECT_NE(r.out.find("\"name\": \"Q"), std::string::npos) << r.out.substr(0, 400);
+        }
+    }
+}
+
 }  // namespace
