@@ -41,4 +41,23 @@ unsigned long GameFilesOpenedForTesting();
 // input/output error; 0 turns it off.
 void SetReadFailureForTesting(unsigned long nth);
 
+// ---- Saving (kit/ext/save.cpp) ---------------------------------------------
+// What happens at the chosen step of a save.
+enum SaveFault : int {
+    SAVE_FAULT_NONE = 0,
+    SAVE_FAULT_FAIL = 1,  // the operation fails with the given errno
+    SAVE_FAULT_KILL = 2,  // the process sends itself SIGKILL instead
+};
+// The `step`-th file operation from now (1 = the next; each create, write,
+// sync, link, rename and unlink of a save or a completion counts) fails with
+// `error` or kills the process; SAVE_FAULT_NONE turns it off.
+void SetSaveFaultForTesting(unsigned long step, SaveFault fault, int error);
+// File operations counted since the last SetSaveFaultForTesting.
+unsigned long SaveStepsForTesting();
+// Those operations, one a line: "create NAME", "write NAME", "sync NAME"
+// ("." for the directory), "link FROM TO", "rename FROM TO", "unlink NAME".
+const char* SaveTraceForTesting();
+// 1: every hard link fails with EPERM, as on a file system without them.
+void SetNoSecondNamesForTesting(int on);
+
 }  // namespace hostkit

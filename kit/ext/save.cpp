@@ -21,6 +21,9 @@
 #include "kit/core/message.h"
 #include "kit/core/textscan.h"
 #include "kit/data/records.h"
+#ifdef HOSTKIT_TESTING
+#include "kit/core/testhook.h"
+#endif
 
 namespace hostkit {
 

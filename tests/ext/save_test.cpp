@@ -24,6 +24,7 @@
 #include "kit/core/lifecycle.h"
 #include "kit/core/limits.h"
 #include "kit/core/message.h"
+#include "kit/core/testhook.h"
 #include "kit/data/loadseq.h"
 #include "kit/data/records.h"
 #include "kit/data/ship.h"

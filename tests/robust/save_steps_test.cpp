@@ -20,6 +20,7 @@
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
 #include "kit/core/message.h"
+#include "kit/core/testhook.h"
 #include "kit/data/loadseq.h"
 #include "kit/data/records.h"
 #include "kit/ext/save.h"
