@@ -23,7 +23,7 @@ struct ConfigImageEdit {
     /// The whole edited file, `Size` bytes followed by a zero byte that is not
     /// part of it; from AllocZeroed, released by FreeConfigImageEdit.
     char* Image;
-    size_t Size;
+    size_t Size;  ///< bytes of Image
     /// The written line, numbered as the reader counts lines (from 1).
     uint32_t Line;
     /// 1 when the line was added, 0 when an existing line's value was replaced.

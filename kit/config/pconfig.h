@@ -310,9 +310,9 @@ void LoadHostConfig();
 /// and skipped, and the rest of the file is read. Returns the number of
 /// defective lines; a missing file is still fatal.
 unsigned LoadHostConfigReporting(LineDefectHandler report, void* context);
-/// The file the host's settings are read from, and the section of it that is
-/// this host's (case ignored).
+/// The file the host's settings are read from.
 inline constexpr const char* HostConfigFileName = "pconfig.src";
+/// The section of pconfig.src that is this host's (case ignored).
 inline constexpr const char* HostConfigSection = "korvan";
 /// The row of ConfigParameterTable that the reader assigns for `name` (the
 /// whole name, case ignored), or -1.

@@ -50,7 +50,7 @@ enum FieldFlag : uint32_t {
 
 /// One named value of an enumeration.
 struct FieldValueName {
-    int64_t Value;
+    int64_t Value;     ///< the stored value
     const char* Name;  ///< as tools show it and accept it
 };
 
@@ -64,19 +64,21 @@ struct FieldDecl {
     int64_t Low;        ///< lowest value an edit may give an element
     int64_t High;       ///< highest value an edit may give an element
     const FieldValueName* Names = nullptr;  ///< MEANING_ENUM: the values
-    uint32_t NameCount = 0;
+    uint32_t NameCount = 0;                 ///< entries of Names
     const char* Group = nullptr;  ///< nested object ("build", "turn"); MEANING_RECORDS: the kind
     uint32_t Flags = 0;           ///< FieldFlag bits
     const char* Description = nullptr;  ///< one line
     uint32_t Columns = 0;  ///< an array shown as rows of this many elements; 0: one row
 
     // Modifiers, for the declaration tables: each returns a changed copy.
+    /// Values an edit may give each element, `low` to `high`.
     constexpr FieldDecl Range(int64_t low, int64_t high) const {
         FieldDecl d = *this;
         d.Low = low;
         d.High = high;
         return d;
     }
+    /// The FieldMeaning `meaning`.
     constexpr FieldDecl As(uint32_t meaning) const {
         FieldDecl d = *this;
         d.Meaning = meaning;
@@ -84,10 +86,13 @@ struct FieldDecl {
     }
     /// A player number 0 (none) to 11.
     constexpr FieldDecl Player() const { return As(MEANING_PLAYER).Range(0, 11); }
+    /// Bit p set for player p.
     constexpr FieldDecl PlayerMask() const { return As(MEANING_PLAYER_MASK); }
     /// A map coordinate, 0 to 10000 unless a Range follows.
     constexpr FieldDecl Coordinate() const { return As(MEANING_COORDINATE).Range(0, 10000); }
+    /// Kept as read, not interpreted.
     constexpr FieldDecl Reserved() const { return As(MEANING_RESERVED); }
+    /// One of `names`; the edit range spans their values.
     template <std::size_t N>
     constexpr FieldDecl Enum(const FieldValueName (&names)[N]) const {
         FieldDecl d = As(MEANING_ENUM);
@@ -101,18 +106,23 @@ struct FieldDecl {
         }
         return d;
     }
+    /// Shown inside the nested object `group`.
     constexpr FieldDecl InGroup(const char* group) const {
         FieldDecl d = *this;
         d.Group = group;
         return d;
     }
+    /// FieldFlag bits `flags` added.
     constexpr FieldDecl With(uint32_t flags) const {
         FieldDecl d = *this;
         d.Flags |= flags;
         return d;
     }
+    /// An edit may not change it.
     constexpr FieldDecl ReadOnly() const { return With(FIELD_READ_ONLY); }
+    /// Tools show a looked-up name beside it.
     constexpr FieldDecl ShowsName() const { return With(FIELD_SHOWS_NAME); }
+    /// Never shown.
     constexpr FieldDecl Secret() const { return With(FIELD_SECRET); }
     /// An array that tools show as rows of `columns` elements (a matrix).
     constexpr FieldDecl InRows(uint32_t columns) const {
@@ -120,6 +130,7 @@ struct FieldDecl {
         d.Columns = columns;
         return d;
     }
+    /// The one-line description `text`.
     constexpr FieldDecl Describe(const char* text) const {
         FieldDecl d = *this;
         d.Description = text;

@@ -24,9 +24,9 @@ inline constexpr size_t RaceNamesFileSize = 682;
 /// file's bytes, or what a setter or an edit stored). The getters show them
 /// trimmed.
 struct RaceNameRecord {
-    char LongName[30];
-    char ShortName[20];
-    char Adjective[12];
+    char LongName[30];   ///< the race's long name
+    char ShortName[20];  ///< its short name
+    char Adjective[12];  ///< its adjective
 };
 
 /// The fields of RaceNameRecord. race.nm holds them by column: every long

@@ -31,10 +31,10 @@ enum RecordKindFlag : uint32_t {
 
 /// One kind of record of a host file.
 struct RecordKind {
-    const char* Name;  ///< "ship", "planet", ...: the name tools use
-    uint16_t Step;     ///< the LoadStepRow of its file
-    const FieldDecl* Fields;
-    uint16_t FieldCount;
+    const char* Name;         ///< "ship", "planet", ...: the name tools use
+    uint16_t Step;            ///< the LoadStepRow of its file
+    const FieldDecl* Fields;  ///< its fields, in file order
+    uint16_t FieldCount;      ///< entries of Fields
     uint16_t First;           ///< lowest record number (ship 1, build queue entry 1, header 1)
     uint16_t Last;            ///< highest record number
     uint32_t FileOffset;      ///< where record First starts in the file

@@ -72,8 +72,8 @@ inline constexpr uint32_t AuxBuildQueueOffset = 1879;
 /// Every block of auxdata.hst but the build queue, as the module holds them.
 /// Word blocks by ship are indexed by ship number 0 to 500.
 struct AuxDataRecord {
-    uint8_t MajorVersion;  ///< 0.0 until a file was read
-    uint8_t MinorVersion;
+    uint8_t MajorVersion;                                         ///< 0.0 until a file was read
+    uint8_t MinorVersion;                                         ///< 0.0 until a file was read
     TurnHeader Turn;                                              ///< the file's copy of the turn
     uint8_t HeaderExtra[AuxHeaderExtraSize];                      ///< kept as read
     uint8_t ShipBytes[ShipSlots];                                 ///< kept as read
