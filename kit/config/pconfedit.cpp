@@ -17,16 +17,6 @@ namespace {
 constexpr size_t kPieceLimit = 254;
 constexpr size_t kLineBuffer = kPieceLimit + 2;
 
-void SetWhy(char* why, size_t whySize, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-void SetWhy(char* why, size_t whySize, const char* format, ...) {
-    if (!why || whySize == 0) return;
-    va_list args;
-    va_start(args, format);
-    vsnprintf(why, whySize, format, args);
-    va_end(args);
-}
-
 // The reader's messages are the caller's to show: while the scratch copies
 // are read they go neither to the console nor to the log.
 class QuietReader {
@@ -211,6 +201,16 @@ bool AllValuesEqual(const HostConfigBlock* block, int index) {
 
 size_t FieldBytes(const ConfigParameter& row) { return row.Count * ConfigValueWidth(row.Type); }
 
+// Parameter by parameter: the bytes between members are no value.
+bool SameValues(const HostConfigBlock* a, const HostConfigBlock* b) {
+    const auto* x = reinterpret_cast<const unsigned char*>(a);
+    const auto* y = reinterpret_cast<const unsigned char*>(b);
+    for (const ConfigParameter& row : ConfigParameterTable) {
+        if (memcmp(x + row.Field, y + row.Field, FieldBytes(row)) != 0) return false;
+    }
+    return true;
+}
+
 // `length` bytes of `text` without the white space around them.
 const char* Trim(const char* text, size_t* length) {
     size_t n = strlen(text);
@@ -228,8 +228,8 @@ bool ParseValueAlone(int index, const char* value, size_t length, HostConfigBloc
     char line[kLineBuffer + 1];
     int n = snprintf(line, sizeof line, "%s = %.*s\n", row.Name, static_cast<int>(length), value);
     if (n < 1 || static_cast<size_t>(n) - 1 > kPieceLimit) {
-        SetWhy(why, whySize, "%s: the value for '%s' is longer than a line of the file holds",
-               HostConfigFileName, row.Name);
+        FormatReason(why, whySize, "%s: the value for '%s' is longer than a line of the file holds",
+                     HostConfigFileName, row.Name);
         return false;
     }
     QuietReader quiet;
@@ -237,23 +237,23 @@ bool ParseValueAlone(int index, const char* value, size_t length, HostConfigBloc
     char message[320];
     if (!ReadHostConfigImage(line, static_cast<size_t>(n), block, &defects, nullptr, nullptr)) {
         const char* found = quiet.Find("Error: ", nullptr, message, sizeof message);
-        SetWhy(why, whySize, "%s", found ? found : "pconfig.src: unable to read the value");
+        FormatReason(why, whySize, "%s", found ? found : "pconfig.src: unable to read the value");
         return false;
     }
     if (defects > 0) {
         // A number outside the row's range is the one refusal without a
         // message of its own.
         if (quiet.Find("Error: ", "parameter error at line 1", message, sizeof message))
-            SetWhy(why, whySize, "%s", message);
+            FormatReason(why, whySize, "%s", message);
         else
-            SetWhy(why, whySize, "%s: the value for '%s' is outside %ld to %ld", HostConfigFileName,
-                   row.Name, long{row.Minimum}, long{row.Maximum});
+            FormatReason(why, whySize, "%s: the value for '%s' is outside %ld to %ld",
+                         HostConfigFileName, row.Name, long{row.Minimum}, long{row.Maximum});
         return false;
     }
     // The reader cuts a text too long for its field; written, it would not
     // read back as given.
     if (quiet.Find("Warning: ", nullptr, message, sizeof message)) {
-        SetWhy(why, whySize, "%s", message);
+        FormatReason(why, whySize, "%s", message);
         return false;
     }
     return true;
@@ -265,7 +265,7 @@ bool ReadQuietly(const char* image, size_t size, HostConfigBlock* block, unsigne
     if (ReadHostConfigImage(image, size, block, defects, nullptr, nullptr)) return true;
     char message[320];
     const char* found = quiet.Find("Error: ", nullptr, message, sizeof message);
-    SetWhy(why, whySize, "%s", found ? found : "pconfig.src: unable to read the file's text");
+    FormatReason(why, whySize, "%s", found ? found : "pconfig.src: unable to read the file's text");
     return false;
 }
 
@@ -301,8 +301,9 @@ bool Compose(const EditPlan& plan, const char* values, ConfigImageEdit* edit, ch
         size_t lineLength = (where.ValueStart - where.Winner.LineStart) + valuesLength +
                             (contentEnd - plan.KeepFrom);
         if (lineLength > kPieceLimit) {
-            SetWhy(why, whySize, "%s: the line setting '%s' would be longer than %zu characters",
-                   HostConfigFileName, row.Name, kPieceLimit);
+            FormatReason(why, whySize,
+                         "%s: the line setting '%s' would be longer than %zu characters",
+                         HostConfigFileName, row.Name, kPieceLimit);
             return false;
         }
         Splice(plan.Image, plan.Size, where.ValueStart, plan.KeepFrom, values, valuesLength, edit);
@@ -315,8 +316,8 @@ bool Compose(const EditPlan& plan, const char* values, ConfigImageEdit* edit, ch
     int n = snprintf(line + prefix, sizeof line - static_cast<size_t>(prefix), "%s = %s", row.Name,
                      values);
     if (n < 0 || static_cast<size_t>(n) > kPieceLimit) {
-        SetWhy(why, whySize, "%s: the line setting '%s' would be longer than %zu characters",
-               HostConfigFileName, row.Name, kPieceLimit);
+        FormatReason(why, whySize, "%s: the line setting '%s' would be longer than %zu characters",
+                     HostConfigFileName, row.Name, kPieceLimit);
         return false;
     }
     snprintf(line + prefix + n, sizeof line - static_cast<size_t>(prefix + n), "%s", where.LineEnd);
@@ -345,19 +346,20 @@ int EditConfigImage(const char* image, size_t size, const char* name, const char
     snprintf(wanted, sizeof wanted, "%.*s", static_cast<int>(nameLength), trimmedName);
     int index = nameLength < sizeof wanted ? FindConfigParameter(wanted) : -1;
     if (index < 0) {
-        SetWhy(why, whySize, "%s: Parameter '%s' is not recognized", HostConfigFileName, name);
+        FormatReason(why, whySize, "%s: Parameter '%s' is not recognized", HostConfigFileName,
+                     name);
         return 0;
     }
     const ConfigParameter& row = ConfigParameterTable[static_cast<size_t>(index)];
     if (strpbrk(value, "\r\n")) {
-        SetWhy(why, whySize, "%s: the value for '%s' holds a line end", HostConfigFileName,
-               row.Name);
+        FormatReason(why, whySize, "%s: the value for '%s' holds a line end", HostConfigFileName,
+                     row.Name);
         return 0;
     }
     size_t valueLength = 0;
     const char* trimmedValue = Trim(value, &valueLength);
     if (valueLength == 0) {
-        SetWhy(why, whySize, "%s: no value given for '%s'", HostConfigFileName, row.Name);
+        FormatReason(why, whySize, "%s: no value given for '%s'", HostConfigFileName, row.Name);
         return 0;
     }
 
@@ -382,8 +384,8 @@ int EditConfigImage(const char* image, size_t size, const char* name, const char
         size_t contentEnd = 0, end = 0;
         PhysicalLineEnd(image, size, where.Winner.LineStart, &contentEnd, &end);
         if (where.Winner.Start != where.Winner.LineStart || contentEnd > where.Winner.End) {
-            SetWhy(why, whySize, "%s: line %u, which sets '%s', is too long to edit in place",
-                   HostConfigFileName, where.Winner.Number, row.Name);
+            FormatReason(why, whySize, "%s: line %u, which sets '%s', is too long to edit in place",
+                         HostConfigFileName, where.Winner.Number, row.Name);
             ok = 0;
         }
         size_t length = where.ValueEnd - where.ValueStart;
@@ -405,10 +407,10 @@ int EditConfigImage(const char* image, size_t size, const char* name, const char
         Locate(candidate.Image, candidate.Size, row.Name, &written);
         if (!ReadQuietly(candidate.Image, candidate.Size, readBack, &newDefects, why, whySize)) {
             FreeConfigImageEdit(&candidate);
-        } else if (!written.Found || newDefects > oldDefects ||
-                   memcmp(readBack, wantBlock, sizeof *readBack)) {
-            SetWhy(why, whySize, "%s: '%s' cannot be written so that the file reads back as set",
-                   HostConfigFileName, row.Name);
+        } else if (!written.Found || newDefects > oldDefects || !SameValues(readBack, wantBlock)) {
+            FormatReason(why, whySize,
+                         "%s: '%s' cannot be written so that the file reads back as set",
+                         HostConfigFileName, row.Name);
             FreeConfigImageEdit(&candidate);
         } else {
             *edit = candidate;
@@ -429,7 +431,8 @@ int ReadConfigImageValue(const char* image, size_t size, const char* name, char*
     dest[0] = '\0';
     int index = FindConfigParameter(name);
     if (index < 0) {
-        SetWhy(why, whySize, "%s: Parameter '%s' is not recognized", HostConfigFileName, name);
+        FormatReason(why, whySize, "%s: Parameter '%s' is not recognized", HostConfigFileName,
+                     name);
         return 0;
     }
     HostConfigBlock* block = static_cast<HostConfigBlock*>(AllocZeroed(1, sizeof *block));

@@ -8,22 +8,11 @@
 #include <cstring>
 
 #include "kit/core/cp437.h"
+#include "kit/core/message.h"
 
 namespace hostkit {
 
 namespace {
-
-void Say(char* why, size_t whySize, const char* format, ...) __attribute__((format(printf, 3, 4)));
-
-void Say(char* why, size_t whySize, const char* format, ...) {
-    if (!why || whySize == 0) return;
-    va_list args;
-    va_start(args, format);
-    // The analyzer loses track of va_start here as in the message module.
-    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
-    vsnprintf(why, whySize, format, args);
-    va_end(args);
-}
 
 bool HasMember(const FieldDecl& f, uint32_t i) {
     return !(f.Flags & FIELD_NO_MEMBER) && i < f.Count;
@@ -103,24 +92,24 @@ const char* FieldValueNameOf(const FieldDecl& f, int64_t value) {
 
 int CheckFieldElement(const FieldDecl& f, int64_t value, char* why, size_t whySize) {
     if (f.Flags & FIELD_READ_ONLY) {
-        Say(why, whySize, "%s is read-only", f.Name);
+        FormatReason(why, whySize, "%s is read-only", f.Name);
         return 0;
     }
     if (IsTextField(f)) {
-        Say(why, whySize, "%s is a text", f.Name);
+        FormatReason(why, whySize, "%s is a text", f.Name);
         return 0;
     }
     if (f.Meaning == MEANING_ENUM) {
         if (FieldValueNameOf(f, value)) return 1;
-        Say(why, whySize, "%s must be ", f.Name);
+        FormatReason(why, whySize, "%s must be ", f.Name);
         SayNames(f, why, whySize);
         return 0;
     }
     if (value < f.Low || value > f.High) {
         if (f.Low == f.High)
-            Say(why, whySize, "%s must be %" PRId64, f.Name, f.Low);
+            FormatReason(why, whySize, "%s must be %" PRId64, f.Name, f.Low);
         else
-            Say(why, whySize, "%s must be %" PRId64 " to %" PRId64, f.Name, f.Low, f.High);
+            FormatReason(why, whySize, "%s must be %" PRId64 " to %" PRId64, f.Name, f.Low, f.High);
         return 0;
     }
     return 1;
@@ -129,7 +118,7 @@ int CheckFieldElement(const FieldDecl& f, int64_t value, char* why, size_t whySi
 int ParseFieldElement(const FieldDecl& f, const char* text, int64_t* value, char* why,
                       size_t whySize) {
     if (!text || !value) {
-        Say(why, whySize, "%s needs a value", f.Name);
+        FormatReason(why, whySize, "%s needs a value", f.Name);
         return 0;
     }
     if (IsTextField(f) || (f.Flags & FIELD_READ_ONLY)) return CheckFieldElement(f, 0, why, whySize);
@@ -146,10 +135,10 @@ int ParseFieldElement(const FieldDecl& f, const char* text, int64_t* value, char
     const long long parsed = number ? strtoll(text, nullptr, 10) : 0;
     if (!number || errno == ERANGE) {
         if (f.Meaning == MEANING_ENUM) {
-            Say(why, whySize, "%s must be ", f.Name);
+            FormatReason(why, whySize, "%s must be ", f.Name);
             SayNames(f, why, whySize);
         } else {
-            Say(why, whySize, "%s must be a whole number, not '%s'", f.Name, text);
+            FormatReason(why, whySize, "%s must be a whole number, not '%s'", f.Name, text);
         }
         return 0;
     }
@@ -169,18 +158,18 @@ int StoreFieldTextUtf8(const FieldDecl& f, void* record, const char* utf8, char*
                        size_t whySize) {
     if (!IsTextField(f) || (f.Flags & (FIELD_READ_ONLY | FIELD_NO_MEMBER))) {
         if (!IsTextField(f))
-            Say(why, whySize, "%s is not a text", f.Name);
+            FormatReason(why, whySize, "%s is not a text", f.Name);
         else
-            Say(why, whySize, "%s is read-only", f.Name);
+            FormatReason(why, whySize, "%s is read-only", f.Name);
         return 0;
     }
     if (!record || !utf8) {
-        Say(why, whySize, "%s needs a text", f.Name);
+        FormatReason(why, whySize, "%s needs a text", f.Name);
         return 0;
     }
     char converted[256];
     if (f.Count > sizeof converted) {
-        Say(why, whySize, "%s is too long a text to store", f.Name);
+        FormatReason(why, whySize, "%s is too long a text to store", f.Name);
         return 0;
     }
     size_t written = 0;
@@ -189,18 +178,19 @@ int StoreFieldTextUtf8(const FieldDecl& f, void* record, const char* utf8, char*
     switch (Utf8ToCp437(utf8, length, converted, f.Count, &written, &failedAt)) {
         case UTF8_CP437_OK: break;
         case UTF8_CP437_MALFORMED:
-            Say(why, whySize, "%s is not valid UTF-8 (at byte %zu)", f.Name, failedAt + 1);
+            FormatReason(why, whySize, "%s is not valid UTF-8 (at byte %zu)", f.Name, failedAt + 1);
             return 0;
         case UTF8_CP437_UNMAPPED: {
             // The character itself, as the user typed it.
             size_t end = failedAt + 1;
             while (end < length && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
-            Say(why, whySize, "%s: the character '%.*s' has no form in the files' code page",
-                f.Name, static_cast<int>(end - failedAt), utf8 + failedAt);
+            FormatReason(why, whySize,
+                         "%s: the character '%.*s' has no form in the files' code page", f.Name,
+                         static_cast<int>(end - failedAt), utf8 + failedAt);
             return 0;
         }
         case UTF8_CP437_TOO_LONG:
-            Say(why, whySize, "%s takes at most %u characters", f.Name, unsigned{f.Count});
+            FormatReason(why, whySize, "%s takes at most %u characters", f.Name, unsigned{f.Count});
             return 0;
     }
     char* field = static_cast<char*>(record) + f.Position;

@@ -176,6 +176,14 @@ void ResetMessagesAfterFatalEnd() {
     FatalEndSeen = 0;
 }
 
+void FormatReason(char* why, size_t whySize, const char* format, ...) {
+    if (!why || whySize == 0) return;
+    va_list args;
+    va_start(args, format);
+    vsnprintf(why, whySize, format, args);  // NOLINT(clang-analyzer-valist.Uninitialized)
+    va_end(args);
+}
+
 void ReportOutputFailure(const char* format, ...) {
     // Not the shared buffer: this must work when memory or the log is gone.
     char text[kMessageBufferSize];

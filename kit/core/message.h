@@ -56,6 +56,11 @@ void ResetMessagesAfterFatalEnd();
 /// "Error: " + message on standard error, and in the log unless the log itself
 /// has failed; for a failed write, where standard output may be what failed.
 void ReportOutputFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+/// A reason for the caller, as snprintf would write it, into `why` (`whySize`
+/// bytes, always terminated); nothing when `why` is null or `whySize` 0. The
+/// kit's calls that answer 0 with a reason in a caller's buffer use it.
+void FormatReason(char* why, size_t whySize, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 /// Flushes the console streams; 1 when everything written to standard output
 /// reached it, else 0 after "unable to write to standard output: %s" (reported
 /// once per process).
