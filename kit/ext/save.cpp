@@ -31,16 +31,9 @@ namespace {
 
 using Image = std::vector<unsigned char>;
 
-// The files a save writes: every file a load reads, binary or text, so that
-// a copy of the game loads as the game does. Only those with record kinds
-// (and pconfig.src) can change.
-constexpr LoadStepRow kSavedRows[] = {
-    LOAD_STEP_BEAMSPEC, LOAD_STEP_TORPSPEC, LOAD_STEP_RACENM, LOAD_STEP_HULLSPEC,
-    LOAD_STEP_ENGSPEC,  LOAD_STEP_TRUEHULL, LOAD_STEP_XYPLAN, LOAD_STEP_PLANETNM,
-    LOAD_STEP_PCONFIG,  LOAD_STEP_NEXTTURN, LOAD_STEP_PDATA,  LOAD_STEP_SHIP,
-    LOAD_STEP_BDATA,    LOAD_STEP_MINES,    LOAD_STEP_GEN,    LOAD_STEP_WORMHOLE,
-    LOAD_STEP_AUXDATA,  LOAD_STEP_HULLFUNC,
-};
+// A save writes every file of the load table that the load read, binary or
+// text, so that a copy of the game loads as the game does; only those with
+// record kinds (and pconfig.src) can change.
 
 // A host file is far smaller; anything larger is not one.
 constexpr size_t kMaxImage = 64u << 20;
@@ -232,8 +225,8 @@ bool IsLetterOrDigit(char c) {
 
 // A name a save writes: a file of the load table, in any case.
 bool IsSavedFileName(const std::string& name) {
-    for (LoadStepRow row : kSavedRows)
-        if (EqualIgnoringCase(name.c_str(), LoadSteps[row].File)) return true;
+    for (const LoadStep& step : LoadSteps)
+        if (EqualIgnoringCase(name.c_str(), step.File)) return true;
     return false;
 }
 
@@ -851,13 +844,12 @@ GameEdit* Begin() {
     if (!NoSaveLeftUnfinished()) return nullptr;
     auto* edit = new GameEdit;
     edit->GameDir = GameDirectory;
-    for (LoadStepRow row : kSavedRows) {
-        const LoadStep& step = LoadSteps[row];
+    for (const LoadStep& step : LoadSteps) {
         if (!LoadStepApplies(step) || FindLoadStepFile(step) != LOAD_FILE_PRESENT) continue;
         const FoundGameFile found = LastFoundGameFile(step.File);
         if (!found.Found) continue;
         EditFile file;
-        file.Step = row;
+        file.Step = step.Row;
         file.Path = found.Path;
         size_t slash = file.Path.rfind('/');
         file.Name = slash == std::string::npos ? file.Path : file.Path.substr(slash + 1);
