@@ -37,34 +37,7 @@ using namespace hostkit;
 
 namespace {
 
-// Every entry of a directory: a regular file's bytes, anything else "<other>".
-using Listing = std::map<std::string, Bytes>;
-
-Listing ListDirectory(const std::string& dir) {
-    Listing out;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return out;
-    while (const dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat st {};
-        const std::string path = dir + "/" + name;
-        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            FILE* f = fopen(path.c_str(), "rb");
-            Bytes b;
-            for (int c; f && (c = fgetc(f)) != EOF;) b.push_back(static_cast<uint8_t>(c));
-            if (f) fclose(f);
-            out[name] = b;
-        } else {
-            const std::string other = "<other>";
-            out[name] = Bytes(other.begin(), other.end());
-        }
-    }
-    closedir(d);
-    return out;
-}
-
-std::string Names(const Listing& listing) {
+std::string Names(const DirectoryListing& listing) {
     std::string s;
     for (const auto& [name, bytes] : listing) s += name + " ";
     return s;
@@ -180,8 +153,8 @@ TEST_F(SaveTest, WithoutAnEditASaveWritesNothingAndACopyHoldsTheSameBytes) {
         Fresh();
         GameDir copy;
         Write(c.Make(), c.SpecsInRoot);
-        const Listing gameBefore = ListDirectory(game().path());
-        const Listing rootBefore = ListDirectory(root().path());
+        const DirectoryListing gameBefore = ListDirectory(game().path());
+        const DirectoryListing rootBefore = ListDirectory(root().path());
         ASSERT_TRUE(Load());
         Begin();
         // Every file the load read, each image as on disk.
@@ -193,7 +166,7 @@ TEST_F(SaveTest, WithoutAnEditASaveWritesNothingAndACopyHoldsTheSameBytes) {
             SCOPED_TRACE(f.Path);
             EXPECT_EQ(f.Changed, 0);
             EXPECT_EQ(f.InRoot, c.SpecsInRoot && rootBefore.count(f.Name) ? 1 : 0);
-            const Listing& from = f.InRoot ? rootBefore : gameBefore;
+            const DirectoryListing& from = f.InRoot ? rootBefore : gameBefore;
             ASSERT_TRUE(from.count(f.Name));
             EXPECT_EQ(ImageOf(edit, f.Step), from.at(f.Name));
         }
@@ -203,7 +176,7 @@ TEST_F(SaveTest, WithoutAnEditASaveWritesNothingAndACopyHoldsTheSameBytes) {
 
         const SaveOptions to = {copy.c_str(), 1, 0};
         EXPECT_EQ(SaveGameEdit(edit, &to), 1);
-        Listing expected = gameBefore;
+        DirectoryListing expected = gameBefore;
         expected.insert(rootBefore.begin(), rootBefore.end());
         const bool same = ListDirectory(copy.path()) == expected;
         EXPECT_TRUE(same) << Names(ListDirectory(copy.path()));
@@ -229,7 +202,7 @@ TEST(SaveDamaged, ACopyOfADamagedGameHoldsItsBytes) {
         const char* file = files[rnd.Next(static_cast<uint32_t>(std::size(files)))];
         SCOPED_TRACE(std::string(file) + " round " + std::to_string(round));
         game.WriteBytes(file, Damage(game.ReadBytes(file), rnd));
-        const Listing before = ListDirectory(game.path());
+        const DirectoryListing before = ListDirectory(game.path());
         KitRun run{};
         const int saved = RunOnGame(
             game.c_str(), game.c_str(),
@@ -436,7 +409,7 @@ TEST_F(SaveTest, BackupsHoldTheReplacedBytesAndModeAndOwnerStay) {
         ASSERT_EQ(chown(ship.c_str(), 4242, 4343), 0);
     }
     const Bytes first = game().ReadBytes("ship.hst");
-    const Listing before = ListDirectory(game().path());
+    const DirectoryListing before = ListDirectory(game().path());
     ASSERT_TRUE(Load());
     Begin();
     uint16_t n = 1;
@@ -468,7 +441,7 @@ TEST_F(SaveTest, BackupsHoldTheReplacedBytesAndModeAndOwnerStay) {
     EXPECT_EQ(game().ReadBytes("ship.hst"), first);
     EXPECT_EQ(game().ReadBytes("ship.hst.bak"), second);
     // Only the edited file's backup is new.
-    Listing now = ListDirectory(game().path());
+    DirectoryListing now = ListDirectory(game().path());
     now.erase("ship.hst.bak");
     EXPECT_EQ(Names(now), Names(before));
 }
@@ -476,7 +449,7 @@ TEST_F(SaveTest, BackupsHoldTheReplacedBytesAndModeAndOwnerStay) {
 // Where the file system gives no second names the backup is a copy.
 TEST_F(SaveTest, WithoutSecondNamesTheBackupIsACopy) {
     Write(MakeSampleGame(), false);
-    const Listing files = ListDirectory(game().path());
+    const DirectoryListing files = ListDirectory(game().path());
     auto editShip = [] {
         uint16_t n = 1;
         while (!IsShipInUse(n)) ++n;
@@ -508,7 +481,7 @@ TEST_F(SaveTest, WithoutSecondNamesTheBackupIsACopy) {
     struct stat st {};
     ASSERT_EQ(stat(game().File("ship.hst.bak").c_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, 1u);
-    Listing now = ListDirectory(game().path());
+    DirectoryListing now = ListDirectory(game().path());
     now.erase("ship.hst.bak");
     EXPECT_EQ(Names(now), Names(files));
 }
@@ -588,7 +561,7 @@ TEST_F(SaveTest, RefusedSavesLeaveEveryFileAsItWas) {
         Ship(n)->Damage = static_cast<uint16_t>(Ship(n)->Damage + 1);
         ASSERT_EQ(SetConfigParameterText(edit, "GameName", "Changed"), 1);
         c.Plant(game());
-        const Listing before = ListDirectory(game().path());
+        const DirectoryListing before = ListDirectory(game().path());
         Messages messages;
         EXPECT_EQ(SaveGameEdit(edit, nullptr), 0);
         EXPECT_NE(messages.Text().find("Error: unable to save '" + game().path() + "/" + c.Says),
@@ -610,8 +583,8 @@ TEST_F(SaveTest, AFileOfTheRootDirectoryIsWrittenOnlyToACopy) {
     void* record = shared->Record(shared->First);
     const FieldDecl& f = shared->Fields[0];
     StoreFieldElement(f, record, 0, FieldElement(f, record, 0) ^ 1);
-    const Listing gameBefore = ListDirectory(game().path());
-    const Listing rootBefore = ListDirectory(root().path());
+    const DirectoryListing gameBefore = ListDirectory(game().path());
+    const DirectoryListing rootBefore = ListDirectory(root().path());
     {
         Messages messages;
         EXPECT_EQ(SaveGameEdit(edit, nullptr), 0);
@@ -643,7 +616,7 @@ TEST_F(SaveTest, ACopyIntoTheGamesOwnDirectoryIsCheckedAsASaveInPlace) {
     Bytes changed = game().ReadBytes("pdata.hst");
     changed[3] ^= 1;
     game().WriteBytes("pdata.hst", changed);
-    const Listing before = ListDirectory(game().path());
+    const DirectoryListing before = ListDirectory(game().path());
     {
         Messages messages;
         EXPECT_EQ(SaveGameEdit(edit, &to), 0);
@@ -667,7 +640,7 @@ TEST_F(SaveTest, AFullDiskAndAReadOnlyDirectoryAreRefused) {
     uint16_t n = 1;
     while (!IsShipInUse(n)) ++n;
     Ship(n)->Damage = 99;
-    const Listing before = ListDirectory(game().path());
+    const DirectoryListing before = ListDirectory(game().path());
     {
         // The first write of the first file (its create is step 1).
         SetSaveFaultForTesting(2, SAVE_FAULT_FAIL, ENOSPC);

@@ -32,34 +32,8 @@ using namespace hostkit;
 
 namespace {
 
-// Regular files by name; anything else is "<other>".
-using Listing = std::map<std::string, Bytes>;
-
-Listing ListDirectory(const std::string& dir) {
-    Listing out;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return out;
-    while (const dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string path = dir + "/" + name;
-        struct stat st {};
-        Bytes b;
-        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            FILE* f = fopen(path.c_str(), "rb");
-            for (int c; f && (c = fgetc(f)) != EOF;) b.push_back(static_cast<uint8_t>(c));
-            if (f) fclose(f);
-        } else {
-            b = {'<', 'o', 't', 'h', 'e', 'r', '>'};
-        }
-        out[name] = b;
-    }
-    closedir(d);
-    return out;
-}
-
 // Puts exactly `files` into `dir`, removing everything else.
-void Restore(const std::string& dir, const Listing& files) {
+void Restore(const std::string& dir, const DirectoryListing& files) {
     for (const auto& [name, bytes] : ListDirectory(dir))
         if (!files.count(name)) std::remove((dir + "/" + name).c_str());
     for (const auto& [name, bytes] : files) {
@@ -108,8 +82,8 @@ void EditEveryGameFile(GameEdit* edit) {
 
 // What one save does to a game: its files before and after.
 struct Outcome {
-    Listing Old;
-    Listing New;
+    DirectoryListing Old;
+    DirectoryListing New;
     std::vector<std::string> Changed;
 };
 
@@ -138,7 +112,7 @@ Outcome Prepare(const GameDir& dir) {
 // "old", "new", or what is wrong with the directory; `temporariesAllowed`:
 // what a save leaves for the next one to tidy may be there.
 std::string StateOf(const std::string& dir, const Outcome& o, bool temporariesAllowed) {
-    const Listing now = ListDirectory(dir);
+    const DirectoryListing now = ListDirectory(dir);
     for (const auto& [name, bytes] : now) {
         if (o.Old.count(name)) continue;
         if (EndsWith(name, SaveBackupSuffix) && o.Old.count(name.substr(0, name.size() - 4)))
@@ -209,7 +183,7 @@ TEST_F(SaveSteps, AKilledSaveLeavesAllOldOrAllNewFiles) {
         // and does nothing else.
         KitStartup();
         GameDirectory = game.c_str();
-        const bool intent = Listing(ListDirectory(game.path())).count(SaveIntentName) > 0;
+        const bool intent = DirectoryListing(ListDirectory(game.path())).count(SaveIntentName) > 0;
         {
             MessageCapture silent;
             ASSERT_EQ(LockGameDirectory(0), 1);
@@ -345,7 +319,8 @@ TEST_F(SaveSteps, WithoutSecondNamesAFailedSaveIsCompletedNotUndone) {
         struct stat st {};
         ASSERT_EQ(stat(game.File(name + SaveBackupSuffix).c_str(), &st), 0) << name;
         EXPECT_EQ(st.st_nlink, 1u) << name;
-        EXPECT_EQ(Listing(ListDirectory(game.path())).at(name + SaveBackupSuffix), o.Old.at(name));
+        EXPECT_EQ(DirectoryListing(ListDirectory(game.path())).at(name + SaveBackupSuffix),
+                  o.Old.at(name));
     }
     // The step of the second file's rename, after the intent record's.
     const std::string trace = SaveTraceForTesting();
@@ -426,7 +401,7 @@ TEST_F(SaveSteps, TwoSavesAtOnceNeverMix) {
     const int winner = codes[0] == 10 ? 0 : 1;
     EXPECT_EQ(codes[winner], 10 + winner);
     EXPECT_EQ(codes[1 - winner], 20);
-    const Bytes config = Listing(ListDirectory(game.path()))["pconfig.src"];
+    const Bytes config = DirectoryListing(ListDirectory(game.path()))["pconfig.src"];
     const std::string text(config.begin(), config.end());
     EXPECT_NE(text.find(winner == 0 ? "Saved Game" : "Other Game"), std::string::npos) << text;
 }
@@ -540,7 +515,7 @@ TEST_F(SaveSteps, NavrankCompletesASaveCutShort) {
     ChildResult r = RunProgram({NavrankBinary(), game.path()});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("intent"), std::string::npos) << r.out;
-    const Listing now = ListDirectory(game.path());
+    const DirectoryListing now = ListDirectory(game.path());
     EXPECT_EQ(now.at("ship.hst"), ship);
     EXPECT_FALSE(now.count(SaveIntentName));
     EXPECT_FALSE(now.count("ship.hst.tmp-Ab12Cd"));
@@ -566,7 +541,7 @@ TEST_F(SaveSteps, OnlyAWholeIntentRecordOfOwnNamesIsFollowed) {
         WriteFile(game.File("ship.hst.tmp-Ab12Cd"), "new");
         WriteFile(game.File("pdata.hst.tmp-Ab12Cd"), "new");
         WriteFile(game.File(SaveIntentName), text);
-        const Listing before = ListDirectory(game.path());
+        const DirectoryListing before = ListDirectory(game.path());
         KitStartup();
         GameDirectory = game.c_str();
         {
@@ -585,7 +560,7 @@ TEST_F(SaveSteps, OnlyAWholeIntentRecordOfOwnNamesIsFollowed) {
                       0u)
                 << Captured(capture);
         }
-        Listing expected = before;
+        DirectoryListing expected = before;
         expected.erase(SaveIntentName);
         expected.erase("ship.hst.tmp-Ab12Cd");
         expected.erase("pdata.hst.tmp-Ab12Cd");
@@ -597,7 +572,7 @@ TEST_F(SaveSteps, OnlyAWholeIntentRecordOfOwnNamesIsFollowed) {
 TEST_F(SaveSteps, StaleTemporaryFilesOfOtherNamesStay) {
     GameDir game;
     ASSERT_EQ(WriteSampleGame(game.path(), MakeSmallGame()), 1);
-    const Listing game0 = ListDirectory(game.path());
+    const DirectoryListing game0 = ListDirectory(game.path());
     for (const char* name : {"ship.hst.tmp-Ab12Cd", "SHIP.HST.tmp-Ab12Cd",
                              "ship.hst.bak.tmp-Q1w2E3", "hostkit-save.intent.tmp-zzzzzz"})
         WriteFile(game.File(name), "stale");
@@ -608,7 +583,7 @@ TEST_F(SaveSteps, StaleTemporaryFilesOfOtherNamesStay) {
     ASSERT_EQ(symlink("ship.hst", game.File("gen.hst.tmp-Link00").c_str()), 0);
     // navrank's lock does not list the directory: without an intent record
     // it leaves everything.
-    const Listing planted = ListDirectory(game.path());
+    const DirectoryListing planted = ListDirectory(game.path());
     KitStartup();
     GameDirectory = game.c_str();
     ASSERT_EQ(LockGameDirectory(0), 1);
@@ -617,7 +592,7 @@ TEST_F(SaveSteps, StaleTemporaryFilesOfOtherNamesStay) {
     EXPECT_EQ(CompleteInterruptedSave(game.c_str()), 1);
     KitShutdown();
     GameDirectory = ".";
-    Listing expected = game0;
+    DirectoryListing expected = game0;
     for (const char* name : kept) expected[name] = {'k', 'e', 'e', 'p'};
     expected["pdata.hst.tmp-Qwerty"] = {'<', 'o', 't', 'h', 'e', 'r', '>'};
     expected["gen.hst.tmp-Link00"] = {'<', 'o', 't', 'h', 'e', 'r', '>'};

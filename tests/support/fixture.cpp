@@ -1,5 +1,6 @@
 #include "tests/support/fixture.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,4 +131,27 @@ std::vector<std::string> SplitLines(const std::string& text) {
         start = end + 1;
     }
     return lines;
+}
+
+DirectoryListing ListDirectory(const std::string& dir) {
+    DirectoryListing out;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return out;
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = dir + "/" + name;
+        struct stat st {};
+        Bytes b;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            FILE* f = fopen(path.c_str(), "rb");
+            for (int c; f && (c = fgetc(f)) != EOF;) b.push_back(static_cast<uint8_t>(c));
+            if (f) fclose(f);
+        } else {
+            b = {'<', 'o', 't', 'h', 'e', 'r', '>'};
+        }
+        out[name] = b;
+    }
+    closedir(d);
+    return out;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ public:
 private:
     std::string path_;
 };
+
+// Every entry of a directory by name: a regular file's bytes, anything else
+// (a link, a directory, a FIFO) the bytes "<other>".
+using DirectoryListing = std::map<std::string, Bytes>;
+DirectoryListing ListDirectory(const std::string& dir);
 
 // Writes a binary file piece by piece; closed by Close() or the destructor.
 class RecordFile {
