@@ -211,7 +211,7 @@ pyrun "$pyexamples/player_planets.py" "$game" 3 >"$work/player_planets.out" ||
 grep -q '^    starbase: ' "$work/player_planets.out" || fail "player_planets.py shows no starbase of player 3"
 pyrun "$pyexamples/player_planets.py" "$work/race5" 3 >"$work/player_planets5.out" ||
   fail "player_planets.py fails on the race-5 game"
-[[ $(head -1 "$work/player_planets5.out") == "Player 3 ($(race5 Adjective)): "* ]] ||
+[[ $(head -1 "$work/player_planets5.out") == "Player 3 ($(race5 adjective)): "* ]] ||
   fail "player_planets.py names '$(head -1 "$work/player_planets5.out")' for player 3, not race 5"
 pyrun "$pyexamples/minefield_ships.py" "$game" >"$work/minefield_ships.out" ||
   fail "minefield_ships.py ends with status $?"
