@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -842,7 +843,9 @@ int NoSaveLeftUnfinished() {
 
 GameEdit* Begin() {
     if (!NoSaveLeftUnfinished()) return nullptr;
-    auto* edit = new GameEdit;
+    // Owned until whole: a failed allocation on the way must not leak it.
+    auto owned = std::make_unique<GameEdit>();
+    GameEdit* edit = owned.get();
     edit->GameDir = GameDirectory;
     for (const LoadStep& step : LoadSteps) {
         if (!LoadStepApplies(step) || FindLoadStepFile(step) != LOAD_FILE_PRESENT) continue;
@@ -859,7 +862,6 @@ GameEdit* Begin() {
         int fd = open(file.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0 || !ReadOpen(fd, &file.Read)) {
             ReportError("unable to read '%s': %s", file.Path.c_str(), strerror(errno));
-            delete edit;
             return nullptr;
         }
         edit->Files.push_back(std::move(file));
@@ -870,7 +872,7 @@ GameEdit* Begin() {
         CopyRecords(&copy);
         edit->Kinds.push_back(std::move(copy));
     }
-    return edit;
+    return owned.release();
 }
 
 void ReportOutOfMemory() { ReportError("unable to save: out of memory"); }
