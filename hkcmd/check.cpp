@@ -152,7 +152,7 @@ public:
             for (int i = 0; i < LoadStepCount; ++i) RunStep(i);
             RunCrossChecks();
         }
-        RestartKit(".", ".");
+        RestartKitWithoutGame();
     }
 
 private:

@@ -110,7 +110,7 @@ int LoadTurn(const std::string& dir, const std::string& root, TurnState* out,
             return 1;
         },
         &text);
-    RestartKit(".", ".");
+    RestartKitWithoutGame();
     AddMessagesOf(dir, text, messages);
     if (ok == 1) return 1;
     *messages += "Error: the game in '" + dir + "' could not be loaded; nothing compared\n";

@@ -1430,7 +1430,7 @@ int DumpTo(const DumpRequest& request, const DumpOutput& output, std::string* me
         document.EndFile();
         if (document.Refused()) break;
     }
-    RestartKit(".", ".");
+    RestartKitWithoutGame();
     return document.Finish() ? status : kStatusProblems;
 }
 

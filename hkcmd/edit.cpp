@@ -742,7 +742,7 @@ public:
         }
         if (!request_.ToDir.empty() && !TargetUsable()) return;
         Edit();
-        RestartKit(".", ".");
+        RestartKitWithoutGame();
         // Nothing written leaves no new directory either.
         if (madeTarget_ && result_->Status != kStatusOk) rmdir(request_.ToDir.c_str());
     }
@@ -807,7 +807,7 @@ private:
         if (loaded != 1) {
             Refuse("the game does not load, so it cannot be edited: " +
                    Reason(messages, "the kit ended the load"));
-            RestartKit(".", ".");
+            RestartKitWithoutGame();
             return false;
         }
         std::string why;
@@ -829,7 +829,7 @@ private:
             return Load(true);
         }
         Refuse(why.empty() ? Reason(messages, "the kit ended the edit") : why);
-        RestartKit(".", ".");
+        RestartKitWithoutGame();
         return false;
     }
 

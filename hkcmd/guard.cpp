@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hkcmd/command.h"
+#include "kit/core/gamefile.h"
 #include "kit/core/message.h"
 #include "kit/data/loadseq.h"
 #include "kit/ext/run.h"
@@ -27,17 +28,27 @@ void Append(void* context, const char* text, size_t length) {
 
 }  // namespace
 
-void PrepareKit() { RestartKit(".", "."); }
+void PrepareKit() { RestartKitWithoutGame(); }
 
 void RestartKit(const std::string& gameDir, const std::string& rootDir) {
     if (!RestartKitForGame(gameDir.c_str(), rootDir.c_str())) OutOfMemory();
-    // A save cut short is finished before anything reads the game, so no
-    // command reads half of one; its messages must not reach the output.
-    if (!HasInterruptedSave(gameDir.c_str())) return;
+    // Read under the game's lock, as navrank reads, so that no save of the
+    // game runs meanwhile; taking it finishes a save that was cut short.
+    // Kept past the wait by another run, the game is read all the same, as
+    // it always was.
     std::string messages;
-    RunGuarded([&] { return CompleteInterruptedSave(gameDir.c_str()); }, &messages);
-    fputs(messages.c_str(), stderr);
-    if (!RestartKitForGame(gameDir.c_str(), rootDir.c_str())) OutOfMemory();
+    const int locked = RunGuarded(
+        [] { return LockGameDirectory(DefaultSaveOptions.WaitMilliseconds); }, &messages);
+    if (locked == 1) return;
+    fprintf(stderr,
+            "Warning: game directory '%s' is in use by another run: read without its lock\n",
+            gameDir.c_str());
+    if (locked < 0 && !RestartKitForGame(gameDir.c_str(), rootDir.c_str())) OutOfMemory();
+}
+
+void RestartKitWithoutGame() {
+    UnlockGameDirectory();
+    if (!RestartKitForGame(".", ".")) OutOfMemory();
 }
 
 std::string GameDirectoryProblem(const std::string& dir) {
@@ -53,7 +64,7 @@ std::string RootDirectoryProblem(const std::string& gameDir, const std::string& 
     std::string problem;
     RootDirectoryProblemText(gameDir.c_str(), rootDir.c_str(), steps, Append, &problem);
     // The look may have restarted the kit for the game.
-    RestartKit(".", ".");
+    RestartKitWithoutGame();
     return problem;
 }
 

@@ -9,9 +9,14 @@
 
 namespace hkcmd {
 
-// A fresh kit for the game (RestartKitForGame); without memory for it the
-// command ends.
+// A fresh kit for the game (RestartKitForGame), holding the game's lock
+// (LockGameDirectory, navrank's wait; a save cut short is finished by it);
+// past the wait the game is read without it, after a warning on standard
+// error. Without memory for it the command ends.
 void RestartKit(const std::string& gameDir, const std::string& rootDir);
+
+// A fresh kit for no game, the game's lock released.
+void RestartKitWithoutGame();
 
 // "game directory 'DIR': REASON" when `dir` cannot serve as a game directory
 // (GameDirectoryProblemText), else "".

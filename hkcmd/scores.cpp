@@ -184,7 +184,7 @@ int LoadStandings(const std::string& gameDir, const std::string& rootDir, int sq
             return 1;
         },
         messages);
-    RestartKit(".", ".");
+    RestartKitWithoutGame();
     if (ok != 1) {
         *out = Standings{};
         return kStatusProblems;

@@ -417,13 +417,6 @@ int CompleteInterruptedSave(const char* gameDir) {
     return 1;
 }
 
-int HasInterruptedSave(const char* gameDir) {
-    if (!gameDir) KIT_ASSERT_FAIL();
-    struct stat st;
-    return fstatat(AT_FDCWD, PathIn(gameDir, SaveIntentName).c_str(), &st, AT_SYMLINK_NOFOLLOW) ==
-           0;
-}
-
 // ---- The edit ------------------------------------------------------------------
 
 namespace {

@@ -87,10 +87,6 @@ int SetConfigParameterText(GameEdit* edit, const char* name, const char* value);
 /// does) unless this process holds it. 1 when the directory holds no
 /// unfinished save afterwards; 0 after an error message.
 int CompleteInterruptedSave(const char* gameDir);
-/// 1 when something stands at the intent record's name in `gameDir`: a save
-/// there was cut short (CompleteInterruptedSave finishes it). Takes no lock
-/// and writes nothing.
-int HasInterruptedSave(const char* gameDir);
 
 // ---- What an edit holds ----------------------------------------------------
 /// One file of an edit.

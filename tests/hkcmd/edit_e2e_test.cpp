@@ -1,8 +1,12 @@
 // End-to-end runs of hostkit set, restore and copy on games written by the
 // tests' own code: what each writes, byte for byte, and what each refuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -882,6 +886,48 @@ TEST(HostkitReaders, FinishASaveCutShortBeforeTheyRead) {
             EXPECT_NE(r.out.find("\"name\": \"Q"), std::string::npos) << r.out.substr(0, 400);
         }
     }
+}
+
+// The game's lock, held by this test as another run (navrank, a save) would.
+class HeldLock {
+public:
+    explicit HeldLock(const std::string& dir)
+        : fd_(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0 || flock(fd_, LOCK_EX | LOCK_NB) != 0) ADD_FAILURE() << "cannot lock " << dir;
+    }
+    ~HeldLock() { Release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    void Release() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+// A reading command waits for a run that holds the game, so no save runs
+// while it reads; held past the wait, the game is read all the same.
+TEST(HostkitReaders, WaitForTheGamesLockThenReadWithoutIt) {
+    GameDir dir;
+    WriteGame(dir);
+    HeldLock held(dir.path());
+    const int check = StartProgram({HostkitBinary(), "check", dir.path()}, dir.path());
+    usleep(300 * 1000);
+    int status = 0;
+    EXPECT_EQ(waitpid(check, &status, WNOHANG), 0) << "check did not wait for the lock";
+    held.Release();
+    EXPECT_EQ(WaitForProgram(check), 0);
+
+    HeldLock kept(dir.path());
+    ChildResult r = Hostkit({"scores", dir.path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Warning: game directory '" + dir.path() +
+                         "' is in use by another run: read without its lock"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("Aurelian"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // messages kept; memory gone for good ends the command with its own line.
 #include "hkcmd/guard.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -18,7 +21,7 @@ namespace {
 
 TEST(HostkitGuard, AFatalEndReturnsAndMemoryGoneForGoodEndsTheCommand) {
     ChildResult r = RunIsolated([] {
-        hkcmd::RestartKit(".", ".");
+        hkcmd::RestartKitWithoutGame();
         std::string messages;
         const int fatal = hkcmd::RunGuarded(
             [] {
@@ -28,7 +31,7 @@ TEST(HostkitGuard, AFatalEndReturnsAndMemoryGoneForGoodEndsTheCommand) {
             },
             &messages);
         printf("%d %s|", fatal, messages.c_str());
-        hkcmd::RestartKit(".", ".");
+        hkcmd::RestartKitWithoutGame();
         SetAllocationFailureForTesting(1);
         hkcmd::RunGuarded(
             [] {
@@ -55,7 +58,30 @@ TEST(HostkitGuard, DirectoriesAreNamedAndTheKitLeftForTheWorkingDirectory) {
     EXPECT_STREQ(GameDirectory, ".");
     EXPECT_STREQ(RootDirectory, ".");
     EXPECT_EQ(hkcmd::RootDirectoryProblem(game.path(), missing, 0), "");
-    hkcmd::RestartKit(".", ".");
+    hkcmd::RestartKitWithoutGame();
+}
+
+// 1 when another open of `dir` could take its lock at once (flock locks
+// belong to the open, so this process's own lock counts as another's).
+bool LockIsFree(const std::string& dir) {
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) close(fd);
+    return free;
+}
+
+// A command reads a game under the game's lock, as navrank does, and lets it
+// go when it is done with the game.
+TEST(HostkitGuard, AGameIsReadUnderItsLockAndLetGoAfter) {
+    GameDir one;
+    GameDir two;
+    hkcmd::RestartKit(one.path(), one.path());
+    EXPECT_FALSE(LockIsFree(one.path()));
+    hkcmd::RestartKit(two.path(), two.path());
+    EXPECT_TRUE(LockIsFree(one.path()));
+    EXPECT_FALSE(LockIsFree(two.path()));
+    hkcmd::RestartKitWithoutGame();
+    EXPECT_TRUE(LockIsFree(two.path()));
 }
 
 }  // namespace

@@ -1057,7 +1057,7 @@ TEST(CheckOpens, EachFileIsOpenedOnlyByItsLoader) {
         unsigned long before = GameFilesOpenedForTesting();
         ASSERT_EQ(hkcmd::RunGuarded([] { return LoadGlobalData() && LoadGameData(); }, nullptr), 1);
         const unsigned long navrank = GameFilesOpenedForTesting() - before;
-        hkcmd::RestartKit(".", ".");
+        hkcmd::RestartKitWithoutGame();
         before = GameFilesOpenedForTesting();
         std::vector<Problem> problems = CheckGame(g.path());
         EXPECT_TRUE(problems.empty()) << Described(problems);

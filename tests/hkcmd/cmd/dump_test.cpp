@@ -1265,7 +1265,7 @@ TEST(DumpSeveral, EachFileIsOpenedOnlyByItsLoader) {
             },
             nullptr);
         const unsigned long loaders = GameFilesOpenedForTesting() - before;
-        hkcmd::RestartKit(".", ".");
+        hkcmd::RestartKitWithoutGame();
         before = GameFilesOpenedForTesting();
         std::string json;
         EXPECT_EQ(hkcmd::Dump(RequestFor(g.path(), c.files, false), &json, nullptr), c.status);
