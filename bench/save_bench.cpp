@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/fullgame.h"
 #include "kit/core/fields.h"
 #include "kit/core/gamefile.h"
 #include "kit/core/lifecycle.h"
@@ -29,29 +30,6 @@ std::string BaseDir(int64_t place) {
     if (place == 1 && access("/dev/shm", W_OK) == 0) return "/dev/shm";
     return std::filesystem::temp_directory_path().string();
 }
-
-// The full-size game in a temporary folder, removed with the object.
-class GameFolder {
-public:
-    explicit GameFolder(int64_t place) {
-        std::string path = BaseDir(place) + "/navrank-save-bench-XXXXXX";
-        if (!mkdtemp(path.data())) return;
-        path_ = path;
-        ok_ = WriteSampleGame(path_, MakeFullGame()) != 0;
-    }
-    ~GameFolder() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    GameFolder(const GameFolder&) = delete;
-    GameFolder& operator=(const GameFolder&) = delete;
-    bool ok() const { return ok_; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    bool ok_ = false;
-};
 
 int LoadGame(const std::string& dir) {
     GameDirectory = dir.c_str();
@@ -86,7 +64,7 @@ struct Toggle {
 const char* const kEdits[][2] = {{"ship", "warp"}, {"planet", "colonist_tax"}};
 
 void BM_LoadForEdit(benchmark::State& state) {
-    GameFolder folder(state.range(0));
+    FullGameFolder folder(BaseDir(state.range(0)));
     if (!folder.ok()) return state.SkipWithError("cannot write the game");
     for (auto _ : state) {
         KitStartup();
@@ -100,7 +78,7 @@ void BM_LoadForEdit(benchmark::State& state) {
 BENCHMARK(BM_LoadForEdit)->ArgName("memory")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_LoadOnly(benchmark::State& state) {
-    GameFolder folder(state.range(0));
+    FullGameFolder folder(BaseDir(state.range(0)));
     if (!folder.ok()) return state.SkipWithError("cannot write the game");
     for (auto _ : state) {
         KitStartup();
@@ -112,7 +90,7 @@ BENCHMARK(BM_LoadOnly)->ArgName("memory")->Arg(0)->Arg(1)->Unit(benchmark::kMill
 
 // range(0): 0 ship.hst, 1 pdata.hst; range(1): backup; range(2): memory.
 void BM_SaveInPlace(benchmark::State& state) {
-    GameFolder folder(state.range(2));
+    FullGameFolder folder(BaseDir(state.range(2)));
     if (!folder.ok()) return state.SkipWithError("cannot write the game");
     KitStartup();
     Toggle toggle;
@@ -141,7 +119,7 @@ BENCHMARK(BM_SaveInPlace)
 
 // The edit encoded into the image of its file, nothing written.
 void BM_EncodeEdit(benchmark::State& state) {
-    GameFolder folder(1);
+    FullGameFolder folder(BaseDir(1));
     if (!folder.ok()) return state.SkipWithError("cannot write the game");
     KitStartup();
     Toggle toggle;
