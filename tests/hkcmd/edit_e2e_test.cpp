@@ -888,25 +888,6 @@ TEST(HostkitReaders, FinishASaveCutShortBeforeTheyRead) {
     }
 }
 
-// The game's lock, held by this test as another run (navrank, a save) would.
-class HeldLock {
-public:
-    explicit HeldLock(const std::string& dir)
-        : fd_(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ < 0 || flock(fd_, LOCK_EX | LOCK_NB) != 0) ADD_FAILURE() << "cannot lock " << dir;
-    }
-    ~HeldLock() { Release(); }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-    void Release() {
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
 // A reading command waits for a run that holds the game, so no save runs
 // while it reads; held past the wait, the game is read all the same.
 TEST(HostkitReaders, WaitForTheGamesLockThenReadWithoutIt) {

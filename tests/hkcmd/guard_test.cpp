@@ -61,15 +61,6 @@ TEST(HostkitGuard, DirectoriesAreNamedAndTheKitLeftForTheWorkingDirectory) {
     hkcmd::RestartKitWithoutGame();
 }
 
-// 1 when another open of `dir` could take its lock at once (flock locks
-// belong to the open, so this process's own lock counts as another's).
-bool LockIsFree(const std::string& dir) {
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (fd >= 0) close(fd);
-    return free;
-}
-
 // A command reads a game under the game's lock, as navrank does, and lets it
 // go when it is done with the game.
 TEST(HostkitGuard, AGameIsReadUnderItsLockAndLetGoAfter) {

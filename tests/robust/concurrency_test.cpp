@@ -35,34 +35,6 @@ int StartNavrank(const std::vector<std::string>& options, const std::string& gam
 
 int Wait(int pid) { return WaitForProgram(pid); }
 
-// The game directory's lock, held by this test process as another run would.
-class HeldLock {
-public:
-    // Not inherited: a run started meanwhile must not hold it as well.
-    explicit HeldLock(const std::string& dir)
-        : fd_(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ < 0 || flock(fd_, LOCK_EX | LOCK_NB) != 0) ADD_FAILURE() << "cannot lock " << dir;
-    }
-    ~HeldLock() { Release(); }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-    void Release() {
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
-// 1 when another process could take the lock of `dir` at once.
-bool LockIsFree(const std::string& dir) {
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (fd >= 0) close(fd);
-    return free;
-}
-
 struct Files {
     std::string log, report;
     bool operator==(const Files&) const = default;

@@ -1,7 +1,9 @@
 #include "tests/support/fixture.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,4 +156,21 @@ DirectoryListing ListDirectory(const std::string& dir) {
     }
     closedir(d);
     return out;
+}
+
+HeldLock::HeldLock(const std::string& dir)
+    : fd_(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0 || flock(fd_, LOCK_EX | LOCK_NB) != 0) ADD_FAILURE() << "cannot lock " << dir;
+}
+
+void HeldLock::Release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+}
+
+bool LockIsFree(const std::string& dir) {
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) close(fd);
+    return free;
 }

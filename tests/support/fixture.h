@@ -52,6 +52,25 @@ private:
 using DirectoryListing = std::map<std::string, Bytes>;
 DirectoryListing ListDirectory(const std::string& dir);
 
+// The game directory's lock, held by this test process as another run
+// (navrank, a save, a hostkit command) would; not inherited by a program the
+// test starts meanwhile.
+class HeldLock {
+public:
+    explicit HeldLock(const std::string& dir);
+    ~HeldLock() { Release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    void Release();
+
+private:
+    int fd_;
+};
+
+// True when another open of `dir` could take its lock at once (flock locks
+// belong to the open, so this process's own lock counts as another's).
+bool LockIsFree(const std::string& dir);
+
 // Writes a binary file piece by piece; closed by Close() or the destructor.
 class RecordFile {
 public:
