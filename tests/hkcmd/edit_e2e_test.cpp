@@ -40,11 +40,6 @@ constexpr size_t kOwnerAt = 2;            // after the ship number
 constexpr size_t kNameAt = 45;            // after 3 bytes of friendly code and 21 words
 constexpr size_t kUnloadAt = 65 + 5 * 2;  // after the name and five cargo words
 
-const char* const kGameFiles[] = {
-    "ship.hst",    "pdata.hst",    "bdata.hst",   "mines.hst",    "gen.hst",      "nextturn.hst",
-    "auxdata.hst", "hullspec.dat", "engspec.dat", "beamspec.dat", "torpspec.dat", "truehull.dat",
-    "race.nm",     "xyplan.dat",   "planet.nm",   "pconfig.src",  "wormhole.txt", "hullfunc.txt"};
-
 ChildResult Hostkit(std::vector<std::string> args) {
     args.insert(args.begin(), HostkitBinary());
     return RunProgram(args);
@@ -671,7 +666,7 @@ TEST(HostkitRestore, AnUnchangedDumpWritesNothing) {
         GameDir dir;
         WriteGame(dir, nullptr, game);
         const Snapshot before = Files(dir.path());
-        std::vector<std::string> files(std::begin(kGameFiles), std::end(kGameFiles));
+        std::vector<std::string> files(std::begin(kHostFiles), std::end(kHostFiles));
         if (game.Wormholes.empty())
             files.erase(std::find(files.begin(), files.end(), "wormhole.txt"));
         if (game.HullFunctions.empty())

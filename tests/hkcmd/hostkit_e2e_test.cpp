@@ -31,11 +31,6 @@ namespace {
 
 using testjson::Json;
 
-const char* const kAllFiles[] = {
-    "ship.hst",    "pdata.hst",    "bdata.hst",   "mines.hst",    "gen.hst",      "nextturn.hst",
-    "auxdata.hst", "hullspec.dat", "engspec.dat", "beamspec.dat", "torpspec.dat", "truehull.dat",
-    "race.nm",     "xyplan.dat",   "planet.nm",   "pconfig.src",  "wormhole.txt", "hullfunc.txt"};
-
 ChildResult Hostkit(std::vector<std::string> args) {
     args.insert(args.begin(), HostkitBinary());
     return RunProgram(args);
@@ -97,15 +92,15 @@ TEST(HostkitDump, EachFileShowsTheValuesWritten) {
     GameDir dir;
     WriteKnownGame(dir);
     std::vector<std::string> args = {"dump", dir.path()};
-    for (const char* f : kAllFiles) args.push_back(f);
+    for (const char* f : kHostFiles) args.push_back(f);
     ChildResult r = Hostkit(args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     Json out = ParseOut(r);
-    ASSERT_EQ(out.Size(), std::size(kAllFiles));
+    ASSERT_EQ(out.Size(), std::size(kHostFiles));
 
     struct Case {
-        size_t file;  // index into kAllFiles
+        size_t file;  // index into kHostFiles
         const char* pointer;
         const char* expected;  // JSON
     };
@@ -164,11 +159,11 @@ TEST(HostkitDump, EachFileShowsTheValuesWritten) {
     };
     for (const Case& c : cases) {
         const Json file = out[c.file];
-        EXPECT_EQ(file["file"], kAllFiles[c.file]);
+        EXPECT_EQ(file["file"], kHostFiles[c.file]);
         const Json expected = Json::Parse(c.expected);
         ASSERT_TRUE(expected.Exists()) << c.expected;
-        ASSERT_TRUE(file.At(c.pointer).Exists()) << kAllFiles[c.file] << c.pointer;
-        EXPECT_EQ(file.At(c.pointer), expected) << kAllFiles[c.file] << c.pointer;
+        ASSERT_TRUE(file.At(c.pointer).Exists()) << kHostFiles[c.file] << c.pointer;
+        EXPECT_EQ(file.At(c.pointer), expected) << kHostFiles[c.file] << c.pointer;
     }
     EXPECT_EQ(out[0]["records"].Size(), 1u);  // only slots in use
     // hull 12: the defaults give nothing, the file gives Cloak to players 3 and 7
@@ -242,7 +237,7 @@ TEST(HostkitDump, RandomDamageNeverGivesInvalidJson) {
     GameDir dir;
     ASSERT_TRUE(WriteSampleGame(dir.path(), MakeSampleGame(60)));
     for (size_t run = 0; run < 36; ++run) {
-        const char* file = kAllFiles[run % std::size(kAllFiles)];
+        const char* file = kHostFiles[run % std::size(kHostFiles)];
         Bytes original = dir.ReadBytes(file);
         Bytes b = original;
         for (uint32_t i = 0, n = 1 + rnd.Next(30); i < n && !b.empty(); ++i)

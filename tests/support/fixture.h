@@ -19,6 +19,12 @@ using namespace hostkit;
 
 using Bytes = std::vector<uint8_t>;
 
+// Every file a game can hold, by the name the kit knows it by.
+inline constexpr const char* kHostFiles[] = {
+    "ship.hst",    "pdata.hst",    "bdata.hst",   "mines.hst",    "gen.hst",      "nextturn.hst",
+    "auxdata.hst", "hullspec.dat", "engspec.dat", "beamspec.dat", "torpspec.dat", "truehull.dat",
+    "race.nm",     "xyplan.dat",   "planet.nm",   "pconfig.src",  "wormhole.txt", "hullfunc.txt"};
+
 // Object numbers to loop over; a bare brace list would hold ints.
 using NumberList = std::initializer_list<uint16_t>;
 
